@@ -1,0 +1,121 @@
+#include "app/convert.h"
+
+#include <exception>
+
+#include "lta/document.h"
+#include "lta/text_sink.h"
+#include "ltb/header.h"
+#include "ltb/input.h"
+#include "model/model.h"
+#include "platform/console.h"
+
+namespace korvex {
+
+namespace {
+
+constexpr std::string_view BANNER = "korvex - LTB to LTA model converter\n";
+
+constexpr std::string_view USAGE =
+    "Invaild Usage!\nkorvex.exe [M] [T] [O] \n  M - mesh file [mesh.ltb] \n  T - mesh type: \n\t \"-roe\" Rubies "
+    "of Eventide [Default] \n\t \"-tron\" Tron 2.0 / (NOFL?) \n\t \"-satk\" Sudden Attack \n\t \"-carms\" Combat "
+    "Arms \n  O - optional arguments: \n\t \"-view\" View/Gun Models [combined with game ie -tron, -satk, -carms ] "
+    "\n\t ============ DEBUG OPTIONS ==============\n\t \"-all\"  outputs everything [default] \n\t "
+    "\"-no_bones\" doesnt output bones \n\t \"-no_anims\" doesnt output animations \n\t \"-no_sockets\" doesn't "
+    "output sockets \n\t \"-no_child\" doesn't output child models \n\t \"-no_wset\" doesn't output weight sets "
+    "\n\t \"-no_lods\"  doest output LoD's \n\t \"-none\"  doest output anything [use with debugging] \n\t "
+    "\"-debug\" turns file debugging on \n\nPress Any Key To Continue...\n";
+
+// Waits for a line: one character, then up to 80 more up to the line end.
+void waitForLine(std::FILE* input) {
+  if (input == nullptr) return;
+  int c = std::fgetc(input);
+  for (int i = 0; i < 80 && c != EOF && c != '\n'; ++i) c = std::fgetc(input);
+}
+
+void countLine(Console& console, std::string_view label, std::uint64_t count) {
+  console.text(label);
+  char digits[24];
+  int n = std::snprintf(digits, sizeof digits, "%5llu", static_cast<unsigned long long>(count));
+  console.text(std::string_view(digits, static_cast<std::size_t>(n)));
+  console.text("\n");
+  console.flush();
+}
+
+int invalidNumber(Console& console) {
+  printStop(console, std::string(INVALID_NUMBER_MESSAGE), true);
+  return EXIT_INVALID_NUMBER;
+}
+
+}  // namespace
+
+void printStop(Console& console, const std::string& message, bool hint) {
+  console.text(ERROR_BANNER);
+  console.text(message);
+  if (hint) console.text(ERROR_HINT);
+  console.flush();
+}
+
+void printSummary(const Model& model, const Options& options, Console& console) {
+  std::uint64_t bones = model.bones.size();
+  if ((options.profile & VIEW_MODEL) != 0 && bones > 0) --bones;
+  console.text(" =============================== \n");
+  countLine(console, "Meshes:     ", model.meshes.size());
+  countLine(console, "Bones:      ", bones);
+  countLine(console, "Animations: ", model.animations.size());
+  countLine(console, "Sockets:    ", model.sockets.size());
+  countLine(console, "ChildModels:", model.childModels.size());
+  countLine(console, "Weight Sets:", model.weightSets.size());
+  console.text(" =============================== \n");
+}
+
+int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input) {
+  console.text(BANNER);
+  if (args.size() < 2) {
+    console.text(USAGE);
+    console.flush();
+    waitForLine(input);
+    return EXIT_USAGE;
+  }
+  Options options;
+  parseOptions(std::vector<std::string>(args.begin() + 2, args.end()), options, console);
+
+  std::string path = args[1];
+  try {
+    Model model;
+    if (readLtbFile(path, model, options, console)) return EXIT_USAGE;
+    printSummary(model, options, console);
+    console.text("Saving to LTA... \n");
+    writeLtaFile(path, model, options, console);
+    console.text(" =============================== \n");
+    console.text("Finished Decompiling:   ");
+    console.text(path);
+    console.text(" \n \n");
+    console.flush();
+    return EXIT_OK;
+  } catch (const Stop& stop) {
+    printStop(console, stop.message(), stop.hint());
+    return stop.status();
+  } catch (const std::exception&) {
+    return invalidNumber(console);
+  }
+}
+
+int convertBytes(const std::uint8_t* data, std::size_t size, Options options, TextSink& sink,
+                 Console& console) {
+  options.debug = false;
+  try {
+    Model model;
+    ByteReader in(data, size);
+    readLtbBytes(in, model, options, console);
+    printSummary(model, options, console);
+    writeLtaDocument(sink, model, options, console);
+    return EXIT_OK;
+  } catch (const Stop& stop) {
+    printStop(console, stop.message(), stop.hint());
+    return stop.status();
+  } catch (const std::exception&) {
+    return invalidNumber(console);
+  }
+}
+
+}  // namespace korvex

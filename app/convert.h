@@ -1,0 +1,34 @@
+// The run driver: the whole program as a function, so that tests, the fuzzer
+// and batch conversion drive the same code as main().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace korvex {
+
+class Console;
+class TextSink;
+struct Model;
+
+// Runs the program on its arguments (args[0] is the program name) and
+// returns the exit status. input is where the usage text waits for a line.
+int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input);
+
+// Prints the error banner, the stop's message and (for reader stops) the hint.
+void printStop(Console& console, const std::string& message, bool hint);
+
+// Prints the summary block of counts.
+void printSummary(const Model& model, const Options& options, Console& console);
+
+// Converts a file held in memory into sink, with no files touched (dumps are
+// off). Returns the exit status that a run would end with.
+int convertBytes(const std::uint8_t* data, std::size_t size, Options options, TextSink& sink,
+                 Console& console);
+
+}  // namespace korvex

@@ -1,0 +1,34 @@
+// The LTA document: frame, on-load commands, and the places of the other
+// writers (deformers, hierarchy, shapes, animation sets).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "app/options.h"
+#include "lta/text_sink.h"
+#include "model/model.h"
+
+namespace korvex {
+
+class Console;
+
+// The input path with its last three bytes replaced by "lta" (".lta"
+// appended to a path shorter than three bytes).
+std::string outputPathFor(const std::string& inputPath);
+
+// LODs written per mesh: every LOD read with withLods, else only LOD 0.
+std::size_t writtenLodCount(const Mesh& mesh, const Options& options);
+// Bones written: all, less the extra view-model record.
+std::size_t writtenBoneCount(const Model& model, const Options& options);
+// Name of the shape of LOD k: the mesh name, then "_" and k-1 from LOD 1 on.
+void appendShapeName(TextSink& out, const Mesh& mesh, std::size_t k);
+
+// Writes the whole document into out.
+void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Console& console);
+
+// Writes the document to the output file of path, atomically, and changes
+// path to the output path. Failures are Stops with exit status 4.
+void writeLtaFile(std::string& path, const Model& model, const Options& options, Console& console);
+
+}  // namespace korvex

@@ -1,0 +1,7 @@
+#include "lta/hierarchy.h"
+
+namespace korvex {
+
+void writeNodeHierarchy(TextSink&, const Model&) {}
+
+}  // namespace korvex

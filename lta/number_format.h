@@ -1,0 +1,17 @@
+// Number formatting without printf: each function writes into out and returns
+// the end of what it wrote. Buffers of 64 bytes hold any result.
+#pragma once
+
+#include <cstdint>
+
+namespace korvex {
+
+constexpr int NUMBER_BUFFER = 64;
+
+char* formatU32(std::uint32_t v, char* out);
+char* formatI32(std::int32_t v, char* out);
+// Exactly what printf("%.6f", (double)v) writes: the float's binary value
+// rounded half to even at the sixth decimal; "nan"/"-nan", "inf"/"-inf".
+char* formatFixed6(float v, char* out);
+
+}  // namespace korvex

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+
+#include "app/options.h"
+#include "lta/text_sink.h"
+#include "model/model.h"
+
+namespace korvex {
+
+// One "(shape" block: LOD k of mesh.
+void writeShape(TextSink& out, const Mesh& mesh, std::size_t k, const Options& options);
+
+}  // namespace korvex

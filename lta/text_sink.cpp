@@ -1,0 +1,65 @@
+#include "lta/text_sink.h"
+
+namespace korvex {
+
+TextSink::TextSink() : buffer_(new char[CAPACITY]) {}
+
+TextSink::~TextSink() { delete[] buffer_; }
+
+void TextSink::flush() {
+  if (used_ == 0) return;
+  drain(buffer_, used_);
+  drained_ += used_;
+  used_ = 0;
+}
+
+void TextSink::appendLong(std::string_view s) {
+  while (!s.empty()) {
+    if (used_ == CAPACITY) flush();
+    std::size_t room = CAPACITY - used_;
+    std::size_t step = s.size() < room ? s.size() : room;
+    std::memcpy(buffer_ + used_, s.data(), step);
+    used_ += step;
+    s.remove_prefix(step);
+  }
+}
+
+FileSink::~FileSink() = default;
+
+void FileSink::drain(const char* data, std::size_t size) {
+  if (!ok_) return;
+  if (!crlf_) {
+    if (std::fwrite(data, 1, size, file_) != size) ok_ = false;
+    return;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] != '\n') continue;
+    std::size_t n = i - start;
+    if ((n > 0 && std::fwrite(data + start, 1, n, file_) != n) || std::fwrite("\r\n", 1, 2, file_) != 2) {
+      ok_ = false;
+      return;
+    }
+    start = i + 1;
+  }
+  std::size_t n = size - start;
+  if (n > 0 && std::fwrite(data + start, 1, n, file_) != n) ok_ = false;
+}
+
+MemorySink::~MemorySink() = default;
+
+const std::string& MemorySink::text() {
+  flush();
+  return text_;
+}
+
+void MemorySink::drain(const char* data, std::size_t size) {
+  std::size_t room = limit_ - text_.size();
+  if (size > room) {
+    truncated_ = true;
+    size = room;
+  }
+  text_.append(data, size);
+}
+
+}  // namespace korvex

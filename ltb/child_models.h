@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/options.h"
+#include "ltb/input.h"
+#include "model/model.h"
+
+namespace korvex {
+
+class Console;
+
+void readChildModelSection(ByteReader& in, Model& model, const Options& options, Console& console);
+
+}  // namespace korvex

@@ -1,0 +1,136 @@
+// File header, as far as the reader uses it (little-endian, offsets from the
+// start of the file; L is the command-string length):
+//   20  u16 version (game detection only)    28  u16 animation count
+//   32  u16 bone count                       84  u16 L, then L bytes of command string
+//   86+L f32 global radius                   94+L u32 mesh count
+//   98+L first byte of the mesh section
+// The sections follow one another with no table, so each is reached only by
+// reading all before it; the first switched-off section ends the reading.
+#include "ltb/header.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "ltb/animations.h"
+#include "ltb/bones.h"
+#include "ltb/child_models.h"
+#include "ltb/mesh.h"
+#include "ltb/sockets.h"
+#include "ltb/weight_sets.h"
+#include "platform/console.h"
+
+namespace korvex {
+
+namespace {
+
+void printGameName(std::uint16_t profile, Console& console) {
+  if ((profile & GAME_ROE) != 0) {
+    console.text("Rubies of Eventide ");
+  } else if ((profile & GAME_TRON) != 0) {
+    console.text("Tron 2.0 ");
+  } else if ((profile & GAME_CARMS) != 0) {
+    console.text("Combat Arms ");
+  }
+}
+
+bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  bool ok = true;
+  unsigned char chunk[1 << 16];
+  for (;;) {
+    std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (n < sizeof chunk) {
+      ok = std::ferror(f) == 0;
+      break;
+    }
+  }
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+std::uint16_t detectGame(ByteReader& in) {
+  in.seekFromStart(20);
+  std::uint16_t version = in.u16();
+  if (version == 23) return GAME_TRON;
+  if (version == 25) return GAME_CARMS;
+  return GAME_ROE;
+}
+
+bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console) {
+  model.inputPath = path;
+  console.text("Trying to Open: ");
+  console.text(path);
+  console.text(" as a ");
+  printGameName(options.profile, console);
+  console.text((options.profile & VIEW_MODEL) != 0 ? "view model \n" : "model \n");
+
+  std::vector<std::uint8_t> bytes;
+  if (!loadFile(path, bytes)) {
+    console.text("Failed!... Closing\n");
+    return true;
+  }
+  console.text("Success... Continuing\n");
+  ByteReader in(bytes.data(), bytes.size());
+  readLtbBytes(in, model, options, console);
+  return false;
+}
+
+void readLtbBytes(ByteReader& in, Model& model, Options& options, Console& console) {
+  model.meshes.clear();
+  if ((options.profile & GAME_BITS) == 0) options.profile |= detectGame(in);
+
+  in.seekFromStart(28);
+  model.animationCount = in.u16();
+  model.animations.assign(model.animationCount, Animation{});
+
+  in.seekFromStart(32);
+  model.boneCount = in.u16();
+  model.bones.assign(std::size_t{model.boneCount} + ((options.profile & VIEW_MODEL) != 0 ? 1 : 0), Bone{});
+
+  in.seekFromStart(84);
+  std::uint16_t length = in.u16();
+  in.bytes(model.commandString, length);
+  model.globalRadius = in.f32();
+  in.seekFromStart(94 + std::int64_t{length});
+  model.meshCount = in.u32();
+  in.seekFromStart(98 + std::int64_t{length});
+
+  readMeshSection(in, model, options, console);
+  if (!options.withBones) return;
+  readBoneSection(in, model, options, console);
+  if (!options.withWeightSets) return;
+  readWeightSetSection(in, model, options, console);
+  if (!options.withChildModels) return;
+  readChildModelSection(in, model, options, console);
+  if (!options.withAnims) return;
+  readAnimationSection(in, model, options, console);
+  if (!options.withSockets) return;
+  readSocketSection(in, model, options, console);
+  readAnimationBindings(in, model, options, console);
+}
+
+// Binding block: u16 count B, 2 skipped bytes, then B records of
+// u16 name length N, N name bytes, 3 x f32 dims, 3 x f32 translation.
+// Record i belongs to animation i; records beyond the animations are read and
+// dropped so that a short file still stops where it ends.
+void readAnimationBindings(ByteReader& in, Model& model, const Options&, Console&) {
+  std::uint16_t count = in.u16();
+  in.seekFromCurrent(2);
+  Animation surplus;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    Animation& a = i < model.animations.size() ? model.animations[i] : surplus;
+    std::uint16_t n = in.u16();
+    if (n > 0) in.bytes(a.name, n);
+    in.f32x3(a.dims);
+    in.f32x3(a.translation);
+  }
+}
+
+}  // namespace korvex

@@ -1,0 +1,98 @@
+// The one byte reader of the LTB file, and the stops that end a conversion.
+//
+// Every read and seek goes through ByteReader. A read that runs past the end
+// of the file keeps the bytes that were there, leaves the rest of the
+// destination as it was and marks the end of file; the next read or seek then
+// stops the run. Stops are thrown as Stop and caught once, by the driver.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+constexpr std::string_view ERROR_BANNER =
+    "\n===============================\n ERROR: \n===============================\n";
+constexpr std::string_view ERROR_HINT =
+    "\n\tThis was because this model does not match any of the mesh types.\n\tTry using again "
+    "adding or removing the -view option.\n\n\tIf all combinations have been tried, then is model "
+    "is NOT supported!!\n\n";
+
+constexpr std::string_view END_OF_FILE_MESSAGE = "Program has reached the end of file unexpectantly!\n";
+constexpr std::string_view INVALID_NUMBER_MESSAGE = "Invaild number found!\n";
+constexpr std::string_view OUT_OF_BOUNDS_MESSAGE = "Array out of bounds!\n";
+
+// Exit statuses of the program.
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_USAGE = 1;  // also "Array out of bounds" and an input that cannot be opened
+constexpr int EXIT_INVALID_NUMBER = 2;
+constexpr int EXIT_END_OF_FILE = 3;
+constexpr int EXIT_WRITE_FAILED = 4;
+constexpr int EXIT_BATCH_FAILED = 5;
+
+// A fatal stop: the message (with its line end) and the exit status.
+class Stop : public std::exception {
+ public:
+  Stop(std::string message, int status, bool hint = true)
+      : message_(std::move(message)), status_(status), hint_(hint) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& message() const { return message_; }
+  int status() const { return status_; }
+  bool hint() const { return hint_; }
+
+ private:
+  std::string message_;
+  int status_;
+  bool hint_;
+};
+
+[[noreturn]] void stopWithError(std::string_view message, int status);
+
+class ByteReader {
+ public:
+  ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  // guardedRead: reads n bytes into dst (see the file comment).
+  void read(void* dst, std::int64_t n);
+  // guardedSeek from the start of the file or from the current position.
+  void seekFromStart(std::int64_t offset);
+  void seekFromCurrent(std::int64_t offset);
+
+  // Typed reads; a read cut short keeps zeros in the missing bytes.
+  std::uint8_t u8();
+  std::uint16_t u16();
+  std::int16_t i16();
+  std::uint32_t u32();
+  float f32();
+  void f32x3(float* dst) { read(dst, 12); }
+  // Reads n bytes into s (made n bytes long first).
+  void bytes(std::string& s, std::size_t n);
+
+  // Bytes consumed so far (the file size after a read ran past the end).
+  std::size_t position() const { return pos_; }
+  std::size_t size() const { return size_; }
+  std::size_t remaining() const { return pos_ < size_ ? size_ - pos_ : 0; }
+  bool endOfFile() const { return eof_; }
+
+ private:
+  void guard() const;
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+// Reserves room for count elements of bytesEach file bytes, but never more than
+// the rest of the file can hold: counts from the file are claims.
+template <class Vector>
+void reserveFromFile(Vector& v, std::uint64_t count, const ByteReader& in, std::size_t bytesEach) {
+  std::uint64_t fits = bytesEach == 0 ? count : in.remaining() / bytesEach;
+  std::uint64_t n = count < fits ? count : fits;
+  v.reserve(static_cast<std::size_t>(n));
+}
+
+}  // namespace korvex

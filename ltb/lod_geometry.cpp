@@ -1,0 +1,1 @@
+#include "ltb/lod_geometry.h"

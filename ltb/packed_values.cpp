@@ -1,0 +1,1 @@
+#include "ltb/packed_values.h"

@@ -1,0 +1,1 @@
+#include "ltb/weight_blocks.h"

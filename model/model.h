@@ -1,0 +1,125 @@
+// The in-memory model: what the LTB reader fills and the LTA writer walks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace korvex {
+
+// Profile bits of Options::profile.
+constexpr std::uint16_t GAME_ROE = 1;
+constexpr std::uint16_t GAME_TRON = 2;
+constexpr std::uint16_t GAME_CARMS = 4;
+constexpr std::uint16_t VIEW_MODEL = 8;
+constexpr std::uint16_t GAME_BITS = GAME_ROE | GAME_TRON | GAME_CARMS;
+
+struct Vec3 {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+};
+
+struct Vertex {
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float normal[3] = {0.0f, 0.0f, 0.0f};
+  float weights[3] = {0.0f, 0.0f, 0.0f};        // blend weights of boneIndices[0..2]
+  float boneIndices[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // bone numbers held as floats
+};
+
+struct MeshLod {
+  std::int16_t vertexCount = 0;  // low 16 bits of the file's vertex count
+  std::int16_t indexCount = 0;   // low 16 bits of 3 x triangle count
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+  std::vector<Vec3> uvs;  // one per index; entry i holds vertex i's (u, v, 0)
+  std::uint32_t textureCount = 0;
+  std::uint32_t textures[4] = {0, 0, 0, 0};
+  std::uint32_t renderStyle = 0;
+  std::uint8_t renderPriority = 0;
+};
+
+struct Mesh {
+  std::int16_t lodCount = 0;  // the file's LOD count, bit for bit
+  std::vector<MeshLod> lods;
+  std::vector<float> lodDistances;
+  std::string name;
+};
+
+struct Bone {
+  std::string name;
+  std::uint16_t index = 0;
+  float matrix[16] = {};  // row r, column c is element 4r + c
+  std::uint32_t childCount = 0;
+};
+
+struct WeightSet {
+  std::string name;
+  std::vector<float> weights;
+};
+
+struct ChildModel {
+  std::string name;
+  std::uint32_t saveIndex = 0;  // position of the entry in the section, from 1
+};
+
+struct AnimKeyframe {
+  std::uint32_t time = 0;
+  std::string value;
+};
+
+struct NodeKey {
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float rotation[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // r0..r3 in file order
+};
+
+using NodeTrack = std::vector<NodeKey>;
+
+struct Animation {
+  std::string name;
+  float dims[3] = {0.0f, 0.0f, 0.0f};
+  float translation[3] = {0.0f, 0.0f, 0.0f};
+  std::uint32_t interpTime = 0;
+  std::uint32_t compression = 0;
+  std::vector<AnimKeyframe> keyframes;
+  std::vector<NodeTrack> tracks;  // one per node slot; slot 0 is the constant pose
+};
+
+struct Socket {
+  std::string name;
+  float position[3] = {0.0f, 0.0f, 0.0f};
+  float rotation[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float scale[3] = {0.0f, 0.0f, 0.0f};
+  std::string parentName;
+  std::uint32_t nodeIndex = 0;
+};
+
+struct Model {
+  std::vector<Mesh> meshes;
+  std::vector<Animation> animations;
+  std::vector<Bone> bones;  // with VIEW_MODEL one extra default record at the end
+  std::vector<Socket> sockets;
+  std::vector<WeightSet> weightSets;
+  std::vector<ChildModel> childModels;
+  std::string commandString;
+  float globalRadius = 0.0f;
+  std::string inputPath;
+  std::uint32_t meshCount = 0;
+  std::uint16_t boneCount = 0;
+  std::uint16_t animationCount = 0;
+  std::uint32_t socketCount = 0;
+  std::uint32_t childModelCount = 0;  // as stored: one more than the entries
+  std::uint32_t meshType = 0;         // mesh type of the LOD read last
+
+  // Checked element access: a position outside the array raises
+  // std::out_of_range, which the driver turns into the "Invaild number" stop.
+  const Animation& animationAt(std::size_t i) const { return animations.at(i); }
+  const Bone& boneAt(std::size_t i) const { return bones.at(i); }
+  const Socket& socketAt(std::size_t i) const { return sockets.at(i); }
+  const WeightSet& weightSetAt(std::size_t i) const { return weightSets.at(i); }
+  const ChildModel& childModelAt(std::size_t i) const { return childModels.at(i); }
+};
+
+}  // namespace korvex

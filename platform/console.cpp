@@ -1,0 +1,130 @@
+#include "platform/console.h"
+
+#include <cstdio>
+
+#include "lta/number_format.h"
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace korvex {
+
+namespace {
+
+bool stdoutIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stdout)) != 0;
+#else
+  return isatty(STDOUT_FILENO) == 1;
+#endif
+}
+
+void writeStdout(const std::string& s) {
+  if (s.empty()) return;
+  // Errors (a closed pipe, a full disk) are dropped on purpose.
+  std::size_t n = std::fwrite(s.data(), 1, s.size(), stdout);
+  (void)n;
+  std::fflush(stdout);
+  std::clearerr(stdout);
+}
+
+}  // namespace
+
+Console::Console(Mode mode) : mode_(mode) {
+  terminal_ = mode_ == Mode::Stdout && stdoutIsTerminal();
+}
+
+Console::~Console() { flush(); }
+
+void Console::text(std::string_view s) {
+  if (mode_ == Mode::Silent) return;
+  for (char c : s) {
+    if (c == '\n') {
+      ++line_;
+      column_ = 0;
+    } else if (c == '\r') {
+      column_ = 0;
+    } else {
+      ++column_;
+    }
+  }
+  if (mode_ == Mode::Capture) {
+    captured_.append(s);
+    return;
+  }
+  buffer_.append(s);
+  if (buffer_.size() >= 4096) flush();
+}
+
+void Console::u32(std::uint32_t v) {
+  char digits[16];
+  text(std::string_view(digits, static_cast<std::size_t>(formatU32(v, digits) - digits)));
+}
+
+void Console::i32(std::int32_t v) {
+  char digits[16];
+  text(std::string_view(digits, static_cast<std::size_t>(formatI32(v, digits) - digits)));
+}
+
+void Console::flush() {
+  if (mode_ != Mode::Stdout) return;
+  writeStdout(buffer_);
+  buffer_.clear();
+}
+
+CursorPosition Console::cursor() {
+  flush();
+  CursorPosition p;
+  p.line = line_;
+  p.column = column_;
+#ifdef _WIN32
+  if (mode_ == Mode::Stdout) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+      p.consoleX = info.dwCursorPosition.X;
+      p.consoleY = info.dwCursorPosition.Y;
+    }
+  }
+#endif
+  return p;
+}
+
+void Console::moveCursor(const CursorPosition& to) {
+  if (mode_ != Mode::Stdout) return;
+#ifdef _WIN32
+  flush();
+  if (to.consoleX >= 0) {
+    COORD c;
+    c.X = static_cast<SHORT>(to.consoleX);
+    c.Y = static_cast<SHORT>(to.consoleY);
+    SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), c);
+    line_ = to.line;
+    column_ = to.column;
+  }
+#else
+  if (!terminal_) return;
+  // Relative moves keep working when the terminal has scrolled since the mark.
+  std::string codes;
+  char digits[16];
+  if (line_ > to.line) {
+    std::uint64_t up = line_ - to.line;
+    codes += "\x1b[";
+    codes.append(digits, formatU32(static_cast<std::uint32_t>(up), digits));
+    codes += 'A';
+  }
+  codes += "\x1b[";
+  codes.append(digits, formatU32(to.column + 1, digits));
+  codes += 'G';
+  buffer_ += codes;
+  flush();
+  line_ = to.line;
+  column_ = to.column;
+#endif
+}
+
+}  // namespace korvex

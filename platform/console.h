@@ -1,0 +1,58 @@
+// Console output: everything the program tells the user goes through here.
+//
+// Text is buffered and written to standard output (or kept, or dropped, for
+// in-process runs). Write errors are ignored: a closed pipe on the console
+// must never stop a conversion. The cursor functions move the console cursor
+// back to a kept place; they act only on a terminal (Windows console calls,
+// or ANSI codes on POSIX terminals) and write nothing otherwise.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvex {
+
+struct CursorPosition {
+  std::uint64_t line = 0;
+  std::uint32_t column = 0;
+  int consoleX = -1;  // native console coordinates where the platform has them
+  int consoleY = -1;
+};
+
+class Console {
+ public:
+  enum class Mode { Stdout, Capture, Silent };
+
+  explicit Console(Mode mode = Mode::Stdout);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void text(std::string_view s);
+  void u32(std::uint32_t v);
+  void i32(std::int32_t v);
+  void flush();
+
+  // Treat the output as a terminal or not (tests); by default it is detected.
+  void setTerminal(bool terminal) { terminal_ = terminal; }
+  bool isTerminal() const { return terminal_; }
+
+  // Flushes and returns where the cursor stands now.
+  CursorPosition cursor();
+  // Moves the cursor back to a kept position (no effect when not a terminal).
+  void moveCursor(const CursorPosition& to);
+
+  // Text kept in Capture mode.
+  const std::string& captured() const { return captured_; }
+
+ private:
+  Mode mode_;
+  bool terminal_ = false;
+  std::string buffer_;
+  std::string captured_;
+  std::uint64_t line_ = 0;
+  std::uint32_t column_ = 0;
+};
+
+}  // namespace korvex
