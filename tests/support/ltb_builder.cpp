@@ -140,8 +140,7 @@ void writeTrack(ByteWriter& w, const TTrack& t, std::uint32_t compression) {
 
 }  // namespace
 
-std::vector<std::uint8_t> buildLtb(const TModel& m, std::uint16_t profile) {
-  ByteWriter w;
+void writeHeader(ByteWriter& w, const TModel& m) {
   w.zeros(84);
   w.putU16At(20, m.version);
   w.putU16At(28, m.animationCount.value_or(static_cast<std::uint16_t>(m.animations.size())));
@@ -150,8 +149,9 @@ std::vector<std::uint8_t> buildLtb(const TModel& m, std::uint16_t profile) {
   w.f32(m.globalRadius);
   w.zeros(4);
   w.u32(m.meshCount.value_or(static_cast<std::uint32_t>(m.meshes.size())));
-  if (m.endAfter == EndAfter::Header) return w.bytes;
+}
 
+void writeMeshSection(ByteWriter& w, const TModel& m, std::uint16_t profile) {
   for (const TMesh& mesh : m.meshes) {
     w.name(mesh.name);
     std::uint16_t lodCount = mesh.lodCount.value_or(static_cast<std::uint16_t>(mesh.lods.size()));
@@ -164,8 +164,9 @@ std::vector<std::uint8_t> buildLtb(const TModel& m, std::uint16_t profile) {
     w.u32(mesh.dropped[1]);
     for (const TLod& lod : mesh.lods) writeLod(w, lod, profile);
   }
-  if (m.endAfter == EndAfter::Meshes) return w.bytes;
+}
 
+void writeBoneSection(ByteWriter& w, const TModel& m) {
   for (const TBone& b : m.bones) {
     w.name(b.name);
     w.u16(b.index);
@@ -173,20 +174,23 @@ std::vector<std::uint8_t> buildLtb(const TModel& m, std::uint16_t profile) {
     w.floats(b.matrix, 16);
     w.u32(b.childCount);
   }
-  if (m.endAfter == EndAfter::Bones) return w.bytes;
+}
 
+void writeWeightSetSection(ByteWriter& w, const TModel& m) {
   w.u32(static_cast<std::uint32_t>(m.weightSets.size()));
   for (const TWeightSet& s : m.weightSets) {
     w.name(s.name);
     w.u32(s.weightCount.value_or(static_cast<std::uint32_t>(s.weights.size())));
     w.floats(s.weights.data(), s.weights.size());
   }
-  if (m.endAfter == EndAfter::WeightSets) return w.bytes;
+}
 
+void writeChildModelSection(ByteWriter& w, const TModel& m) {
   w.u32(m.childModelCount.value_or(static_cast<std::uint32_t>(m.childModels.size() + 1)));
   for (const std::string& c : m.childModels) w.name(c);
-  if (m.endAfter == EndAfter::ChildModels) return w.bytes;
+}
 
+void writeAnimationSection(ByteWriter& w, const TModel& m, std::uint16_t profile) {
   bool skip22 = (profile & (P_CARMS | P_VIEW)) == 0;
   w.u32(m.animationLead);
   for (const TAnimation& a : m.animations) {
@@ -202,8 +206,9 @@ std::vector<std::uint8_t> buildLtb(const TModel& m, std::uint16_t profile) {
     if (skip22) w.raw(a.skipped22);
     for (const TTrack& t : a.tracks) writeTrack(w, t, a.compression);
   }
-  if (m.endAfter == EndAfter::Animations) return w.bytes;
+}
 
+void writeSocketSection(ByteWriter& w, const TModel& m) {
   w.u32(m.socketCount.value_or(static_cast<std::uint32_t>(m.sockets.size())));
   for (const TSocket& s : m.sockets) {
     w.u32(s.nodeIndex);
@@ -212,8 +217,9 @@ std::vector<std::uint8_t> buildLtb(const TModel& m, std::uint16_t profile) {
     w.floats(s.rotation, 4);
     w.floats(s.scale, 3);
   }
-  if (m.endAfter == EndAfter::Sockets) return w.bytes;
+}
 
+void writeBindingBlock(ByteWriter& w, const TModel& m) {
   w.u16(m.bindingCount.value_or(static_cast<std::uint16_t>(m.bindings.size())));
   w.zeros(2);
   for (const TBinding& b : m.bindings) {
@@ -221,6 +227,25 @@ std::vector<std::uint8_t> buildLtb(const TModel& m, std::uint16_t profile) {
     w.floats(b.dims, 3);
     w.floats(b.translation, 3);
   }
+}
+
+std::vector<std::uint8_t> buildLtb(const TModel& m, std::uint16_t profile) {
+  ByteWriter w;
+  writeHeader(w, m);
+  if (m.endAfter == EndAfter::Header) return w.bytes;
+  writeMeshSection(w, m, profile);
+  if (m.endAfter == EndAfter::Meshes) return w.bytes;
+  writeBoneSection(w, m);
+  if (m.endAfter == EndAfter::Bones) return w.bytes;
+  writeWeightSetSection(w, m);
+  if (m.endAfter == EndAfter::WeightSets) return w.bytes;
+  writeChildModelSection(w, m);
+  if (m.endAfter == EndAfter::ChildModels) return w.bytes;
+  writeAnimationSection(w, m, profile);
+  if (m.endAfter == EndAfter::Animations) return w.bytes;
+  writeSocketSection(w, m);
+  if (m.endAfter == EndAfter::Sockets) return w.bytes;
+  writeBindingBlock(w, m);
   return w.bytes;
 }
 

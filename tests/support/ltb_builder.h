@@ -175,6 +175,16 @@ std::uint32_t trackSlots(std::uint16_t boneCount, std::uint16_t profile);
 // Combat Arms for mesh types and on Combat Arms/view for the 22-byte skip).
 std::vector<std::uint8_t> buildLtb(const TModel& model, std::uint16_t profile);
 
+// One section at a time, for tests that feed a single section reader.
+void writeHeader(ByteWriter& w, const TModel& model);
+void writeMeshSection(ByteWriter& w, const TModel& model, std::uint16_t profile);
+void writeBoneSection(ByteWriter& w, const TModel& model);
+void writeWeightSetSection(ByteWriter& w, const TModel& model);
+void writeChildModelSection(ByteWriter& w, const TModel& model);
+void writeAnimationSection(ByteWriter& w, const TModel& model, std::uint16_t profile);
+void writeSocketSection(ByteWriter& w, const TModel& model);
+void writeBindingBlock(ByteWriter& w, const TModel& model);
+
 // Helpers for common pieces.
 TBone bone(const std::string& name, std::uint32_t childCount);
 // A triangle list LOD with vertices at (i, 2i, 3i), normals (0, 0, 1), uvs (i/10, 1 - i/10).
