@@ -1,5 +1,7 @@
 #include "app/convert.h"
 
+#include "app/auto_layout.h"
+
 #include <exception>
 
 #include "lta/document.h"
@@ -46,6 +48,21 @@ int invalidNumber(Console& console) {
   return EXIT_INVALID_NUMBER;
 }
 
+int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
+  console.text(ERROR_BANNER);
+  console.text("No layout fits this model:\n");
+  int status = choice.trials.empty() ? EXIT_END_OF_FILE : choice.trials.front().status;
+  for (const LayoutTrial& t : choice.trials) {
+    std::string message = t.message;
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+    console.text("  " + layoutOptionWords(t.profile) + ": " + message + "\n");
+    if (t.status == EXIT_END_OF_FILE) status = EXIT_END_OF_FILE;
+  }
+  console.text(ERROR_HINT);
+  console.flush();
+  return status;
+}
+
 }  // namespace
 
 void printStop(Console& console, const std::string& message, bool hint) {
@@ -76,10 +93,31 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     waitForLine(input);
     return EXIT_USAGE;
   }
+  // Option warnings follow the "Layout: " line of -auto, so they are held back.
   Options options;
-  parseOptions(std::vector<std::string>(args.begin() + 2, args.end()), options, console);
+  Console optionText(Console::Mode::Capture);
+  parseOptions(std::vector<std::string>(args.begin() + 2, args.end()), options, optionText);
+  const std::string& path = args[1];
 
-  std::string path = args[1];
+  if (options.autoLayout) {
+    options.profile = 0;  // game options and -view give way to the layout found
+    std::vector<std::uint8_t> bytes;
+    if (loadLtbFile(path, bytes)) {
+      LayoutChoice choice = chooseLayout(bytes.data(), bytes.size());
+      if (!choice.found) {
+        console.text(optionText.captured());
+        return printNoLayoutFits(choice, console);
+      }
+      options.profile = choice.profile;
+      console.text("Layout: " + layoutName(choice.profile) + "\n");
+    }
+  }
+  console.text(optionText.captured());
+  return convertFile(path, options, console);
+}
+
+int convertFile(const std::string& inputPath, Options options, Console& console) {
+  std::string path = inputPath;
   try {
     Model model;
     if (readLtbFile(path, model, options, console)) return EXIT_USAGE;

@@ -20,6 +20,10 @@ struct Model;
 // returns the exit status. input is where the usage text waits for a line.
 int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input);
 
+// Converts one file as a single run does after the options are known:
+// reading, summary, writing and closing lines. Returns the exit status.
+int convertFile(const std::string& path, Options options, Console& console);
+
 // Prints the error banner, the stop's message and (for reader stops) the hint.
 void printStop(Console& console, const std::string& message, bool hint);
 
