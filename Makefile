@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test test-sanitize fuzz example clean
+.PHONY: all build demo test test-sanitize fuzz windows example clean
 
 all: build
 
@@ -32,6 +32,11 @@ fuzz:
 	mkdir -p build-fuzz/corpus
 	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 \
 	  -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
+
+# korvex.exe, cross-built with mingw-w64 and linked statically.
+windows:
+	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-windows -j $(JOBS)
 
 # Rewrites examples/example.ltb from the test builder.
 example: build
