@@ -70,7 +70,9 @@ TEST(AutoLayout, ChoosesTheLayoutOfEachFileAndRunsAsTheExplicitOptions) {
       std::size_t at = line.find(b.path());
       if (at != std::string::npos) line.replace(at, b.path().size(), a.path());
     }
-    if (expectedName == layout.name) EXPECT_EQ(f, g);
+    if (expectedName == layout.name) {
+      EXPECT_EQ(f, g);
+    }
   }
 }
 
