@@ -226,8 +226,10 @@ TEST(NodeHierarchy, BinaryRuns) {
     EXPECT_EQ(run.status, c.status);
     if (c.status == EXIT_OK) {
       std::string lta = test::readFile(dir.file("m.lta"));
-      std::string last = std::string(4 * 1499 + 4, '\t') + "(transform \"b1499\" \n";
-      EXPECT_NE(lta.find(last), std::string::npos);
+      std::size_t last = lta.find("(transform \"b1499\" \n");
+      ASSERT_NE(last, std::string::npos);
+      std::size_t lineStart = lta.rfind('\n', last) + 1;
+      EXPECT_EQ(last - lineStart, 4 * 1499 + 4);  // tabs before the deepest node
     } else {
       EXPECT_NE(run.out.find(std::string(ERROR_BANNER) + std::string(INVALID_NUMBER_MESSAGE)), std::string::npos);
       EXPECT_EQ(dir.list(), std::vector<std::string>{"m.ltb"});
