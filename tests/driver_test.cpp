@@ -95,15 +95,19 @@ TEST(CommandLine, OptionTable) {
 
 TEST(Driver, InputThatCannotBeOpened) {
   TempDir dir;
-  for (const std::string& path : {dir.file("missing.ltb"), dir.path()}) {
+  writeFile(dir.file("locked.ltb"), {1, 2, 3});
+  chmod(dir.file("locked.ltb").c_str(), 0);
+  for (const std::string& path : {dir.file("missing.ltb"), dir.file("locked.ltb")}) {
+    if (path == dir.file("locked.ltb") && geteuid() == 0) continue;  // root reads it anyway
     RunResult r = runBinary({path, "-tron"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, BANNER + "Trying to Open: " + path + " as a Tron 2.0 model \nFailed!... Closing\n");
   }
+  chmod(dir.file("locked.ltb").c_str(), 0644);
   // An option-looking first argument is still the input path.
   RunResult r = runBinary({"-debug"}, "", dir.path());
   EXPECT_EQ(r.out, BANNER + "Trying to Open: -debug as a model \nFailed!... Closing\n");
-  EXPECT_EQ(dir.list(), std::vector<std::string>{});
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"locked.ltb"});
 }
 
 TEST(Driver, FileCutInsideTheHeaderStopsAtTheEndOfFile) {
