@@ -1,5 +1,8 @@
 #include "app/convert.h"
 
+#include "app/auto_layout.h"
+#include "app/batch.h"
+
 #include <exception>
 
 #include "lta/document.h"
@@ -46,6 +49,21 @@ int invalidNumber(Console& console) {
   return EXIT_INVALID_NUMBER;
 }
 
+int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
+  console.text(ERROR_BANNER);
+  console.text("No layout fits this model:\n");
+  int status = choice.trials.empty() ? EXIT_END_OF_FILE : choice.trials.front().status;
+  for (const LayoutTrial& t : choice.trials) {
+    std::string message = t.message;
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+    console.text("  " + layoutOptionWords(t.profile) + ": " + message + "\n");
+    if (t.status == EXIT_END_OF_FILE) status = EXIT_END_OF_FILE;
+  }
+  console.text(ERROR_HINT);
+  console.flush();
+  return status;
+}
+
 }  // namespace
 
 void printStop(Console& console, const std::string& message, bool hint) {
@@ -76,13 +94,53 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     waitForLine(input);
     return EXIT_USAGE;
   }
+  // Option warnings follow the "Layout: " line of -auto, so they are held back.
   Options options;
-  parseOptions(std::vector<std::string>(args.begin() + 2, args.end()), options, console);
+  Console optionText(Console::Mode::Capture);
+  parseOptions(std::vector<std::string>(args.begin() + 2, args.end()), options, optionText);
+  const std::string& path = args[1];
+  if (isFolder(path)) {
+    console.text(optionText.captured());
+    return runBatch(path, options, console);
+  }
+  return convertOne(path, options, console, optionText.captured()).status;
+}
 
-  std::string path = args[1];
+FileResult convertOne(const std::string& path, Options options, Console& console, const std::string& heldText) {
+  std::string layout;
+  if (options.autoLayout) {
+    options.profile = 0;  // game options and -view give way to the layout found
+    std::vector<std::uint8_t> bytes;
+    if (loadLtbFile(path, bytes)) {
+      LayoutChoice choice = chooseLayout(bytes.data(), bytes.size());
+      if (!choice.found) {
+        console.text(heldText);
+        FileResult r;
+        r.status = printNoLayoutFits(choice, console);
+        r.message = "No layout fits this model";
+        return r;
+      }
+      options.profile = choice.profile;
+      layout = layoutName(choice.profile);
+      console.text("Layout: " + layout + "\n");
+    }
+  }
+  console.text(heldText);
+  FileResult r = convertFile(path, options, console);
+  r.layout = layout;
+  return r;
+}
+
+FileResult convertFile(const std::string& inputPath, Options options, Console& console) {
+  FileResult result;
+  std::string path = inputPath;
   try {
     Model model;
-    if (readLtbFile(path, model, options, console)) return EXIT_USAGE;
+    if (readLtbFile(path, model, options, console)) {
+      result.status = EXIT_USAGE;
+      result.message = "Failed!... Closing";
+      return result;
+    }
     printSummary(model, options, console);
     console.text("Saving to LTA... \n");
     writeLtaFile(path, model, options, console);
@@ -91,13 +149,18 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     console.text(path);
     console.text(" \n \n");
     console.flush();
-    return EXIT_OK;
+    result.status = EXIT_OK;
+    result.outputPath = path;
   } catch (const Stop& stop) {
     printStop(console, stop.message(), stop.hint());
-    return stop.status();
+    result.status = stop.status();
+    result.message = stop.message();
   } catch (const std::exception&) {
-    return invalidNumber(console);
+    result.status = invalidNumber(console);
+    result.message = std::string(INVALID_NUMBER_MESSAGE);
   }
+  if (!result.message.empty() && result.message.back() == '\n') result.message.pop_back();
+  return result;
 }
 
 int convertBytes(const std::uint8_t* data, std::size_t size, Options options, TextSink& sink,

@@ -20,6 +20,21 @@ struct Model;
 // returns the exit status. input is where the usage text waits for a line.
 int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input);
 
+struct FileResult {
+  int status = 0;
+  std::string message;     // the stop's message without its line end, on failure
+  std::string outputPath;  // the LTA file, on success
+  std::string layout;      // with -auto: the layout chosen ("Tron 2.0 view model")
+};
+
+// Converts one file as a single run does after the options are known, with
+// the layout trials of -auto first; heldText (option warnings) is printed
+// after the "Layout: " line.
+FileResult convertOne(const std::string& path, Options options, Console& console, const std::string& heldText);
+
+// Reading, summary, writing and closing lines for one file.
+FileResult convertFile(const std::string& path, Options options, Console& console);
+
 // Prints the error banner, the stop's message and (for reader stops) the hint.
 void printStop(Console& console, const std::string& message, bool hint);
 

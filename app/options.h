@@ -18,6 +18,8 @@ struct Options {
   bool withChildModels = true;
   bool withWeightSets = true;
   bool debug = false;
+  bool autoLayout = false;  // -auto: try the layouts and take the one that fits
+  unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
 };
 
 // Applies the option arguments (everything after the input path) left to

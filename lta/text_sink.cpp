@@ -54,11 +54,7 @@ const std::string& MemorySink::text() {
 }
 
 void MemorySink::drain(const char* data, std::size_t size) {
-  std::size_t room = limit_ - text_.size();
-  if (size > room) {
-    truncated_ = true;
-    size = room;
-  }
+  if (size > limit_ - text_.size()) throw OutputLimitReached{};
   text_.append(data, size);
 }
 

@@ -94,14 +94,18 @@ class FileSink : public TextSink {
   bool ok_ = true;
 };
 
-// Keeps the text in memory, up to an optional limit past which it is dropped.
+// Thrown by a MemorySink whose limit is reached: the document is cut off there.
+// Deliberately not a std::exception, so that no conversion error handler
+// takes it for a failure of the model.
+struct OutputLimitReached {};
+
+// Keeps the text in memory; past an optional limit it throws OutputLimitReached.
 class MemorySink : public TextSink {
  public:
   explicit MemorySink(std::size_t limit = SIZE_MAX) : limit_(limit) {}
   ~MemorySink() override;
   // Flushes and returns the text.
   const std::string& text();
-  bool truncated() const { return truncated_; }
 
  protected:
   void drain(const char* data, std::size_t size) override;
@@ -109,7 +113,6 @@ class MemorySink : public TextSink {
  private:
   std::string text_;
   std::size_t limit_;
-  bool truncated_ = false;
 };
 
 }  // namespace korvex

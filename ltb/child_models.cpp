@@ -1,7 +1,33 @@
+// Child-model section: u32 count K, then K - 1 names (none for K of 0 or 1),
+// each a u16 length N and N bytes. K is stored as read; the entries get their
+// position 1 to K - 1 as save index. The dump is written only once every name
+// has been read, so a stop inside the section leaves none.
 #include "ltb/child_models.h"
+
+#include "ltb/dumps.h"
+#include "platform/console.h"
 
 namespace korvex {
 
-void readChildModelSection(ByteReader&, Model&, const Options&, Console&) {}
+void readChildModelSection(ByteReader& in, Model& model, const Options& options, Console& console) {
+  console.text("=============================\nReading in Child Models: ...\n");
+  std::uint32_t count = in.u32();
+  model.childModelCount = count;
+
+  reserveFromFile(model.childModels, count == 0 ? 0 : count - 1, in, 2);
+  for (std::uint32_t p = 1; p < count; ++p) {
+    ChildModel child;
+    std::uint16_t length = in.u16();
+    in.bytes(child.name, length);
+    child.saveIndex = p;
+    model.childModels.push_back(std::move(child));
+  }
+
+  if (!options.debug) return;
+  DumpFile dump;
+  dump.open(dumpPath(model.inputPath, "_ChildModels.txt"));
+  dump.text("Child Count: ").u32(count - 1).newline();
+  for (const ChildModel& child : model.childModels) dump.text(child.name).newline();
+}
 
 }  // namespace korvex

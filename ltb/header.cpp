@@ -34,7 +34,9 @@ void printGameName(std::uint16_t profile, Console& console) {
   }
 }
 
-bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+}  // namespace
+
+bool loadLtbFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec)) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -53,8 +55,6 @@ bool loadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
   return ok;
 }
 
-}  // namespace
-
 std::uint16_t detectGame(ByteReader& in) {
   in.seekFromStart(20);
   std::uint16_t version = in.u16();
@@ -72,7 +72,7 @@ bool readLtbFile(const std::string& path, Model& model, Options& options, Consol
   console.text((options.profile & VIEW_MODEL) != 0 ? "view model \n" : "model \n");
 
   std::vector<std::uint8_t> bytes;
-  if (!loadFile(path, bytes)) {
+  if (!loadLtbFile(path, bytes)) {
     console.text("Failed!... Closing\n");
     return true;
   }

@@ -2,7 +2,9 @@
 // of sections.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/options.h"
 #include "ltb/input.h"
@@ -16,6 +18,9 @@ class Console;
 // be opened (after printing "Failed!... Closing"); every other failure is a
 // Stop. Adds the detected game to options.profile when none was named.
 bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console);
+
+// Loads a regular file whole; false when it cannot be opened or read.
+bool loadLtbFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 // The same, on a file already in memory; prints no "Trying to Open" lines.
 void readLtbBytes(ByteReader& in, Model& model, Options& options, Console& console);

@@ -1,7 +1,40 @@
+// Weight-set section: u32 set count S, then S sets of
+//   u16 name length N, N name bytes, u32 weight count M, M x f32 weights.
+// Both counts are claims: the arrays grow as sets and weights are really read,
+// so a count beyond the file ends in the end-of-file stop.
 #include "ltb/weight_sets.h"
+
+#include "ltb/dumps.h"
+#include "platform/console.h"
 
 namespace korvex {
 
-void readWeightSetSection(ByteReader&, Model&, const Options&, Console&) {}
+void readWeightSetSection(ByteReader& in, Model& model, const Options& options, Console& console) {
+  console.text("=============================\nReading in Weight Sets: ...\n");
+  std::uint32_t setCount = in.u32();
+
+  DumpFile dump;
+  if (options.debug) dump.open(dumpPath(model.inputPath, "_WeightSets.txt"));
+  dump.text("Weight Sets: ").u32(setCount).newline();
+
+  reserveFromFile(model.weightSets, setCount, in, 2 + 4);
+  for (std::uint32_t s = 0; s < setCount; ++s) {
+    WeightSet set;
+    std::uint16_t length = in.u16();
+    in.bytes(set.name, length);
+    dump.text(set.name);
+
+    std::uint32_t weightCount = in.u32();
+    reserveFromFile(set.weights, weightCount, in, 4);
+    for (std::uint32_t j = 0; j < weightCount; ++j) {
+      float w = in.f32();
+      set.weights.push_back(w);
+      if (j % 5 == 0) dump.newline();
+      dump.general(w).text(" ");
+    }
+    model.weightSets.push_back(std::move(set));
+    dump.newline();
+  }
+}
 
 }  // namespace korvex

@@ -5,7 +5,7 @@
 #include "lta/number_format.h"
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
+
 #include <io.h>
 #include <windows.h>
 #else

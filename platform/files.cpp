@@ -4,7 +4,7 @@
 #include <system_error>
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
+
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>

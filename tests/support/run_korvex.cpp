@@ -20,7 +20,8 @@
 
 namespace korvex::test {
 
-RunResult runBinary(const std::vector<std::string>& args, const std::string& stdinText) {
+RunResult runBinary(const std::vector<std::string>& args, const std::string& stdinText,
+                    const std::string& workingDir) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -32,8 +33,9 @@ RunResult runBinary(const std::vector<std::string>& args, const std::string& std
     close(in[1]);
     close(out[0]);
     close(err[0]);
+    if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
-    std::string binary = KORVEX_BINARY;
+    std::string binary = std::filesystem::absolute(KORVEX_BINARY).string();
     argv.push_back(binary.data());
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());

@@ -14,7 +14,8 @@ struct RunResult {
 };
 
 // Runs the built korvex with args, feeding stdinText on standard input.
-RunResult runBinary(const std::vector<std::string>& args, const std::string& stdinText = "");
+RunResult runBinary(const std::vector<std::string>& args, const std::string& stdinText = "",
+                    const std::string& workingDir = "");
 
 // A fresh folder that is removed with everything in it at destruction.
 class TempDir {

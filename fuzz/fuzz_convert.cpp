@@ -1,0 +1,11 @@
+// Whole conversion in memory. The first input byte picks one of the six
+// layouts (three games, with and without view); the rest is the LTB file.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_layouts.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  korvex::fuzzOneInput(data, size);
+  return 0;
+}

@@ -1,0 +1,141 @@
+// -auto (layout found by trial reading) and folder mode, end to end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "support/example_model.h"
+#include "support/ltb_builder.h"
+#include "support/run_korvex.h"
+
+namespace korvex::test {
+namespace {
+
+struct Layout {
+  std::uint16_t profile;
+  std::vector<std::string> options;
+  std::string name;
+};
+
+const Layout LAYOUTS[] = {
+    {P_ROE, {"-roe"}, "Rubies of Eventide model"},
+    {P_ROE | P_VIEW, {"-roe", "-view"}, "Rubies of Eventide view model"},
+    {P_TRON, {"-tron"}, "Tron 2.0 model"},
+    {P_TRON | P_VIEW, {"-tron", "-view"}, "Tron 2.0 view model"},
+    {P_CARMS, {"-carms"}, "Combat Arms model"},
+    {P_CARMS | P_VIEW, {"-carms", "-view"}, "Combat Arms view model"},
+};
+
+// The example model laid out for a profile: the version number names the
+// game, and every animation has the node tracks that the profile reads.
+std::vector<std::uint8_t> modelFor(std::uint16_t profile) {
+  TModel m = exampleModel();
+  m.version = (profile & P_TRON) != 0 ? 23 : (profile & P_CARMS) != 0 ? 25 : 24;
+  std::uint32_t slots = trackSlots(static_cast<std::uint16_t>(m.bones.size()), profile);
+  for (TAnimation& a : m.animations) a.tracks.resize(slots - 1, a.tracks.front());
+  return buildLtb(m, profile);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST(AutoLayout, ChoosesTheLayoutOfEachFileAndRunsAsTheExplicitOptions) {
+  for (const Layout& layout : LAYOUTS) {
+    SCOPED_TRACE(layout.name);
+    TempDir a, b;
+    writeFile(a.file("m.ltb"), modelFor(layout.profile));
+    writeFile(b.file("m.ltb"), modelFor(layout.profile));
+    std::vector<std::string> explicitArgs = {b.file("m.ltb")};
+    explicitArgs.insert(explicitArgs.end(), layout.options.begin(), layout.options.end());
+    RunResult given = runBinary(explicitArgs);
+    RunResult found = runBinary({a.file("m.ltb"), "-auto", "-tron"});
+    ASSERT_EQ(given.status, 0) << given.out;
+    ASSERT_EQ(found.status, 0) << found.out;
+    EXPECT_EQ(readFile(a.file("m.lta")), readFile(b.file("m.lta")));
+
+    // Combat Arms reads the same bytes with and without -view (only the unread
+    // extra bone differs), so the first of the two is taken; the documents
+    // are the same.
+    std::string expectedName = layout.profile == (P_CARMS | P_VIEW) ? "Combat Arms model" : layout.name;
+    std::vector<std::string> g = lines(given.out), f = lines(found.out);
+    ASSERT_GE(f.size(), 3u);
+    EXPECT_EQ(f[1], "Layout: " + expectedName);
+    f.erase(f.begin() + 1);
+    for (std::string& line : g) {
+      std::size_t at = line.find(b.path());
+      if (at != std::string::npos) line.replace(at, b.path().size(), a.path());
+    }
+    if (expectedName == layout.name) {
+      EXPECT_EQ(f, g);
+    }
+  }
+}
+
+TEST(AutoLayout, NoLayoutFits) {
+  TempDir dir;
+  writeFile(dir.file("junk.ltb"), std::vector<std::uint8_t>(30, 7));
+  RunResult r = runBinary({dir.file("junk.ltb"), "-auto"});
+  EXPECT_EQ(r.status, 3);
+  const std::string eof = ": Program has reached the end of file unexpectantly!\n";
+  EXPECT_TRUE(r.out.ends_with("\n===============================\n ERROR: \n===============================\n"
+                              "No layout fits this model:\n"
+                              "  -roe" + eof + "  -roe -view" + eof + "  -tron" + eof + "  -tron -view" + eof +
+                              "  -carms" + eof + "  -carms -view" + eof +
+                              "\n\tThis was because this model does not match any of the mesh types.\n"
+                              "\tTry using again adding or removing the -view option.\n\n"
+                              "\tIf all combinations have been tried, then is model is NOT supported!!\n\n"))
+      << r.out;
+  EXPECT_FALSE(fileExists(dir.file("junk.lta")));
+}
+
+TEST(Batch, ConvertsAFolderAndReportsEachFile) {
+  TempDir dir, single;
+  std::filesystem::create_directories(dir.file("sub/deeper"));
+  writeFile(dir.file("a.ltb"), modelFor(P_ROE));
+  writeFile(dir.file("sub/B.LTB"), modelFor(P_CARMS));
+  writeFile(dir.file("sub/deeper/broken.ltb"), std::vector<std::uint8_t>(50, 1));
+  writeFile(dir.file("notes.txt"), {'x'});
+
+  RunResult r = runBinary({dir.path(), "-auto", "-jobs", "3"});
+  EXPECT_EQ(r.status, 5) << r.out;
+  std::vector<std::string> got = lines(r.out);
+  ASSERT_EQ(got.size(), 5u) << r.out;
+  EXPECT_EQ(got.front(), "korvex - LTB to LTA model converter");
+  EXPECT_EQ(got.back(), "Converted: 2, Failed: 1");
+  std::vector<std::string> results(got.begin() + 1, got.end() - 1);
+  std::sort(results.begin(), results.end());
+  EXPECT_EQ(results, (std::vector<std::string>{
+                         "FAILED sub/deeper/broken.ltb: No layout fits this model",
+                         "OK    a.ltb -> a.lta (Rubies of Eventide model)",
+                         "OK    sub/B.LTB -> sub/B.lta (Combat Arms model)",
+                     }));
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+
+  // Each LTA is the single-file run's.
+  writeFile(single.file("B.LTB"), modelFor(P_CARMS));
+  ASSERT_EQ(runBinary({single.file("B.LTB"), "-carms"}).status, 0);
+  EXPECT_EQ(readFile(dir.file("sub/B.lta")), readFile(single.file("B.lta")));
+}
+
+TEST(Batch, DebugKeepsEachConsoleAndFolderWithoutModelsIsAnError) {
+  TempDir dir;
+  writeFile(dir.file("a.ltb"), modelFor(P_TRON));
+  RunResult r = runBinary({dir.path(), "-tron", "-debug", "-jobs", "1"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string console = readFile(dir.file("a.ltb_Console.txt"));
+  EXPECT_TRUE(console.starts_with("Trying to Open: " + dir.file("a.ltb") + " as a Tron 2.0 model \n")) << console;
+  EXPECT_NE(console.find("Finished Decompiling:   " + dir.file("a.lta")), std::string::npos);
+
+  TempDir empty;
+  writeFile(empty.file("x.txt"), {'x'});
+  RunResult none = runBinary({empty.path()});
+  EXPECT_EQ(none.status, 1);
+}
+
+}  // namespace
+}  // namespace korvex::test
