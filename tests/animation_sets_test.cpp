@@ -188,6 +188,7 @@ TEST(AnimationSets, EmptyCases) {
 // The socket block of the on-load commands.
 TEST(DocumentSockets, BlockOnlyWithSocketsAndTheSwitch) {
   Model m;
+  addBones(m, {"root"});  // the hierarchy needs its root
   Socket s;
   s.name = "muzzle";
   s.parentName = "gun";
