@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "app/options.h"
 #include "ltb/input.h"
 #include "model/model.h"
@@ -8,6 +11,20 @@ namespace korvex {
 
 class Console;
 
+// Node keys are the one part of an animation that no file bytes back (the
+// carry-forward fills K keys from as few as none), so their total over the
+// model's animations is capped: T x K summed over the animations.
+constexpr std::uint64_t MAX_NODE_KEYS = std::uint64_t{1} << 25;
+
+// Number of node-track slots of every animation: one more than the bones
+// for Combat Arms and view models, whose slot 0 is not a bone.
+std::uint32_t trackSlotCount(std::uint16_t boneCount, std::uint16_t profile);
+
 void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console);
+
+// Carry-forward of an all-zero key: key k (k >= 1) whose position (rotation)
+// compares equal to zero everywhere takes the one of key k-1.
+void fillZeroPosition(NodeTrack& track, std::size_t k);
+void fillZeroRotation(NodeTrack& track, std::size_t k);
 
 }  // namespace korvex

@@ -1,7 +1,66 @@
+// Socket section: u32 socket count, then per socket
+//   u32 node index (position in the bones), u16 name length + name,
+//   3 x f32 position, 4 x f32 rotation, 3 x f32 scale (46 bytes + the name).
 #include "ltb/sockets.h"
+
+#include "ltb/dumps.h"
+#include "platform/console.h"
 
 namespace korvex {
 
-void readSocketSection(ByteReader&, Model&, const Options&, Console&) {}
+namespace {
+
+void dumpFloats(DumpFile& dump, const float* v, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) dump.text("\t");
+    dump.showpoint(v[i]);
+  }
+  dump.newline();
+}
+
+// One block per socket, appended and closed at once, so the dump is complete
+// up to the last socket read whatever happens later.
+void dumpSocket(const std::string& path, const Socket& s) {
+  DumpFile dump;
+  dump.open(path, true);
+  dump.text(upToZero(s.name)).newline();
+  dump.text("Dim   \t");
+  dumpFloats(dump, s.position, 3);
+  dump.text("Trans \t");
+  dumpFloats(dump, s.rotation, 4);
+  dump.text("Scale?\t");
+  dumpFloats(dump, s.scale, 3);
+  dump.newline();
+}
+
+}  // namespace
+
+void readSocketSection(ByteReader& in, Model& model, const Options& options, Console& console) {
+  console.text("=============================\nReading in Sockets: ...\n");
+  console.flush();
+  model.socketCount = in.u32();
+  const std::string path = dumpPath(model.inputPath, "_Sockets.txt");
+  if (options.debug) {
+    DumpFile dump;
+    dump.open(path);
+    dump.text("Socket Count: ").u32(model.socketCount).text("\n\n");
+  }
+
+  // The sockets grow as their bytes are read: the count is only a claim.
+  model.sockets.clear();
+  reserveFromFile(model.sockets, model.socketCount, in, 46);
+  for (std::uint32_t i = 0; i < model.socketCount; ++i) {
+    Socket& s = model.sockets.emplace_back();
+    s.nodeIndex = in.u32();
+    // A node outside the bones names no parent.
+    if (s.nodeIndex < model.bones.size()) s.parentName = model.bones[s.nodeIndex].name;
+    std::uint16_t length = in.u16();
+    if (length > 0) in.bytes(s.name, length);
+    in.f32x3(s.position);
+    for (float& r : s.rotation) r = in.f32();
+    in.f32x3(s.scale);
+    if (options.debug) dumpSocket(path, s);
+  }
+}
 
 }  // namespace korvex

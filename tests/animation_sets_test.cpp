@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lta/animation_sets.h"
+#include "lta/document.h"
+#include "lta/text_sink.h"
+#include "platform/console.h"
+
+namespace korvex {
+namespace {
+
+struct Written {
+  std::string text;
+  std::string console;
+};
+
+Written writeSets(const Model& model, std::uint16_t profile, bool withAnims = true) {
+  Options options;
+  options.profile = profile;
+  options.withAnims = withAnims;
+  MemorySink sink;
+  Console console(Console::Mode::Capture);
+  writeAnimationSets(sink, model, options, console);
+  return {sink.text(), console.captured()};
+}
+
+NodeKey key(float x, float y, float z, float r0, float r1, float r2, float r3) {
+  NodeKey k;
+  k.position[0] = x;
+  k.position[1] = y;
+  k.position[2] = z;
+  k.rotation[0] = r0;
+  k.rotation[1] = r1;
+  k.rotation[2] = r2;
+  k.rotation[3] = r3;
+  return k;
+}
+
+void addBones(Model& m, std::vector<std::string> names) {
+  for (std::string& n : names) {
+    Bone b;
+    b.name = std::move(n);
+    m.bones.push_back(b);
+  }
+}
+
+const NodeKey POSE = key(0, 0, 0, 0, 1, 0, 0);
+
+TEST(AnimationSets, WritesEveryFragment) {
+  Model m;
+  addBones(m, {"root", "arm"});
+  Animation a;
+  a.name = "idle";
+  a.keyframes = {{0, ""}, {4294967295u, "hit"}};
+  a.tracks = {{POSE, POSE},
+              {key(1, 2, 3, 0, 0, 0, 1), key(-0.0f, 0.5f, 0, 0.25f, 0, 0, -1)},
+              {key(4, 5, 6, 1, 0, 0, 0), key(4, 5, 6, 1, 0, 0, 0)}};
+  m.animations = {a};
+  Written w = writeSets(m, GAME_CARMS);
+
+  const std::string key4 =
+      "\t\t\t\t\t\t\t\t(\t(4.000000 5.000000 6.000000 )\n\t\t\t\t\t\t\t\t\t(1.000000 0.000000 0.000000 0.000000 "
+      ")\n\t\t\t\t\t\t\t\t)\n";
+  const std::string expected =
+      "\t(animset \"idle\" \n\t\t(keyframe \n\t\t\t(keyframe \n\t\t\t\t(times \n\t\t\t\t\t("
+      "0 4294967295 "
+      ")\n\t\t\t\t)\n\t\t\t\t(values \n\t\t\t\t\t("
+      "\"\" \"hit\" "
+      ")\n\t\t\t\t)\n\t\t\t)\n\t\t)\n\t\t(anims \n\t\t\t(\n"
+      "\t\t\t\t(anim \n\t\t\t\t\t(parent \"root\" )\n\t\t\t\t\t(frames \n\t\t\t\t\t\t(posquat \n\t\t\t\t\t\t\t(\n"
+      "\t\t\t\t\t\t\t\t(\t(1.000000 2.000000 3.000000 )\n\t\t\t\t\t\t\t\t\t(0.000000 0.000000 0.000000 1.000000 "
+      ")\n\t\t\t\t\t\t\t\t)\n"
+      "\t\t\t\t\t\t\t\t(\t(-0.000000 0.500000 0.000000 )\n\t\t\t\t\t\t\t\t\t(0.250000 0.000000 0.000000 -1.000000 "
+      ")\n\t\t\t\t\t\t\t\t)\n"
+      "\t\t\t\t\t\t\t)\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n"
+      "\t\t\t\t(anim \n\t\t\t\t\t(parent \"arm\" )\n\t\t\t\t\t(frames \n\t\t\t\t\t\t(posquat \n\t\t\t\t\t\t\t(\n" +
+      key4 + key4 +
+      "\t\t\t\t\t\t\t)\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n"
+      "\t\t\t)\n\t\t)\n\t)\n"
+      ")\n";
+  EXPECT_EQ(w.text, expected);
+  EXPECT_EQ(w.console, "Saving...Animation: 1 of 1      Bone 1 of 2Bone 2 of 2\n");
+}
+
+// The x of every key written, in document order.
+std::vector<std::string> positionsX(const std::string& text) {
+  std::vector<std::string> xs;
+  for (std::size_t at = text.find("(\t("); at != std::string::npos; at = text.find("(\t(", at + 1)) {
+    xs.push_back(text.substr(at + 3, text.find(' ', at) - at - 3));
+  }
+  return xs;
+}
+
+TEST(AnimationSets, PairsBonesWithSlotsPerProfile) {
+  struct Row {
+    std::uint16_t profile;
+    std::size_t boneRecords;  // a view model holds one extra record
+    std::vector<std::string> xs;
+  };
+  const Row rows[] = {
+      {GAME_CARMS, 2, {"1.000000", "2.000000"}},
+      {GAME_ROE | VIEW_MODEL, 3, {"1.000000", "2.000000"}},
+      {GAME_CARMS | VIEW_MODEL, 3, {"1.000000", "2.000000"}},
+      {GAME_ROE, 2, {"0.000000", "1.000000"}},
+      {GAME_TRON, 2, {"0.000000", "1.000000"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.profile);
+    Model m;
+    addBones(m, {"b0", "b1", "b2"});
+    m.bones.resize(row.boneRecords);
+    Animation a;
+    a.keyframes = {{0, ""}};
+    for (int s = 0; s < 4; ++s) a.tracks.push_back({s == 0 ? POSE : key(static_cast<float>(s), 0, 0, 0, 0, 0, 1)});
+    m.animations = {a, a};
+    Written w = writeSets(m, row.profile);
+    std::vector<std::string> both = row.xs;
+    both.insert(both.end(), row.xs.begin(), row.xs.end());
+    EXPECT_EQ(positionsX(w.text), both);
+    EXPECT_EQ(w.text.find("(parent \"b2\""), std::string::npos);
+    if ((row.profile & (GAME_CARMS | VIEW_MODEL)) == 0) {
+      EXPECT_NE(w.text.find("(\t(0.000000 0.000000 0.000000 )\n\t\t\t\t\t\t\t\t\t(0.000000 1.000000 0.000000 0.000000 )"),
+                std::string::npos);
+    }
+    EXPECT_EQ(w.console,
+              "Saving...Animation: 1 of 2      Bone 1 of 2Bone 2 of 2\n"
+              "Saving...Animation: 2 of 2      Bone 1 of 2Bone 2 of 2\n");
+  }
+}
+
+TEST(AnimationSets, PlaceholderWhenAnimationsAreOff) {
+  Model m;
+  addBones(m, {"root"});
+  m.animations.resize(2);
+  m.animations[0].name = "ignored";
+  Written w = writeSets(m, GAME_ROE, false);
+  EXPECT_EQ(w.text,
+            "\t(animset \" baseAnim \" \n\t\t(keyframe \n\t\t\t(keyframe \n\t\t\t\t(times \n\t\t\t\t\t( 0 "
+            ")\n\t\t\t\t)\n\t\t\t\t(values \n\t\t\t\t\t(  )\n\t\t\t\t)\n\t\t\t)\n\t\t)\n\t\t(anims \n\t\t\t(\n"
+            "\t\t\t\t(anim \n\t\t\t\t\t(parent \" Scene Root \" )\n\t\t\t\t\t(frames \n\t\t\t\t\t\t(posquat "
+            "\n\t\t\t\t\t\t\t(\n"
+            "\t\t\t\t\t\t\t\t(\t( 0 0 0)\n\t\t\t\t\t\t\t\t\t( 0 0 0 0 )\n\t\t\t\t\t\t\t\t)\n"
+            "\t\t\t\t\t\t\t)\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n"
+            "\t\t\t)\n\t\t)\n\t)\n"
+            ")\n");
+  EXPECT_EQ(w.console, "Saving...No Animation:       Bone 1 of 1\n");
+}
+
+TEST(AnimationSets, EmptyCases) {
+  const std::string emptyHead =
+      "\t(animset \"\" \n\t\t(keyframe \n\t\t\t(keyframe \n\t\t\t\t(times \n\t\t\t\t\t()\n\t\t\t\t)\n\t\t\t\t(values "
+      "\n\t\t\t\t\t()\n\t\t\t\t)\n\t\t\t)\n\t\t)\n\t\t(anims \n\t\t\t(\n";
+  const std::string setEnd = "\t\t\t)\n\t\t)\n\t)\n";
+
+  Model none;
+  addBones(none, {"root"});
+  Written w = writeSets(none, GAME_ROE);
+  EXPECT_EQ(w.text, ")\n");
+  EXPECT_EQ(w.console, "");
+
+  // No bones: an empty anims list; the console line ends after the blanks.
+  Model noBones;
+  noBones.animations.resize(1);
+  w = writeSets(noBones, GAME_ROE);
+  EXPECT_EQ(w.text, emptyHead + setEnd + ")\n");
+  EXPECT_EQ(w.console, "Saving...Animation: 1 of 1      \n");
+
+  // A section never read: no keyframes and no tracks, so no track is touched.
+  Model unread;
+  addBones(unread, {"a", "b"});
+  unread.animations.resize(1);
+  w = writeSets(unread, GAME_CARMS);
+  const std::string emptyBone =
+      "\t\t\t\t(anim \n\t\t\t\t\t(parent \"b\" )\n\t\t\t\t\t(frames \n\t\t\t\t\t\t(posquat "
+      "\n\t\t\t\t\t\t\t(\n\t\t\t\t\t\t\t)\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n";
+  EXPECT_EQ(w.text.substr(w.text.size() - emptyBone.size() - setEnd.size() - 2), emptyBone + setEnd + ")\n");
+
+  // Keyframes without the track a bone needs: the checked access fails.
+  Model missing = unread;
+  missing.animations[0].keyframes.resize(1);
+  missing.animations[0].tracks.resize(2, NodeTrack(1));
+  EXPECT_THROW(writeSets(missing, GAME_CARMS), std::out_of_range);
+}
+
+// The socket block of the on-load commands.
+TEST(DocumentSockets, BlockOnlyWithSocketsAndTheSwitch) {
+  Model m;
+  addBones(m, {"root"});  // the hierarchy needs its root
+  Socket s;
+  s.name = "muzzle";
+  s.parentName = "gun";
+  s.position[0] = 1.5f;
+  s.rotation[3] = 1.0f;
+  s.scale[0] = s.scale[1] = s.scale[2] = 2.0f;
+  m.sockets = {s, Socket{}};
+  const std::string block =
+      "    \t(add-sockets \n\t\t\t\t(\n"
+      "\t\t\t\t\t(socket \"muzzle\" \n\t\t\t\t\t\t(parent \"gun\" )\n\t\t\t\t\t\t(pos \n\t\t\t\t\t\t\t(1.500000 "
+      "0.000000 0.000000 )\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(quat \n\t\t\t\t\t\t\t(0.000000 0.000000 0.000000 1.000000 "
+      ")\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(scale \n\t\t\t\t\t\t\t(2.000000 2.000000 2.000000 )\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n"
+      "\t\t\t\t\t(socket \"\" \n\t\t\t\t\t\t(parent \"\" )\n\t\t\t\t\t\t(pos \n\t\t\t\t\t\t\t(0.000000 0.000000 "
+      "0.000000 )\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(quat \n\t\t\t\t\t\t\t(0.000000 0.000000 0.000000 0.000000 "
+      ")\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(scale \n\t\t\t\t\t\t\t(0.000000 0.000000 0.000000 )\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n"
+      "\t\t\t\t)\n\t\t\t)\n";
+  const std::string before = "(add-node-obb-list \n\t\t\t\t()\n\t\t\t)\n";
+  struct Row {
+    bool withSockets;
+    bool hasSockets;
+  };
+  for (Row row : {Row{true, true}, Row{false, true}, Row{true, false}}) {
+    Model model = m;
+    if (!row.hasSockets) model.sockets.clear();
+    Options options;
+    options.withSockets = row.withSockets;
+    MemorySink sink;
+    Console console(Console::Mode::Capture);
+    writeLtaDocument(sink, model, options, console);
+    const std::string& text = sink.text();
+    std::size_t after = text.find(before) + before.size();
+    bool shown = row.withSockets && row.hasSockets;
+    EXPECT_EQ(text.compare(after, block.size(), block) == 0, shown);
+    EXPECT_EQ(text.compare(after, 17, "(add-childmodels ") == 0, !shown);
+    EXPECT_EQ(console.captured().rfind("Saving...Sockets...Done \n", 0) == 0, shown);
+  }
+}
+
+}  // namespace
+}  // namespace korvex
