@@ -1,1 +1,165 @@
+// LOD geometry, from offset 41 of the LOD (little-endian):
+//   u32 type word F, u32 type word S
+//   header tail: 20 bytes for lodKind 4, 18 for lodKind 5, none otherwise
+//   V vertex records: f32 x 3 position, [f32 x 3 weights], f32 x 3 normal,
+//                     [extra f32 values], [f32 u, f32 v] as the layout says
+//   I x u16 index list
+//   bone data: skin weight blocks with post data, else u8 ignored, u8 bone
+// The mesh type T comes from F and S; the layout of the records from T.
 #include "ltb/lod_geometry.h"
+
+#include <algorithm>
+
+#include "ltb/weight_blocks.h"
+#include "platform/console.h"
+
+namespace korvex {
+
+std::uint32_t meshTypeOf(std::uint32_t first, std::uint32_t second, std::uint16_t profile) {
+  if (first == 3) return 5;
+  if ((profile & GAME_CARMS) != 0 && second == 1) return first;
+  return second;
+}
+
+VertexLayout layoutFor(std::uint32_t type, std::uint32_t first, std::uint32_t lodKind, std::uint16_t profile) {
+  VertexLayout l;
+  switch (type) {
+    case 1:
+      l.includePostData = (profile & GAME_CARMS) != 0 && lodKind != 4;
+      break;
+    case 2:
+      l.includeWeights = true;
+      l.includeUVs = first == 4;
+      l.includePostData = true;
+      break;
+    case 3:
+    case 4:
+      l.includeWeights = true;
+      l.includePostData = true;
+      break;
+    case 5:
+      l.includeWeights = true;
+      l.includeUVs = false;
+      l.skipDataSize = 4;
+      l.includePostData = true;
+      break;
+    default:
+      break;
+  }
+  return l;
+}
+
+namespace {
+
+void dumpTriple(DumpFile& dump, const float* v) {
+  dump.showpoint(v[0]).text("\t").showpoint(v[1]).text("\t").showpoint(v[2]).newline();
+}
+
+}  // namespace
+
+void readLodGeometry(ByteReader& in, Model& model, const Options& options, Console& console, const LodContext& lod,
+                     std::vector<Vertex>& vertices, std::vector<std::uint32_t>& indices, std::vector<Vec3>& uvs) {
+  DumpFile& dump = lod.dump;
+  const bool dumping = dump.isOpen();
+
+  std::uint32_t first = in.u32();
+  console.text(upToZero(lod.meshName));
+  console.text(" \t sub");
+  console.i32(static_cast<std::int32_t>(lod.lodNumber));
+  console.text(":\t");
+  console.i32(static_cast<std::int32_t>(first));
+  console.text(" ");
+  dump.text("MeshType: ").u32(first).newline();
+
+  std::uint32_t second = in.u32();
+  std::uint32_t type = meshTypeOf(first, second, options.profile);
+  model.meshType = type;
+  dump.text("MeshType: ").u32(type).newline();
+  console.i32(static_cast<std::int32_t>(type));
+  console.text(" \n");
+
+  VertexLayout layout = layoutFor(type, first, lod.lodKind, options.profile);
+  dump.text("IncludeWeights: ").u32(layout.includeWeights ? 1 : 0).newline();
+  dump.text("IncludeUVs: ").u32(layout.includeUVs ? 1 : 0).newline();
+  dump.text("SkipDataSize: ").u32(layout.skipDataSize).newline();
+
+  if (lod.lodKind == 4) in.seekFromCurrent(20);
+  if (lod.lodKind == 5) in.seekFromCurrent(18);
+
+  dump.text("IncludePostData: ").u32(layout.includePostData ? 1 : 0).newline();
+  dump.newline().text("====== VERTICES =====").newline();
+
+  // The counts are claims: reserve no more than the file can hold and let the
+  // arrays grow as records are really read.
+  const std::size_t recordBytes = 24 + (layout.includeWeights ? 12 : 0) + layout.skipDataSize +
+                                  (layout.includeUVs ? 8 : 0);
+  vertices.clear();
+  uvs.clear();
+  reserveFromFile(vertices, lod.vertexCount, in, recordBytes);
+  reserveFromFile(uvs, lod.vertexCount, in, recordBytes);
+  for (std::uint32_t i = 0; i < lod.vertexCount; ++i) {
+    Vertex& v = vertices.emplace_back();
+    Vec3& uv = uvs.emplace_back();
+    in.f32x3(v.position);
+    if (dumping) {
+      dump.u32(i).text(":\t\t");
+      dumpTriple(dump, v.position);
+    }
+    if (layout.includeWeights) {
+      float w[3];
+      in.f32x3(w);
+      // A record of zero weights repeats the weights of the vertex before.
+      if (w[0] == 0.0f && w[1] == 0.0f && w[2] == 0.0f && i >= 1) {
+        std::copy(vertices[i - 1].weights, vertices[i - 1].weights + 3, v.weights);
+      } else {
+        std::copy(w, w + 3, v.weights);
+      }
+      if (dumping) {
+        dump.text("WEIGHT \t");
+        dumpTriple(dump, v.weights);
+      }
+    }
+    in.f32x3(v.normal);
+    if (dumping) {
+      dump.text("NORM \t\t");
+      dumpTriple(dump, v.normal);
+    }
+    for (std::uint32_t e = 0; e < layout.skipDataSize / 4; ++e) {
+      float extra = in.f32();
+      if (dumping) dump.text("EXTRA ").u32(e).text("\t\t").showpoint(extra).newline();
+    }
+    if (layout.includeUVs) {
+      // Cannot trigger once the index count has passed its check; kept as a guard.
+      if (i >= lod.indexCount) stopWithError(OUT_OF_BOUNDS_MESSAGE, EXIT_USAGE);
+      uv.x = in.f32();
+      uv.y = in.f32();
+    }
+    dump.newline();
+  }
+
+  dump.newline().text("Indices: ").newline();
+  indices.clear();
+  reserveFromFile(indices, lod.indexCount, in, 2);
+  for (std::uint32_t k = 0; k < lod.indexCount; ++k) {
+    std::uint16_t index = in.u16();
+    indices.push_back(index);
+    if (dumping) dump.u32(k).text("\t\t").u32(index).newline();
+  }
+  // One UV entry per index; entries from the vertex count on stay zero.
+  uvs.resize(indices.size());
+
+  if (layout.includePostData) {
+    readWeightBlocks(in, model, options, vertices, lod.meshName, lod.lodNumber);
+  } else {
+    in.u8();
+    float bone = static_cast<float>(in.u8());
+    for (Vertex& v : vertices) {
+      v.boneIndices[0] = bone;
+      v.boneIndices[1] = 0.0f;
+      v.boneIndices[2] = 0.0f;
+      v.boneIndices[3] = 0.0f;
+    }
+  }
+}
+
+}  // namespace korvex
