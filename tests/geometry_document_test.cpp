@@ -117,6 +117,7 @@ std::vector<ExpectedMesh> testMeshes() {
 TModel modelOf(const std::vector<ExpectedMesh>& meshes) {
   TModel m;
   m.endAfter = test::EndAfter::Meshes;
+  m.boneCount = 1;  // one unread, default bone: the hierarchy needs a root
   for (const ExpectedMesh& e : meshes) {
     TMesh mesh = e.mesh;
     for (const ExpectedLod& l : e.lods) mesh.lods.push_back(l.lod);
@@ -148,7 +149,7 @@ std::string expectedDeformers(const std::vector<ExpectedMesh>& meshes, bool with
     std::size_t lods = withLods ? e.lods.size() : 1;
     for (std::size_t k = 0; k < lods; ++k) {
       s += join({"\t\t\t(add-deformer \n\t\t\t\t(skel-deformer \n\t\t\t\t\t(target \"", shapeName(e.name, k),
-                 "\" )\n\t\t\t\t\t(influences \n\t\t\t\t\t\t( )\n\t\t\t\t\t)\n\t\t\t\t\t(weightsets "
+                 "\" )\n\t\t\t\t\t(influences \n\t\t\t\t\t\t( \"\" )\n\t\t\t\t\t)\n\t\t\t\t\t(weightsets "
                  "\n\t\t\t\t\t\t(\n\t\t\t\t\t\t\t\n"});
       for (const std::string& line : carms ? e.lods[k].carmsLines : e.lods[k].lines) {
         s += join({"\t\t\t\t\t\t\t(", line, ")\n"});
@@ -262,6 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, GeometryDocument,
 TEST(GeometryDocument, ConvertsALodOfFortyThousandVerticesWhole) {
   TModel m;
   m.endAfter = test::EndAfter::Meshes;
+  m.boneCount = 1;  // one unread, default bone: the hierarchy needs a root
   TMesh mesh;
   mesh.name = "Big";
   mesh.lods = {test::simpleLod(1, 40000, 36000)};
@@ -281,6 +283,7 @@ TEST(GeometryBinary, DumpsUseSafeNamesAndHostileCountsStop) {
   test::TempDir dir;
   TModel m;
   m.endAfter = test::EndAfter::Meshes;
+  m.boneCount = 1;  // one unread, default bone: the hierarchy needs a root
   TMesh mesh;
   mesh.name = "../x\\y|";
   mesh.lods = {test::simpleLod(4, 3, 1), test::simpleLod(1, 3, 1)};
