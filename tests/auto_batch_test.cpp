@@ -27,15 +27,7 @@ const Layout LAYOUTS[] = {
     {P_CARMS | P_VIEW, {"-carms", "-view"}, "Combat Arms view model"},
 };
 
-// The example model laid out for a profile: the version number names the
-// game, and every animation has the node tracks that the profile reads.
-std::vector<std::uint8_t> modelFor(std::uint16_t profile) {
-  TModel m = exampleModel();
-  m.version = (profile & P_TRON) != 0 ? 23 : (profile & P_CARMS) != 0 ? 25 : 24;
-  std::uint32_t slots = trackSlots(static_cast<std::uint16_t>(m.bones.size()), profile);
-  for (TAnimation& a : m.animations) a.tracks.resize(slots - 1, a.tracks.front());
-  return buildLtb(m, profile);
-}
+std::vector<std::uint8_t> modelFor(std::uint16_t profile) { return exampleFileFor(profile); }
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
