@@ -46,7 +46,7 @@ WINESERVER ?= /usr/lib/wine/wineserver
 WINE_PREFIX := $(CURDIR)/build-windows/wine-prefix
 test-windows: build windows
 	@mkdir -p $(WINE_PREFIX)
-	WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -p
+	WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -p || true  # fails when one already runs
 	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all $(WINE) build-windows/korvex.exe >/dev/null 2>&1 </dev/null || true
 	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all KORVEX_TEST_WINE=$(WINE) KORVEX_TEST_EXE=$(CURDIR)/build-windows/korvex.exe \
 	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L end-to-end; \

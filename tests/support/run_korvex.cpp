@@ -56,13 +56,14 @@ std::string fromPlatformText(const std::string& text, const std::string& what) {
   return out;
 }
 
-RunResult runBinary(const std::vector<std::string>& args, const std::string& stdinText,
-                    const std::string& workingDir) {
+namespace {
+
+RunResult runCommand(std::vector<std::string> command, const std::vector<std::string>& args,
+                     const std::string& stdinText, const std::string& workingDir) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
-  std::vector<std::string> command = programCommand();
   command.insert(command.end(), args.begin(), args.end());
   if (pid == 0) {
     dup2(in[0], 0);
@@ -138,8 +139,21 @@ RunResult runBinary(const std::vector<std::string>& args, const std::string& std
   close(err[0]);
   if (!exited) waitpid(pid, &status, 0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+}  // namespace
+
+RunResult runBinary(const std::vector<std::string>& args, const std::string& stdinText,
+                    const std::string& workingDir) {
+  RunResult r = runCommand(programCommand(), args, stdinText, workingDir);
   r.out = fromPlatformText(r.out, "standard output");
   return r;
+}
+
+RunResult runLinuxBinary(const std::vector<std::string>& args, const std::string& stdinText,
+                         const std::string& workingDir) {
+  return runCommand({std::filesystem::absolute(KORVEX_BINARY).string()}, args, stdinText, workingDir);
 }
 
 TempDir::TempDir() {

@@ -29,6 +29,9 @@ std::string fromPlatformText(const std::string& text, const std::string& what);
 // Standard output is passed through fromPlatformText.
 RunResult runBinary(const std::vector<std::string>& args, const std::string& stdinText = "",
                     const std::string& workingDir = "");
+// Runs the Linux build even in Wine mode, output untouched (to compare the two builds).
+RunResult runLinuxBinary(const std::vector<std::string>& args, const std::string& stdinText = "",
+                         const std::string& workingDir = "");
 
 // A fresh folder that is removed with everything in it at destruction.
 class TempDir {
