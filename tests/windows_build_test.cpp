@@ -25,6 +25,7 @@ struct Case {
   std::string input;  // file name of the input, empty for none
   std::vector<std::uint8_t> bytes;
   int status;
+  bool oldOutput = false;  // an older LTA file stands at the output path
 };
 
 // Runs both builds in folders of their own with relative paths, so that the
@@ -34,6 +35,11 @@ void expectSameRun(const Case& run) {
   if (!run.input.empty()) {
     writeFile(onLinux.file(run.input), run.bytes);
     writeFile(onWindows.file(run.input), run.bytes);
+  }
+  if (run.oldOutput) {
+    std::string output = run.input.substr(0, run.input.size() - 3) + "lta";
+    writeFile(onLinux.file(output), {'o', 'l', 'd'});
+    writeFile(onWindows.file(output), {'o', 'l', 'd'});
   }
   RunResult l = runLinuxBinary(run.args, "", onLinux.path());
   RunResult w = runBinary(run.args, "", onWindows.path());  // console checked for "\r\n" there
@@ -66,6 +72,12 @@ TEST_F(WindowsBuild, ExampleModelGivesTheLinuxFilesWithCrlfLineEnds) {
     SCOPED_TRACE(args.back());
     expectSameRun({args, "example.ltb", example, EXIT_OK});
   }
+}
+
+TEST_F(WindowsBuild, FileNamesOutsideTheAnsiCodePageAndAnOutputToReplace) {
+  Case run{{"модель ü.ltb", "-debug"}, "модель ü.ltb", buildLtb(exampleModel(), EXAMPLE_PROFILE), EXIT_OK};
+  run.oldOutput = true;
+  expectSameRun(run);
 }
 
 TEST_F(WindowsBuild, StopsEndWithTheLinuxStatuses) {
