@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test test-sanitize fuzz windows example clean
+.PHONY: all build demo test test-sanitize fuzz windows test-windows example clean
 
 all: build
 
@@ -37,6 +37,20 @@ fuzz:
 windows:
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-windows -j $(JOBS)
+
+# The end-to-end tests (the Linux test programs) run against korvex.exe under
+# Wine, in a Wine prefix of their own; one persistent wineserver serves every
+# run, so only the first pays Wine's start-up.
+WINE ?= /usr/lib/wine/wine64
+WINESERVER ?= /usr/lib/wine/wineserver
+WINE_PREFIX := $(CURDIR)/build-windows/wine-prefix
+test-windows: build windows
+	@mkdir -p $(WINE_PREFIX)
+	WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -p || true  # fails when one already runs
+	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all $(WINE) build-windows/korvex.exe >/dev/null 2>&1 </dev/null || true
+	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all KORVEX_TEST_WINE=$(WINE) KORVEX_TEST_EXE=$(CURDIR)/build-windows/korvex.exe \
+	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L end-to-end; \
+	  status=$$?; WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -k; exit $$status
 
 # Rewrites examples/example.ltb from the test builder.
 example: build

@@ -12,6 +12,7 @@
 #include "lta/document.h"
 #include "ltb/input.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace korvex {
 
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 
 bool isFolder(const std::string& path) {
   std::error_code ec;
-  return fs::is_directory(fs::path(path), ec);
+  return fs::is_directory(toPath(path), ec);
 }
 
 namespace {
@@ -37,7 +38,7 @@ std::string joinPath(const std::string& folder, const std::string& relative) {
 }
 
 void writeConsoleFile(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  std::FILE* f = openFile(path, "w");
   if (f == nullptr) return;
   std::size_t n = std::fwrite(text.data(), 1, text.size(), f);
   (void)n;
@@ -98,12 +99,12 @@ class BatchConsole {
 std::vector<std::string> findModels(const std::string& folder) {
   std::vector<std::string> found;
   std::error_code ec;
-  fs::path root(folder);
+  fs::path root = toPath(folder);
   for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
        !ec && it != end; it.increment(ec)) {
     std::error_code fileEc;
     if (!it->is_regular_file(fileEc)) continue;
-    std::string relative = it->path().lexically_relative(root).generic_string();
+    std::string relative = genericPathText(it->path().lexically_relative(root));
     if (hasLtbExtension(relative)) found.push_back(relative);
   }
   std::sort(found.begin(), found.end());

@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
   korvex::ignoreBrokenPipe();
-  std::vector<std::string> args(argv, argv + argc);
+  std::vector<std::string> args = korvex::programArguments(argc, argv);
   int status;
   {
     korvex::Console console;

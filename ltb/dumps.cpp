@@ -1,12 +1,13 @@
 #include "ltb/dumps.h"
 
 #include "lta/number_format.h"
+#include "platform/files.h"
 
 namespace korvex {
 
 void DumpFile::open(const std::string& path, bool append) {
   close();
-  file_ = std::fopen(path.c_str(), append ? "a" : "w");
+  file_ = openFile(path, append ? "a" : "w");
 }
 
 void DumpFile::close() {

@@ -18,6 +18,7 @@
 #include "ltb/mesh.h"
 #include "ltb/sockets.h"
 #include "ltb/weight_sets.h"
+#include "platform/files.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -38,8 +39,8 @@ void printGameName(std::uint16_t profile, Console& console) {
 
 bool loadLtbFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(path), ec)) return false;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!std::filesystem::is_regular_file(toPath(path), ec)) return false;
+  std::FILE* f = openFile(path, "rb");
   if (f == nullptr) return false;
   bool ok = true;
   unsigned char chunk[1 << 16];

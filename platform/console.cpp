@@ -18,7 +18,9 @@ namespace {
 
 bool stdoutIsTerminal() {
 #ifdef _WIN32
-  return _isatty(_fileno(stdout)) != 0;
+  // A console, not merely a character device (_isatty is also true for NUL).
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 #else
   return isatty(STDOUT_FILENO) == 1;
 #endif
@@ -37,9 +39,31 @@ void writeStdout(const std::string& s) {
 
 Console::Console(Mode mode) : mode_(mode) {
   terminal_ = mode_ == Mode::Stdout && stdoutIsTerminal();
+#ifdef _WIN32
+  // The batch progress line uses ANSI codes, which a Windows console obeys
+  // only with virtual terminal processing; without it there is no progress line.
+  if (terminal_) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD previous = 0;
+    GetConsoleMode(out, &previous);
+    if ((previous & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+      if (SetConsoleMode(out, previous | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        savedConsoleMode_ = previous;
+        restoreConsoleMode_ = true;
+      } else {
+        terminal_ = false;
+      }
+    }
+  }
+#endif
 }
 
-Console::~Console() { flush(); }
+Console::~Console() {
+  flush();
+#ifdef _WIN32
+  if (restoreConsoleMode_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), static_cast<DWORD>(savedConsoleMode_));
+#endif
+}
 
 void Console::text(std::string_view s) {
   if (mode_ == Mode::Silent) return;

@@ -1,9 +1,16 @@
 // File operations that differ between platforms: temporary output files,
 // atomic replacement and same-file checks.
+//
+// Paths are UTF-8 byte strings everywhere in the program. On Windows they are
+// converted to UTF-16 for the wide file functions, so that a file name with
+// characters outside the ANSI code page can be read and written; elsewhere
+// they are passed on unchanged.
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace korvex {
 
@@ -13,6 +20,18 @@ constexpr bool TEXT_FILES_USE_CRLF = true;
 #else
 constexpr bool TEXT_FILES_USE_CRLF = false;
 #endif
+
+// The program's arguments, argv[0] first (on Windows taken from the wide
+// command line and converted to UTF-8).
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// std::fopen for a path in UTF-8.
+std::FILE* openFile(const std::string& path, const char* mode);
+
+// A path object for a path in UTF-8, and the UTF-8 text (with "/"
+// separators) of a path object.
+std::filesystem::path toPath(const std::string& path);
+std::string genericPathText(const std::filesystem::path& path);
 
 // A new file beside target with a unique name, opened for binary writing.
 // It is removed on destruction unless commit() moved it onto the target.

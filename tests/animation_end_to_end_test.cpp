@@ -148,7 +148,7 @@ TEST(AnimationEndToEnd, EveryGameOptionWithAndWithoutView) {
                 std::string::npos)
           << r.out;
 
-      std::string lta = readFile(dir.file("m.lta"));
+      std::string lta = readTextFile(dir.file("m.lta"));
       EXPECT_EQ(between(lta, "\t\t\t(anim-bindings", "\t\t\t(set-node-flags"), BINDINGS);
       EXPECT_EQ(between(lta, "    \t(add-sockets", "(add-childmodels"), SOCKETS);
       const std::string toolsEnd = "(compression-type 2 )\n\t\t\t\t)\n\t\t\t)\n\t\t)\n\t)\n";

@@ -48,7 +48,7 @@ TEST(AutoLayout, ChoosesTheLayoutOfEachFileAndRunsAsTheExplicitOptions) {
     RunResult found = runBinary({a.file("m.ltb"), "-auto", "-tron"});
     ASSERT_EQ(given.status, 0) << given.out;
     ASSERT_EQ(found.status, 0) << found.out;
-    EXPECT_EQ(readFile(a.file("m.lta")), readFile(b.file("m.lta")));
+    EXPECT_EQ(readTextFile(a.file("m.lta")), readTextFile(b.file("m.lta")));
 
     // Combat Arms reads the same bytes with and without -view (only the unread
     // extra bone differs), so the first of the two is taken; the documents
@@ -111,7 +111,7 @@ TEST(Batch, ConvertsAFolderAndReportsEachFile) {
   // Each LTA is the single-file run's.
   writeFile(single.file("B.LTB"), modelFor(P_CARMS));
   ASSERT_EQ(runBinary({single.file("B.LTB"), "-carms"}).status, 0);
-  EXPECT_EQ(readFile(dir.file("sub/B.lta")), readFile(single.file("B.lta")));
+  EXPECT_EQ(readTextFile(dir.file("sub/B.lta")), readTextFile(single.file("B.lta")));
 }
 
 TEST(Batch, DebugKeepsEachConsoleAndFolderWithoutModelsIsAnError) {
@@ -119,7 +119,7 @@ TEST(Batch, DebugKeepsEachConsoleAndFolderWithoutModelsIsAnError) {
   writeFile(dir.file("a.ltb"), modelFor(P_TRON));
   RunResult r = runBinary({dir.path(), "-tron", "-debug", "-jobs", "1"});
   EXPECT_EQ(r.status, 0) << r.out;
-  std::string console = readFile(dir.file("a.ltb_Console.txt"));
+  std::string console = readTextFile(dir.file("a.ltb_Console.txt"));
   EXPECT_TRUE(console.starts_with("Trying to Open: " + dir.file("a.ltb") + " as a Tron 2.0 model \n")) << console;
   EXPECT_NE(console.find("Finished Decompiling:   " + dir.file("a.lta")), std::string::npos);
 

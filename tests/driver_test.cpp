@@ -170,7 +170,7 @@ TEST(Driver, HeaderOnlyFileWithoutBonesConverts) {
       "\t\t\t\t\t\t\t)\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n"
       "\t\t\t)\n\t\t)\n\t)\n"
       ")\n";
-  EXPECT_EQ(readFile(dir.file("h.lta")), expected);
+  EXPECT_EQ(readTextFile(dir.file("h.lta")), expected);
 }
 
 TEST(Driver, DocumentFrameOfAModelWhoseLaterSectionsWereNotRead) {
@@ -215,7 +215,7 @@ TEST(Driver, DocumentFrameOfAModelWhoseLaterSectionsWereNotRead) {
       "\t(tools-info \n\t\t(\n\t\t\t(compile-options \n\t\t\t\t(\n\t\t\t\t\t(compression-type 2 )\n\t\t\t\t)\n"
       "\t\t\t)\n\t\t)\n\t)\n" +
       animset + animset + ")\n";
-  EXPECT_EQ(readFile(dir.file("f.lta")), expected);
+  EXPECT_EQ(readTextFile(dir.file("f.lta")), expected);
 }
 
 TEST(Driver, GameDetectionFromTheVersionNumber) {
@@ -288,7 +288,9 @@ TEST(Driver, FailureDuringWritingLeavesTheOldOutputUntouched) {
 TEST(Driver, ClosedConsolePipeDoesNotStopTheConversion) {
   TempDir dir;
   writeFile(dir.file("h.ltb"), buildLtb(headerOnly(), P_ROE));
-  std::string command = "bash -c '\"" + std::string(KORVEX_BINARY) + "\" \"" + dir.file("h.ltb") +
+  std::string program;
+  for (const std::string& part : programCommand()) program += "\"" + part + "\" ";
+  std::string command = "bash -c '" + program + "\"" + dir.file("h.ltb") +
                         "\" -no_bones | head -c 1 >/dev/null; exit ${PIPESTATUS[0]}'";
   int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status));

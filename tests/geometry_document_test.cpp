@@ -294,7 +294,7 @@ TEST(GeometryBinary, DumpsUseSafeNamesAndHostileCountsStop) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"m.lta", "m.ltb", "m.ltb_.._x_y__LOD1.txt",
                                                   "m.ltb_.._x_y__LOD2.txt", "m.ltb_.._x_y__Weights[1].txt"}));
-  EXPECT_EQ(test::readFile(dir.file("m.ltb_.._x_y__LOD2.txt")).substr(0, 8), "../x\\y|\n");
+  EXPECT_EQ(test::readTextFile(dir.file("m.ltb_.._x_y__LOD2.txt")).substr(0, 8), "../x\\y|\n");
 
   m.meshes[0].lods[0].vertexCount = 4000000000u;
   m.meshes[0].lods[0].triangleCount = 1400000000u;

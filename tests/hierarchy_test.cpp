@@ -225,7 +225,7 @@ TEST(NodeHierarchy, BinaryRuns) {
     test::RunResult run = test::runBinary({dir.file("m.ltb"), "-no_anims"});
     EXPECT_EQ(run.status, c.status);
     if (c.status == EXIT_OK) {
-      std::string lta = test::readFile(dir.file("m.lta"));
+      std::string lta = test::readTextFile(dir.file("m.lta"));
       std::size_t last = lta.find("(transform \"b1499\" \n");
       ASSERT_NE(last, std::string::npos);
       std::size_t lineStart = lta.rfind('\n', last) + 1;

@@ -20,12 +20,51 @@
 
 namespace korvex::test {
 
-RunResult runBinary(const std::vector<std::string>& args, const std::string& stdinText,
-                    const std::string& workingDir) {
+namespace {
+
+const char* nonEmptyEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0' ? v : nullptr;
+}
+
+}  // namespace
+
+bool underWine() { return nonEmptyEnv("KORVEX_TEST_WINE") != nullptr; }
+
+std::vector<std::string> programCommand() {
+  if (const char* wine = nonEmptyEnv("KORVEX_TEST_WINE")) {
+    const char* exe = nonEmptyEnv("KORVEX_TEST_EXE");
+    if (exe == nullptr) throw std::runtime_error("KORVEX_TEST_WINE is set but KORVEX_TEST_EXE is not");
+    return {wine, std::filesystem::absolute(exe).string()};
+  }
+  return {std::filesystem::absolute(KORVEX_BINARY).string()};
+}
+
+std::string fromPlatformText(const std::string& text, const std::string& what) {
+  if (!underWine()) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+      std::size_t from = i < 40 ? 0 : i - 40;
+      throw std::runtime_error(what + ": line end without carriage return at byte " + std::to_string(i) +
+                               ", after \"" + text.substr(from, i - from) + "\"");
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+namespace {
+
+RunResult runCommand(std::vector<std::string> command, const std::vector<std::string>& args,
+                     const std::string& stdinText, const std::string& workingDir) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
+  command.insert(command.end(), args.begin(), args.end());
   if (pid == 0) {
     dup2(in[0], 0);
     dup2(out[1], 1);
@@ -35,12 +74,9 @@ RunResult runBinary(const std::vector<std::string>& args, const std::string& std
     close(err[0]);
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
-    std::string binary = std::filesystem::absolute(KORVEX_BINARY).string();
-    argv.push_back(binary.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
+    for (std::string& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(in[0]);
@@ -55,14 +91,29 @@ RunResult runBinary(const std::vector<std::string>& args, const std::string& std
     fcntl(in[1], F_SETFL, O_NONBLOCK);
   }
   bool outOpen = true, errOpen = true;
+  // The loop ends at the end of both pipes, or once the program has exited and
+  // nothing more is waiting in them: processes that Wine starts beside the
+  // program inherit the pipes and may keep them open long after.
+  bool exited = false;
+  int status = 0;
   char buf[65536];
   while (outOpen || errOpen) {
+    if (exited && in[1] >= 0) {
+      close(in[1]);
+      in[1] = -1;
+    }
     pollfd fds[3];
     int n = 0;
     if (outOpen) fds[n++] = {out[0], POLLIN, 0};
     if (errOpen) fds[n++] = {err[0], POLLIN, 0};
     if (in[1] >= 0) fds[n++] = {in[1], POLLOUT, 0};
-    if (poll(fds, static_cast<nfds_t>(n), -1) < 0 && errno != EINTR) break;
+    int ready = poll(fds, static_cast<nfds_t>(n), exited ? 0 : 100);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) {
+      if (exited) break;
+      exited = waitpid(pid, &status, WNOHANG) == pid;
+      continue;
+    }
     for (int i = 0; i < n; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == in[1]) {
@@ -86,10 +137,23 @@ RunResult runBinary(const std::vector<std::string>& args, const std::string& std
   if (in[1] >= 0) close(in[1]);
   close(out[0]);
   close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  if (!exited) waitpid(pid, &status, 0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+}  // namespace
+
+RunResult runBinary(const std::vector<std::string>& args, const std::string& stdinText,
+                    const std::string& workingDir) {
+  RunResult r = runCommand(programCommand(), args, stdinText, workingDir);
+  r.out = fromPlatformText(r.out, "standard output");
+  return r;
+}
+
+RunResult runLinuxBinary(const std::vector<std::string>& args, const std::string& stdinText,
+                         const std::string& workingDir) {
+  return runCommand({std::filesystem::absolute(KORVEX_BINARY).string()}, args, stdinText, workingDir);
 }
 
 TempDir::TempDir() {
@@ -120,6 +184,8 @@ std::string readFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
+
+std::string readTextFile(const std::string& path) { return fromPlatformText(readFile(path), path); }
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 

@@ -1,0 +1,107 @@
+// korvex.exe under Wine against the Linux build, run by `make test-windows`:
+// the same console text, statuses and files, with "\r\n" line ends in every
+// text file the Windows build writes.
+#include <gtest/gtest.h>
+
+#include "ltb/input.h"
+#include "support/example_model.h"
+#include "support/ltb_builder.h"
+#include "support/run_korvex.h"
+
+namespace korvex::test {
+namespace {
+
+std::string withCrlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+struct Case {
+  std::vector<std::string> args;
+  std::string input;  // file name of the input, empty for none
+  std::vector<std::uint8_t> bytes;
+  int status;
+  bool oldOutput = false;  // an older LTA file stands at the output path
+};
+
+// Runs both builds in folders of their own with relative paths, so that the
+// console texts can be compared as they are.
+void expectSameRun(const Case& run) {
+  TempDir onLinux, onWindows;
+  if (!run.input.empty()) {
+    writeFile(onLinux.file(run.input), run.bytes);
+    writeFile(onWindows.file(run.input), run.bytes);
+  }
+  if (run.oldOutput) {
+    std::string output = run.input.substr(0, run.input.size() - 3) + "lta";
+    writeFile(onLinux.file(output), {'o', 'l', 'd'});
+    writeFile(onWindows.file(output), {'o', 'l', 'd'});
+  }
+  RunResult l = runLinuxBinary(run.args, "", onLinux.path());
+  RunResult w = runBinary(run.args, "", onWindows.path());  // console checked for "\r\n" there
+  EXPECT_EQ(l.status, run.status) << l.out;
+  EXPECT_EQ(w.status, run.status) << w.out;
+  EXPECT_EQ(w.out, l.out);
+  EXPECT_TRUE(w.err.empty()) << w.err;
+  ASSERT_EQ(onWindows.list(), onLinux.list());
+  for (const std::string& name : onLinux.list()) {
+    if (name == run.input) continue;
+    SCOPED_TRACE(name);
+    std::string expected = withCrlf(readFile(onLinux.file(name)));
+    std::string got = readFile(onWindows.file(name));
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);  // as a flag: a failing comparison of whole documents is unreadable
+  }
+}
+
+class WindowsBuild : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!underWine()) GTEST_SKIP() << "compares korvex.exe under Wine with the Linux build (make test-windows)";
+  }
+};
+
+TEST_F(WindowsBuild, ExampleModelGivesTheLinuxFilesWithCrlfLineEnds) {
+  std::vector<std::uint8_t> example = buildLtb(exampleModel(), EXAMPLE_PROFILE);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"example.ltb"}, std::vector<std::string>{"example.ltb", "-debug"}}) {
+    SCOPED_TRACE(args.back());
+    expectSameRun({args, "example.ltb", example, EXIT_OK});
+  }
+}
+
+TEST_F(WindowsBuild, FileNamesOutsideTheAnsiCodePageAndAnOutputToReplace) {
+  Case run{{"модель ü.ltb", "-debug"}, "модель ü.ltb", buildLtb(exampleModel(), EXAMPLE_PROFILE), EXIT_OK};
+  run.oldOutput = true;
+  expectSameRun(run);
+}
+
+TEST_F(WindowsBuild, StopsEndWithTheLinuxStatuses) {
+  TModel header;
+  header.boneCount = 1;
+  header.animationCount = 1;
+  header.endAfter = EndAfter::Header;
+  TModel noBones = header;
+  noBones.boneCount = 0;  // the hierarchy has no root to write
+  struct Row {
+    const char* what;
+    Case run;
+  } rows[] = {
+      {"usage", {{}, "", {}, EXIT_USAGE}},
+      {"input that cannot be opened", {{"missing.ltb"}, "", {}, EXIT_USAGE}},
+      {"end of file", {{"h.ltb"}, "h.ltb", buildLtb(header, P_ROE), EXIT_END_OF_FILE}},
+      {"invalid number", {{"n.ltb", "-no_bones"}, "n.ltb", buildLtb(noBones, P_ROE), EXIT_INVALID_NUMBER}},
+      {"output would replace the input", {{"m.lta", "-no_bones"}, "m.lta", buildLtb(header, P_ROE), EXIT_WRITE_FAILED}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    expectSameRun(row.run);
+  }
+}
+
+}  // namespace
+}  // namespace korvex::test
