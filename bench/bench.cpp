@@ -217,10 +217,10 @@ int run(int argc, char** argv) {
   std::vector<std::vector<Row>> rows;
   bool allIdentical = true;
   for (const ModelSize& m : MODELS) {
-    std::printf("%s model%*s|  korvex: s     MB/s  peakMB | iostream: s   MB/s  peakMB |   copy: s     MB/s  peakMB "
-                "| k/iostr  k/copy\n",
-                m.name, static_cast<int>(25 - std::strlen(m.name)), "");
-    std::printf("option      LTB MB  LTA MB\n");
+    std::printf("%s model\n", m.name);
+    std::printf("%-26s | %-23s | %-23s | %-23s | ratio of times\n", "", "korvex", "iostream baseline", "copy limit");
+    std::printf("%-10s %7s %7s | %7s %7s %7s | %7s %7s %7s | %7s %7s %7s | %7s %7s\n", "option", "LTB MB", "LTA MB",
+                "s", "MB/s", "peak MB", "s", "MB/s", "peak MB", "s", "MB/s", "peak MB", "k/iostr", "k/copy");
     std::vector<Row>& modelRows = rows.emplace_back();
     for (std::size_t i = 0; i < GAME_OPTIONS.size(); ++i) {
       const GameOption& o = GAME_OPTIONS[i];

@@ -153,10 +153,17 @@ char* formatFixed6(float v, char* out) {
     // carries into the quotient exactly when round half to even goes up.
     q = (scaled + half - 1 + ((scaled >> k) & 1)) >> k;
   }
-  // The value is below 2^24, so the whole part fits 32 bits.
-  std::uint32_t whole = static_cast<std::uint32_t>(q / 1000000u);
-  std::uint32_t frac = static_cast<std::uint32_t>(q - std::uint64_t{whole} * 1000000u);
-  out = appendWhole(whole, out);
+  std::uint32_t frac;
+  if (q < 1000000u) {
+    // Below one, like most normals, texture coordinates, weights and rotations.
+    frac = static_cast<std::uint32_t>(q);
+    *out++ = '0';
+  } else {
+    // The value is below 2^24, so the whole part fits 32 bits.
+    std::uint32_t whole = static_cast<std::uint32_t>(q / 1000000u);
+    frac = static_cast<std::uint32_t>(q - std::uint64_t{whole} * 1000000u);
+    out = appendWhole(whole, out);
+  }
   out[0] = '.';
   std::uint32_t high = frac / 10000u;
   std::uint32_t low = frac - high * 10000u;
