@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test test-sanitize fuzz windows test-windows example clean
+.PHONY: all build demo test test-sanitize fuzz bench windows test-windows example clean
 
 all: build
 
@@ -33,6 +33,16 @@ fuzz:
 	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 \
 	  -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
 
+# Times korvex against the iostream baseline and a copy of its output on two
+# generated models (in $(BENCH_BUILD)/bench/models); BENCH_RUNS runs each.
+BENCH_BUILD ?= build-bench
+BENCH_RUNS ?= 5
+bench:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
+	$(BENCH_BUILD)/bench/korvex_bench run --korvex $(BENCH_BUILD)/korvex \
+	  --baseline $(BENCH_BUILD)/bench/korvex_iostream --dir $(BENCH_BUILD)/bench/models --runs $(BENCH_RUNS)
+
 # korvex.exe, cross-built with mingw-w64 and linked statically.
 windows:
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=OFF $(CMAKE_FLAGS)
@@ -57,4 +67,4 @@ example: build
 	$(BUILD)/tests/make_example examples/example.ltb
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD)

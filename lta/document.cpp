@@ -225,7 +225,11 @@ void writeLtaFile(std::string& path, const Model& model, const Options& options,
   Stop writeFailed("Could not write the LTA file: " + output + "\n", EXIT_WRITE_FAILED, false);
   TempFile temp(output);
   if (!temp.isOpen()) throw writeFailed;
+#ifdef KORVEX_IOSTREAM_SINK
+  FileSink sink(temp.path());  // the benchmark's baseline opens its own std::ofstream
+#else
   FileSink sink(temp.file(), TEXT_FILES_USE_CRLF);
+#endif
   writeLtaDocument(sink, model, options, console);
   sink.flush();
   if (!sink.ok() || !temp.commit()) throw writeFailed;

@@ -11,29 +11,67 @@ constexpr char DIGIT_PAIRS[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes v right to left ending at end; returns the first digit.
-char* digitsBackward(std::uint64_t v, char* end) {
+void putPair(char* out, std::uint32_t v) { std::memcpy(out, DIGIT_PAIRS + 2 * v, 2); }
+
+// Writes v forward. Below 10^8 without branches on the digit count: all
+// eight digits go to a scratch array and the last n of them are copied as one
+// 8-byte block; the bytes past the number are overwritten by what follows or
+// lie beyond the end the caller is given.
+char* appendU32(std::uint32_t v, char* out) {
+  if (v < 100000000u) {
+    char digits[16];
+    std::uint32_t high = v / 10000u;
+    std::uint32_t low = v - high * 10000u;
+    putPair(digits, high / 100u);
+    putPair(digits + 2, high % 100u);
+    putPair(digits + 4, low / 100u);
+    putPair(digits + 6, low % 100u);
+    int n = 1 + (v >= 10u) + (v >= 100u) + (v >= 1000u) + (v >= 10000u) + (v >= 100000u) + (v >= 1000000u) +
+            (v >= 10000000u);
+    std::memcpy(out, digits + 8 - n, 8);
+    return out + n;
+  }
+  char* end = out + 8 + (v >= 1000000000u ? 2 : 1);
+  char* p = end;
   while (v >= 100) {
-    unsigned r = static_cast<unsigned>(v % 100);
+    p -= 2;
+    putPair(p, v % 100);
     v /= 100;
-    end -= 2;
-    std::memcpy(end, DIGIT_PAIRS + 2 * r, 2);
   }
   if (v >= 10) {
-    end -= 2;
-    std::memcpy(end, DIGIT_PAIRS + 2 * v, 2);
+    putPair(p - 2, v);
   } else {
-    *--end = static_cast<char>('0' + v);
+    p[-1] = static_cast<char>('0' + v);
   }
   return end;
 }
 
-char* appendU64(std::uint64_t v, char* out) {
-  char tmp[24];
-  char* first = digitsBackward(v, tmp + sizeof tmp);
-  std::size_t n = static_cast<std::size_t>(tmp + sizeof tmp - first);
-  std::memcpy(out, first, n);
+// The whole part of a six-decimal float below 10^4, in the same way with four
+// digits.
+char* appendWhole(std::uint32_t v, char* out) {
+  if (v >= 10000u) return appendU32(v, out);
+  char digits[8];
+  putPair(digits, v / 100u);
+  putPair(digits + 2, v % 100u);
+  int n = 1 + (v >= 10u) + (v >= 100u) + (v >= 1000u);
+  std::memcpy(out, digits + 4 - n, 4);
   return out + n;
+}
+
+// Writes v right to left ending at end; returns the first digit.
+char* digitsBackward(std::uint64_t v, char* end) {
+  while (v >= 100) {
+    end -= 2;
+    putPair(end, static_cast<std::uint32_t>(v % 100));
+    v /= 100;
+  }
+  if (v >= 10) {
+    end -= 2;
+    putPair(end, static_cast<std::uint32_t>(v));
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
 }
 
 // Integer part of a float of 2^24 or more: m * 2^e with e >= 0, up to 39 digits.
@@ -58,23 +96,33 @@ char* appendBig(std::uint32_t m, int e, char* out) {
 
 }  // namespace
 
-char* formatU32(std::uint32_t v, char* out) { return appendU64(v, out); }
+char* formatU32(std::uint32_t v, char* out) { return appendU32(v, out); }
 
 char* formatI32(std::int32_t v, char* out) {
   if (v < 0) {
     *out++ = '-';
-    return appendU64(static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)), out);
+    return appendU32(0u - static_cast<std::uint32_t>(v), out);
   }
-  return appendU64(static_cast<std::uint64_t>(v), out);
+  return appendU32(static_cast<std::uint32_t>(v), out);
 }
 
 char* formatFixed6(float v, char* out) {
   std::uint32_t bits;
   std::memcpy(&bits, &v, 4);
+  // Zero and one are the most frequent values of a model (weights, matrices).
+  if (bits == 0) {
+    std::memcpy(out, "0.000000", 8);
+    return out + 8;
+  }
+  if (bits == 0x3F800000u) {
+    std::memcpy(out, "1.000000", 8);
+    return out + 8;
+  }
   bool negative = (bits >> 31) != 0;
   std::uint32_t exponent = (bits >> 23) & 0xFF;
   std::uint32_t fraction = bits & 0x7FFFFF;
-  if (negative) *out++ = '-';
+  *out = '-';
+  out += negative ? 1 : 0;
   if (exponent == 0xFF) {
     std::memcpy(out, fraction != 0 ? "nan" : "inf", 3);
     return out + 3;
@@ -94,26 +142,35 @@ char* formatFixed6(float v, char* out) {
     std::memcpy(out, ".000000", 7);
     return out + 7;
   }
-  // Scaled value q = round_half_even(m * 10^6 / 2^k), k = -e.
+  // q = m * 10^6 / 2^k rounded half to even, k = -e. The product is below
+  // 2^44, so from k = 45 on it is below half a unit and q is 0.
   int k = -e;
-  std::uint64_t scaled = static_cast<std::uint64_t>(m) * 1000000u;  // below 2^44
   std::uint64_t q = 0;
-  if (k < 64) {
-    q = scaled >> k;
-    std::uint64_t rest = scaled & ((std::uint64_t{1} << k) - 1);
+  if (k < 45) {
+    std::uint64_t scaled = std::uint64_t{m} * 1000000u;
     std::uint64_t half = std::uint64_t{1} << (k - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    // Adding half - 1, plus one more when the truncated quotient is odd,
+    // carries into the quotient exactly when round half to even goes up.
+    q = (scaled + half - 1 + ((scaled >> k) & 1)) >> k;
   }
-  out = appendU64(q / 1000000u, out);
-  *out++ = '.';
-  std::uint32_t frac = static_cast<std::uint32_t>(q % 1000000u);
-  char* end = out + 6;
-  char* p = end;
-  for (int i = 0; i < 6; ++i) {
-    *--p = static_cast<char>('0' + frac % 10);
-    frac /= 10;
+  std::uint32_t frac;
+  if (q < 1000000u) {
+    // Below one, like most normals, texture coordinates, weights and rotations.
+    frac = static_cast<std::uint32_t>(q);
+    *out++ = '0';
+  } else {
+    // The value is below 2^24, so the whole part fits 32 bits.
+    std::uint32_t whole = static_cast<std::uint32_t>(q / 1000000u);
+    frac = static_cast<std::uint32_t>(q - std::uint64_t{whole} * 1000000u);
+    out = appendWhole(whole, out);
   }
-  return end;
+  out[0] = '.';
+  std::uint32_t high = frac / 10000u;
+  std::uint32_t low = frac - high * 10000u;
+  putPair(out + 1, high);
+  putPair(out + 3, low / 100u);
+  putPair(out + 5, low % 100u);
+  return out + 7;
 }
 
 }  // namespace korvex

@@ -1,5 +1,7 @@
 // Number formatting without printf: each function writes into out and returns
-// the end of what it wrote. Buffers of 64 bytes hold any result.
+// the end of what it wrote. A buffer of NUMBER_BUFFER bytes holds any result;
+// the functions may write a few scratch bytes past the end they return, never
+// past NUMBER_BUFFER.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "lta/text_sink.h"
 
+#ifndef KORVEX_IOSTREAM_SINK
+
 namespace korvex {
 
 TextSink::TextSink() : buffer_(new char[CAPACITY]) {}
@@ -59,3 +61,5 @@ void MemorySink::drain(const char* data, std::size_t size) {
 }
 
 }  // namespace korvex
+
+#endif  // KORVEX_IOSTREAM_SINK

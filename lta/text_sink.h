@@ -12,6 +12,10 @@
 
 #include "lta/number_format.h"
 
+#ifdef KORVEX_IOSTREAM_SINK
+#include "lta/iostream_sink.h"
+#else
+
 namespace korvex {
 
 class TextSink {
@@ -116,3 +120,5 @@ class MemorySink : public TextSink {
 };
 
 }  // namespace korvex
+
+#endif  // KORVEX_IOSTREAM_SINK

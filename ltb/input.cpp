@@ -35,34 +35,6 @@ void ByteReader::seekFromCurrent(std::int64_t offset) {
   pos_ = to < 0 ? 0 : static_cast<std::size_t>(to);
 }
 
-std::uint8_t ByteReader::u8() {
-  std::uint8_t v = 0;
-  read(&v, 1);
-  return v;
-}
-
-std::uint16_t ByteReader::u16() {
-  std::uint8_t b[2] = {0, 0};
-  read(b, 2);
-  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-}
-
-std::int16_t ByteReader::i16() { return static_cast<std::int16_t>(u16()); }
-
-std::uint32_t ByteReader::u32() {
-  std::uint8_t b[4] = {0, 0, 0, 0};
-  read(b, 4);
-  return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-         (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-
-float ByteReader::f32() {
-  std::uint32_t bits = u32();
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
 void ByteReader::bytes(std::string& s, std::size_t n) {
   guard();
   // A name longer than the rest of the file is cut to what is there; the end

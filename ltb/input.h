@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -61,13 +62,32 @@ class ByteReader {
   void seekFromStart(std::int64_t offset);
   void seekFromCurrent(std::int64_t offset);
 
-  // Typed reads; a read cut short keeps zeros in the missing bytes.
-  std::uint8_t u8();
-  std::uint16_t u16();
-  std::int16_t i16();
-  std::uint32_t u32();
-  float f32();
-  void f32x3(float* dst) { read(dst, 12); }
+  // Typed reads; a read cut short keeps zeros in the missing bytes. The
+  // common case, all bytes there, is inline; the rest goes through read().
+  std::uint8_t u8() {
+    std::uint8_t b[1] = {0};
+    fetch(b, 1);
+    return b[0];
+  }
+  std::uint16_t u16() {
+    std::uint8_t b[2] = {0, 0};
+    fetch(b, 2);
+    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+  }
+  std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
+  std::uint32_t u32() {
+    std::uint8_t b[4] = {0, 0, 0, 0};
+    fetch(b, 4);
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+  }
+  float f32() {
+    std::uint32_t bits = u32();
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  }
+  void f32x3(float* dst) { fetch(dst, 12); }
   // Reads n bytes into s (made n bytes long first).
   void bytes(std::string& s, std::size_t n);
 
@@ -79,6 +99,16 @@ class ByteReader {
 
  private:
   void guard() const;
+  // n bytes into dst: inline while they are all there, else through read(),
+  // which stops or marks the end of file.
+  void fetch(void* dst, std::size_t n) {
+    if (!eof_ && remaining() >= n) {
+      std::memcpy(dst, data_ + pos_, n);
+      pos_ += n;
+    } else {
+      read(dst, static_cast<std::int64_t>(n));
+    }
+  }
 
   const std::uint8_t* data_;
   std::size_t size_;

@@ -86,12 +86,12 @@ void Console::text(std::string_view s) {
 }
 
 void Console::u32(std::uint32_t v) {
-  char digits[16];
+  char digits[NUMBER_BUFFER];
   text(std::string_view(digits, static_cast<std::size_t>(formatU32(v, digits) - digits)));
 }
 
 void Console::i32(std::int32_t v) {
-  char digits[16];
+  char digits[NUMBER_BUFFER];
   text(std::string_view(digits, static_cast<std::size_t>(formatI32(v, digits) - digits)));
 }
 
@@ -134,7 +134,7 @@ void Console::moveCursor(const CursorPosition& to) {
   if (!terminal_) return;
   // Relative moves keep working when the terminal has scrolled since the mark.
   std::string codes;
-  char digits[16];
+  char digits[NUMBER_BUFFER];
   if (line_ > to.line) {
     std::uint64_t up = line_ - to.line;
     codes += "\x1b[";

@@ -43,6 +43,7 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
 
   std::FILE* file() const { return file_; }
+  const std::string& path() const { return path_; }
   bool isOpen() const { return file_ != nullptr; }
   // Flushes, closes and renames onto the target; false on any failure.
   bool commit();

@@ -1,0 +1,210 @@
+#include "models.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace korvex::bench {
+
+namespace {
+
+using test::TAnimation;
+using test::TBinding;
+using test::TBone;
+using test::TLod;
+using test::TMesh;
+using test::TModel;
+using test::TSocket;
+using test::TTrack;
+using test::TVertex;
+using test::TWeightBlock;
+
+constexpr std::uint16_t BONES = 80;
+constexpr unsigned MESHES_PER_SCALE = 3;
+constexpr unsigned ANIMATIONS_PER_SCALE = 40;
+constexpr unsigned KEYFRAMES = 300;
+constexpr std::uint32_t LOD_VERTICES[3] = {50000, 12000, 4000};
+// Bones below this number move; the others only turn (one position key).
+constexpr std::uint16_t MOVING_BONES = 4;
+// Weight blocks cover this many vertices; a block must start below 32768.
+constexpr std::int16_t BLOCK_VERTICES = 1500;
+
+// A fixed-seed generator, so that every run benchmarks the same bytes.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  std::uint32_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return static_cast<std::uint32_t>(state_ >> 16);
+  }
+  // Uniform in [lo, hi).
+  float uniform(float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(next() & 0xFFFFFF) / 16777216.0f;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+void unitVector(Random& r, float* v) {
+  float x = r.uniform(-1, 1), y = r.uniform(-1, 1), z = r.uniform(-1, 1);
+  float n = std::sqrt(x * x + y * y + z * z);
+  if (n < 1e-3f) n = 1.0f, x = 0, y = 0, z = 1;
+  v[0] = x / n;
+  v[1] = y / n;
+  v[2] = z / n;
+}
+
+// A skinned LOD (mesh type 4: weights, normals, UVs, weight blocks) of about
+// two triangles per vertex, like a closed surface.
+TLod skinnedLod(Random& r, std::uint32_t vertexCount) {
+  TLod lod;
+  lod.typeF = 1;
+  lod.typeS = 4;
+  lod.textureCount = 2;
+  lod.textures[0] = 1;
+  lod.textures[1] = 2;
+  lod.renderPriority = 1;
+  lod.vertices.resize(vertexCount);
+  for (TVertex& v : lod.vertices) {
+    v.position[0] = r.uniform(-40, 40);
+    v.position[1] = r.uniform(0, 180);
+    v.position[2] = r.uniform(-25, 25);
+    unitVector(r, v.normal);
+    float w0 = r.uniform(0.5f, 1.0f);
+    float w1 = r.uniform(0.0f, 1.0f - w0);
+    v.weights[0] = w0;
+    v.weights[1] = w1;
+    v.weights[2] = 1.0f - w0 - w1;
+    v.uv[0] = r.uniform(0, 1);
+    v.uv[1] = r.uniform(0, 1);
+  }
+  std::uint32_t triangles = 2 * vertexCount - 4;
+  lod.indices.reserve(3 * triangles);
+  for (std::uint32_t t = 0; t < triangles; ++t) {
+    std::uint32_t a = (t / 2 + r.next() % 64) % vertexCount;
+    lod.indices.push_back(static_cast<std::uint16_t>(a));
+    lod.indices.push_back(static_cast<std::uint16_t>((a + 1) % vertexCount));
+    lod.indices.push_back(static_cast<std::uint16_t>((a + 2 + t % 2) % vertexCount));
+  }
+  for (std::uint32_t start = 0; start < vertexCount;) {
+    TWeightBlock b;
+    b.start = static_cast<std::int16_t>(start);
+    std::uint32_t rest = vertexCount - start;
+    std::uint32_t count = start + 2 * BLOCK_VERTICES <= 32767u ? BLOCK_VERTICES : rest;
+    b.count = static_cast<std::int16_t>(count);
+    std::uint8_t first = static_cast<std::uint8_t>(1 + r.next() % (BONES - 3));
+    b.bones[0] = first;
+    b.bones[1] = static_cast<std::uint8_t>(first + 1);
+    b.bones[2] = static_cast<std::uint8_t>(first + 2);
+    b.indexValue = start + count;
+    lod.blocks.push_back(b);
+    start += count;
+  }
+  return lod;
+}
+
+// A tree of BONES nodes in pre-order: node i > 0 hangs below (i - 1) / 3 of
+// a breadth-first numbering, a few levels deep like a skeleton.
+void addBones(Random& r, TModel& m) {
+  std::vector<std::vector<std::uint32_t>> children(BONES);
+  for (std::uint32_t i = 1; i < BONES; ++i) children[(i - 1) / 3].push_back(i);
+  std::vector<std::uint32_t> stack = {0};
+  while (!stack.empty()) {
+    std::uint32_t n = stack.back();
+    stack.pop_back();
+    TBone b = test::bone("Bone_" + std::to_string(n), static_cast<std::uint32_t>(children[n].size()));
+    b.index = static_cast<std::uint16_t>(m.bones.size());
+    float angle = r.uniform(-3.1f, 3.1f);
+    float c = std::cos(angle), s = std::sin(angle);
+    float matrix[16] = {c, -s, 0, r.uniform(-20, 20), s, c, 0, r.uniform(-20, 20), 0, 0, 1, r.uniform(-20, 20),
+                        0, 0, 0, 1};
+    std::copy(matrix, matrix + 16, b.matrix);
+    m.bones.push_back(b);
+    for (auto it = children[n].rbegin(); it != children[n].rend(); ++it) stack.push_back(*it);
+  }
+}
+
+// One animation; one in four stores plain floats, the others packed keys.
+TAnimation animation(Random& r, unsigned number, std::uint16_t profile) {
+  TAnimation a;
+  a.name = "Anim_" + std::to_string(number);
+  a.compression = number % 4 == 3 ? 1 : 2;
+  a.interpTime = 200;
+  for (unsigned k = 0; k < KEYFRAMES; ++k) {
+    a.keyframes.push_back({k * 33, k % 100 == 50 ? "sound step" : ""});
+  }
+  std::uint32_t tracks = test::trackSlots(BONES, profile) - 1;
+  for (std::uint32_t t = 0; t < tracks; ++t) {
+    TTrack track;
+    unsigned positions = t < MOVING_BONES ? KEYFRAMES : 1;
+    for (unsigned k = 0; k < positions; ++k) {
+      if (a.compression == 2) {
+        track.packedPositions.push_back({static_cast<std::uint16_t>(r.next()), static_cast<std::uint16_t>(r.next()),
+                                         static_cast<std::uint16_t>(r.next())});
+      } else {
+        track.positions.push_back({r.uniform(-50, 50), r.uniform(-50, 50), r.uniform(0, 100)});
+      }
+    }
+    for (unsigned k = 0; k < KEYFRAMES; ++k) {
+      float q[4];
+      unitVector(r, q);
+      float w = r.uniform(0.2f, 1.0f);
+      float s = std::sqrt(1.0f - w * w);
+      if (a.compression == 2) {
+        auto pack = [](float v) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 32767.0f)); };
+        track.packedRotations.push_back({pack(q[0] * s), pack(q[1] * s), pack(q[2] * s), pack(w)});
+      } else {
+        track.rotations.push_back({q[0] * s, q[1] * s, q[2] * s, w});
+      }
+    }
+    a.tracks.push_back(std::move(track));
+  }
+  return a;
+}
+
+}  // namespace
+
+TModel benchModel(unsigned scale, std::uint16_t profile) {
+  Random r(scale);
+  TModel m;
+  m.version = (profile & test::P_CARMS) != 0 ? 25 : (profile & test::P_TRON) != 0 ? 23 : 24;
+  m.commandString = "bench";
+  m.globalRadius = 120.5f;
+  for (unsigned i = 0; i < MESHES_PER_SCALE * scale; ++i) {
+    TMesh mesh;
+    mesh.name = "Mesh_" + std::to_string(i);
+    mesh.distances = {0.0f, 400.0f, 1200.0f};
+    for (std::uint32_t vertices : LOD_VERTICES) mesh.lods.push_back(skinnedLod(r, vertices));
+    m.meshes.push_back(std::move(mesh));
+  }
+  addBones(r, m);
+  for (int s = 0; s < 4; ++s) {
+    test::TWeightSet set;
+    set.name = "Set_" + std::to_string(s);
+    for (std::uint16_t b = 0; b < BONES; ++b) set.weights.push_back(b % 4 == s ? 1.0f : 0.25f);
+    m.weightSets.push_back(set);
+  }
+  m.childModels = {"Models\\bench_a.ltb", "Models\\bench_b.ltb"};
+  for (unsigned i = 0; i < ANIMATIONS_PER_SCALE * scale; ++i) {
+    m.animations.push_back(animation(r, i, profile));
+    TBinding binding;
+    binding.name = m.animations.back().name;
+    binding.dims[0] = 24.0f;
+    binding.dims[1] = 53.0f;
+    binding.dims[2] = 24.0f;
+    m.bindings.push_back(binding);
+  }
+  for (std::uint32_t s = 0; s < 6; ++s) {
+    TSocket socket;
+    socket.nodeIndex = s * 7;
+    socket.name = "Socket_" + std::to_string(s);
+    socket.position[1] = 3.5f * static_cast<float>(s);
+    m.sockets.push_back(socket);
+  }
+  return m;
+}
+
+}  // namespace korvex::bench
