@@ -10,13 +10,17 @@
 
 namespace korvex {
 
-std::vector<std::uint16_t> layoutOrder(const std::uint8_t* data, std::size_t size) {
-  std::uint16_t first = GAME_ROE;
+namespace {
+
+std::uint16_t gameNamedBy(ByteReader& in) {
   try {
-    ByteReader in(data, size);
-    first = detectGame(in);
+    return detectGame(in);
   } catch (const Stop&) {
+    return GAME_ROE;
   }
+}
+
+std::vector<std::uint16_t> orderAfter(std::uint16_t first) {
   std::vector<std::uint16_t> order;
   for (std::uint16_t game : {first, GAME_ROE, GAME_TRON, GAME_CARMS}) {
     if (game != first || order.empty()) {
@@ -27,28 +31,37 @@ std::vector<std::uint16_t> layoutOrder(const std::uint8_t* data, std::size_t siz
   return order;
 }
 
-LayoutChoice chooseLayout(const std::uint8_t* data, std::size_t size) {
+LayoutTrial tryLayout(ByteReader& in, std::uint16_t profile) {
+  LayoutTrial trial;
+  trial.profile = profile;
+  Options options;  // every section switch on, no dumps
+  options.profile = profile;
+  Console silent(Console::Mode::Silent);
+  try {
+    Model model;
+    readLtbBytes(in, model, options, silent);
+    trial.readWithoutStop = true;
+    trial.endsAtLastByte = !in.endOfFile() && in.position() == in.size();
+  } catch (const Stop& stop) {
+    trial.message = stop.message();
+    trial.status = stop.status();
+  } catch (const std::exception&) {
+    trial.message = std::string(INVALID_NUMBER_MESSAGE);
+    trial.status = EXIT_INVALID_NUMBER;
+  }
+  return trial;
+}
+
+// withReader(f) calls f with a new reader at the start of the file.
+template <class WithReader>
+LayoutChoice choose(WithReader&& withReader) {
+  std::uint16_t first = GAME_ROE;
+  withReader([&](ByteReader& in) { first = gameNamedBy(in); });
   LayoutChoice choice;
   int firstReadable = -1;
-  for (std::uint16_t profile : layoutOrder(data, size)) {
+  for (std::uint16_t profile : orderAfter(first)) {
     LayoutTrial trial;
-    trial.profile = profile;
-    Options options;  // every section switch on, no dumps
-    options.profile = profile;
-    Console silent(Console::Mode::Silent);
-    ByteReader in(data, size);
-    try {
-      Model model;
-      readLtbBytes(in, model, options, silent);
-      trial.readWithoutStop = true;
-      trial.endsAtLastByte = !in.endOfFile() && in.position() == size;
-    } catch (const Stop& stop) {
-      trial.message = stop.message();
-      trial.status = stop.status();
-    } catch (const std::exception&) {
-      trial.message = std::string(INVALID_NUMBER_MESSAGE);
-      trial.status = EXIT_INVALID_NUMBER;
-    }
+    withReader([&](ByteReader& in) { trial = tryLayout(in, profile); });
     choice.trials.push_back(trial);
     if (trial.endsAtLastByte) {
       choice.found = true;
@@ -62,6 +75,27 @@ LayoutChoice chooseLayout(const std::uint8_t* data, std::size_t size) {
     choice.profile = choice.trials[static_cast<std::size_t>(firstReadable)].profile;
   }
   return choice;
+}
+
+}  // namespace
+
+std::vector<std::uint16_t> layoutOrder(const std::uint8_t* data, std::size_t size) {
+  ByteReader in(data, size);
+  return orderAfter(gameNamedBy(in));
+}
+
+LayoutChoice chooseLayout(const std::uint8_t* data, std::size_t size) {
+  return choose([&](auto&& f) {
+    ByteReader in(data, size);
+    f(in);
+  });
+}
+
+LayoutChoice chooseLayout(const InputFile& file) {
+  return choose([&](auto&& f) {
+    ByteReader in(file.file(), file.size());
+    f(in);
+  });
 }
 
 std::string layoutOptionWords(std::uint16_t profile) {

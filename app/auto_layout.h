@@ -8,6 +8,8 @@
 
 namespace korvex {
 
+class InputFile;
+
 struct LayoutTrial {
   std::uint16_t profile = 0;
   bool readWithoutStop = false;
@@ -30,6 +32,8 @@ std::vector<std::uint16_t> layoutOrder(const std::uint8_t* data, std::size_t siz
 // chooses the first that ends exactly at the last byte, else the first that
 // reads without a stop.
 LayoutChoice chooseLayout(const std::uint8_t* data, std::size_t size);
+// The same, reading an open file (never held whole in memory).
+LayoutChoice chooseLayout(const InputFile& file);
 
 // "-roe", "-tron -view", ...: the option words that select a layout.
 std::string layoutOptionWords(std::uint16_t profile);

@@ -110,9 +110,9 @@ FileResult convertOne(const std::string& path, Options options, Console& console
   std::string layout;
   if (options.autoLayout) {
     options.profile = 0;  // game options and -view give way to the layout found
-    std::vector<std::uint8_t> bytes;
-    if (loadLtbFile(path, bytes)) {
-      LayoutChoice choice = chooseLayout(bytes.data(), bytes.size());
+    InputFile file(path);
+    if (file.isOpen()) {
+      LayoutChoice choice = chooseLayout(file);
       if (!choice.found) {
         console.text(heldText);
         FileResult r;

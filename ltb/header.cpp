@@ -37,23 +37,18 @@ void printGameName(std::uint16_t profile, Console& console) {
 
 }  // namespace
 
-bool loadLtbFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+InputFile::InputFile(const std::string& path) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(toPath(path), ec)) return false;
-  std::FILE* f = openFile(path, "rb");
-  if (f == nullptr) return false;
-  bool ok = true;
-  unsigned char chunk[1 << 16];
-  for (;;) {
-    std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (n < sizeof chunk) {
-      ok = std::ferror(f) == 0;
-      break;
-    }
-  }
-  std::fclose(f);
-  return ok;
+  std::filesystem::path p = toPath(path);
+  if (!std::filesystem::is_regular_file(p, ec)) return;
+  std::uintmax_t size = std::filesystem::file_size(p, ec);
+  if (ec) return;
+  file_ = openFile(path, "rb");
+  size_ = size;
+}
+
+InputFile::~InputFile() {
+  if (file_ != nullptr) std::fclose(file_);
 }
 
 std::uint16_t detectGame(ByteReader& in) {
@@ -72,13 +67,13 @@ bool readLtbFile(const std::string& path, Model& model, Options& options, Consol
   printGameName(options.profile, console);
   console.text((options.profile & VIEW_MODEL) != 0 ? "view model \n" : "model \n");
 
-  std::vector<std::uint8_t> bytes;
-  if (!loadLtbFile(path, bytes)) {
+  InputFile file(path);
+  if (!file.isOpen()) {
     console.text("Failed!... Closing\n");
     return true;
   }
   console.text("Success... Continuing\n");
-  ByteReader in(bytes.data(), bytes.size());
+  ByteReader in(file.file(), file.size());
   readLtbBytes(in, model, options, console);
   return false;
 }

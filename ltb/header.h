@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,21 @@ class Console;
 // Stop. Adds the detected game to options.profile when none was named.
 bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console);
 
-// Loads a regular file whole; false when it cannot be opened or read.
-bool loadLtbFile(const std::string& path, std::vector<std::uint8_t>& bytes);
+// An LTB file opened for reading: a regular file and its size.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  bool isOpen() const { return file_ != nullptr; }
+  std::FILE* file() const { return file_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::uint64_t size_ = 0;
+};
 
 // The same, on a file already in memory; prints no "Trying to Open" lines.
 void readLtbBytes(ByteReader& in, Model& model, Options& options, Console& console);

@@ -1,6 +1,9 @@
 #include "ltb/input.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace korvex {
 
@@ -10,14 +13,41 @@ void ByteReader::guard() const {
   if (eof_) stopWithError(END_OF_FILE_MESSAGE, EXIT_END_OF_FILE);
 }
 
+ByteReader::ByteReader(std::FILE* file, std::uint64_t size)
+    : window_(nullptr), windowEnd_(0), size_(static_cast<std::size_t>(size)), file_(file) {
+  buffer_.resize(std::size_t{1} << 20);
+  window_ = buffer_.data();
+}
+
+void ByteReader::refill() {
+  // A file that gives fewer bytes than its size said (it shrank, or a read
+  // error) has ended unexpectedly.
+  if (file_ == nullptr || !seekFile(file_, pos_)) stopWithError(END_OF_FILE_MESSAGE, EXIT_END_OF_FILE);
+  std::size_t want = std::min(buffer_.size(), size_ - pos_);
+  std::size_t got = std::fread(buffer_.data(), 1, want, file_);
+  if (got == 0) stopWithError(END_OF_FILE_MESSAGE, EXIT_END_OF_FILE);
+  windowStart_ = pos_;
+  windowEnd_ = pos_ + got;
+}
+
+void ByteReader::copyOut(std::uint8_t* dst, std::size_t n) {
+  while (n > 0) {
+    if (pos_ < windowStart_ || pos_ >= windowEnd_) refill();
+    std::size_t step = std::min(n, windowEnd_ - pos_);
+    std::memcpy(dst, window_ + (pos_ - windowStart_), step);
+    dst += step;
+    pos_ += step;
+    n -= step;
+  }
+}
+
 void ByteReader::read(void* dst, std::int64_t n) {
   guard();
   if (n <= 0) return;
   std::size_t want = static_cast<std::size_t>(n);
   std::size_t have = remaining();
   std::size_t take = want < have ? want : have;
-  if (take > 0) std::memcpy(dst, data_ + pos_, take);
-  pos_ += take;
+  copyOut(static_cast<std::uint8_t*>(dst), take);
   if (take < want) {
     eof_ = true;
     pos_ = size_;
@@ -40,14 +70,13 @@ void ByteReader::bytes(std::string& s, std::size_t n) {
   // A name longer than the rest of the file is cut to what is there; the end
   // of file is marked, so the next read stops the run anyway.
   std::size_t have = remaining();
-  if (n > have) {
-    s.assign(reinterpret_cast<const char*>(data_ + pos_), have);
+  std::size_t take = n < have ? n : have;
+  s.resize(take);
+  copyOut(reinterpret_cast<std::uint8_t*>(s.data()), take);
+  if (take < n) {
     eof_ = true;
     pos_ = size_;
-    return;
   }
-  s.assign(reinterpret_cast<const char*>(data_ + pos_), n);
-  pos_ += n;
 }
 
 }  // namespace korvex

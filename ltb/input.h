@@ -12,6 +12,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvex {
 
@@ -52,9 +53,15 @@ class Stop : public std::exception {
 
 [[noreturn]] void stopWithError(std::string_view message, int status);
 
+// Reads either a file held in memory or an open file of known size through a
+// window of 1 MiB, so that a large model is never held twice in memory.
 class ByteReader {
  public:
-  ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  ByteReader(const std::uint8_t* data, std::size_t size)
+      : window_(data), windowEnd_(size), size_(size) {}
+  ByteReader(std::FILE* file, std::uint64_t size);
+  ByteReader(const ByteReader&) = delete;
+  ByteReader& operator=(const ByteReader&) = delete;
 
   // guardedRead: reads n bytes into dst (see the file comment).
   void read(void* dst, std::int64_t n);
@@ -102,18 +109,26 @@ class ByteReader {
   // n bytes into dst: inline while they are all there, else through read(),
   // which stops or marks the end of file.
   void fetch(void* dst, std::size_t n) {
-    if (!eof_ && remaining() >= n) {
-      std::memcpy(dst, data_ + pos_, n);
+    if (!eof_ && pos_ >= windowStart_ && pos_ + n <= windowEnd_) {
+      std::memcpy(dst, window_ + (pos_ - windowStart_), n);
       pos_ += n;
     } else {
       read(dst, static_cast<std::int64_t>(n));
     }
   }
+  // Copies n bytes that the file holds from the current position on.
+  void copyOut(std::uint8_t* dst, std::size_t n);
+  // Moves the window of a file onto the current position.
+  void refill();
 
-  const std::uint8_t* data_;
+  const std::uint8_t* window_;   // bytes [windowStart_, windowEnd_) of the file
+  std::size_t windowStart_ = 0;
+  std::size_t windowEnd_;
   std::size_t size_;
   std::size_t pos_ = 0;
   bool eof_ = false;
+  std::FILE* file_ = nullptr;  // not owned; null for a file in memory
+  std::vector<std::uint8_t> buffer_;
 };
 
 // Reserves room for count elements of bytesEach file bytes, but never more than

@@ -7,6 +7,7 @@
 // they are passed on unchanged.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,9 @@ std::vector<std::string> programArguments(int argc, char** argv);
 
 // std::fopen for a path in UTF-8.
 std::FILE* openFile(const std::string& path, const char* mode);
+
+// Moves a file's position to an offset from its start (64-bit offsets).
+bool seekFile(std::FILE* file, std::uint64_t offset);
 
 // A path object for a path in UTF-8, and the UTF-8 text (with "/"
 // separators) of a path object.
