@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test test-sanitize fuzz windows example clean
+.PHONY: all build demo test test-sanitize fuzz fuzz-seeds windows example clean
 
 all: build
 
@@ -32,6 +32,12 @@ fuzz:
 	mkdir -p build-fuzz/corpus
 	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 \
 	  -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
+
+# Rewrites the seed corpus fuzz/corpus from the test builder.
+fuzz-seeds: build
+	mkdir -p fuzz/corpus
+	rm -f fuzz/corpus/*
+	$(BUILD)/tests/make_seeds fuzz/corpus
 
 # korvex.exe, cross-built with mingw-w64 and linked statically.
 windows:
