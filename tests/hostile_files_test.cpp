@@ -203,5 +203,106 @@ TEST(HostileFiles, ExampleCutAtEveryLengthEndsInTheEndOfFileStop) {
   }
 }
 
+// The example with every float field of the file set to one value.
+TModel everyFloat(float x) {
+  TModel m = exampleModel();
+  m.globalRadius = x;
+  for (TMesh& mesh : m.meshes) {
+    mesh.distances.assign(mesh.lods.size(), x);
+    for (TLod& lod : mesh.lods) {
+      for (TVertex& v : lod.vertices) {
+        for (float* f : {v.position, v.weights, v.normal}) std::fill(f, f + 3, x);
+        v.extra.assign(1, x);
+        std::fill(v.uv, v.uv + 2, x);
+      }
+    }
+  }
+  // Type 5 geometry carries the extra value of each vertex.
+  TLod extra = simpleLod(0, 3, 1);
+  extra.typeF = 3;
+  for (TVertex& v : extra.vertices) {
+    for (float* f : {v.position, v.weights, v.normal}) std::fill(f, f + 3, x);
+    v.extra.assign(1, x);
+  }
+  m.meshes[1].lods.push_back(extra);
+  m.meshes[1].distances.assign(2, x);
+  for (TBone& b : m.bones) std::fill(b.matrix, b.matrix + 16, x);
+  for (TWeightSet& w : m.weightSets) w.weights.assign(w.weights.size(), x);
+  for (TAnimation& a : m.animations) {
+    std::fill(a.translation, a.translation + 3, x);
+    for (TTrack& t : a.tracks) {
+      for (auto& p : t.positions) p.fill(x);
+      for (auto& r : t.rotations) r.fill(x);
+    }
+  }
+  for (TSocket& s : m.sockets) {
+    std::fill(s.position, s.position + 3, x);
+    std::fill(s.rotation, s.rotation + 4, x);
+    std::fill(s.scale, s.scale + 3, x);
+  }
+  for (TBinding& b : m.bindings) {
+    std::fill(b.dims, b.dims + 3, x);
+    std::fill(b.translation, b.translation + 3, x);
+  }
+  return m;
+}
+
+TEST(HostileFiles, NonFiniteFloatsConvertAsPrintfWritesThem) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float value;
+    const char* text;
+  } rows[] = {{nan, "nan"}, {-nan, "-nan"}, {inf, "inf"}, {-inf, "-inf"}};
+  TempDir dir;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    RunResult r = convert(dir, buildLtb(everyFloat(row.value), EXAMPLE_PROFILE));
+    expectEnd(r, EXIT_OK);
+    std::string lta = readFile(dir.file("in.lta"));
+    const std::string t = row.text;
+    EXPECT_NE(lta.find("(set-global-radius " + t + " )"), std::string::npos);
+    EXPECT_NE(lta.find("(" + t + " " + t + " " + t + " )", lta.find("(animset \"Idle\"")), std::string::npos);
+    // Up to the texture coordinates of the type 5 LOD (which has none in the
+    // file) every number comes from a float field of the file.
+    std::string fromFile = lta.substr(0, lta.find("(uvs", lta.find("(shape \"Gun_0\"")));
+    EXPECT_EQ(fromFile.find("0.000000"), std::string::npos) << "a float field was not written as read";
+  }
+}
+
+// Mesh names that try to leave the input's folder or hold bytes no file name
+// should: every dump lands beside the input, named with those bytes replaced.
+TEST(HostileFiles, MeshNamesCannotSteerTheDumps) {
+  const std::string names[] = {"../up", "/root", "a\\b", "c:d", std::string("e\0\x01\x1f\x7f" "f", 6)};
+  const std::string safe[] = {".._up", "_root", "a_b", "c_d", "e____f"};
+  TModel m = exampleModel();
+  TMesh body = m.meshes[0];
+  body.lods.resize(1);
+  body.distances.resize(1);
+  m.meshes.clear();
+  for (const std::string& name : names) {
+    body.name = name;
+    m.meshes.push_back(body);
+  }
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("sub"));
+  writeFile(dir.file("sub/in.ltb"), buildLtb(m, EXAMPLE_PROFILE));
+  RunResult r = runBinary({dir.file("sub/in.ltb"), "-debug"});
+  expectEnd(r, EXIT_OK);
+
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"sub"});
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("sub"))) {
+    EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+    files.push_back(entry.path().filename().string());
+  }
+  for (const std::string& s : safe) {
+    SCOPED_TRACE(s);
+    EXPECT_TRUE(fileExists(dir.file("sub/in.ltb_" + s + "_LOD1.txt")));
+    EXPECT_TRUE(fileExists(dir.file("sub/in.ltb_" + s + "_Weights[1].txt")));
+  }
+  EXPECT_EQ(files.size(), 2 + 2 * std::size(safe) + 5) << ::testing::PrintToString(files);
+}
+
 }  // namespace
 }  // namespace korvex::test
