@@ -24,13 +24,15 @@ test-sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# libFuzzer on the whole conversion; FUZZ_SECONDS sets how long (default 10 minutes).
+# libFuzzer on the whole conversion; FUZZ_SECONDS sets how long (default 10 minutes),
+# FUZZ_FLAGS adds libFuzzer options (e.g. FUZZ_FLAGS="-jobs=8 -workers=8").
 FUZZ_SECONDS ?= 600
+FUZZ_FLAGS ?=
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKORVEX_FUZZ=ON -DKORVEX_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert
 	mkdir -p build-fuzz/corpus
-	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 \
+	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 $(FUZZ_FLAGS) \
 	  -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
 
 # Rewrites the seed corpus fuzz/corpus from the test builder.
