@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test test-sanitize fuzz bench windows test-windows example clean
+.PHONY: all build demo test test-sanitize fuzz fuzz-seeds bench windows test-windows example clean
 
 all: build
 
@@ -24,13 +24,15 @@ test-sanitize:
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# libFuzzer on the whole conversion; FUZZ_SECONDS sets how long (default 10 minutes).
+# libFuzzer on the whole conversion; FUZZ_SECONDS sets how long (default 10 minutes),
+# FUZZ_FLAGS adds libFuzzer options (e.g. FUZZ_FLAGS="-jobs=8 -workers=8").
 FUZZ_SECONDS ?= 600
+FUZZ_FLAGS ?=
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKORVEX_FUZZ=ON -DKORVEX_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert
 	mkdir -p build-fuzz/corpus
-	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 \
+	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 $(FUZZ_FLAGS) \
 	  -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
 
 # Times korvex against the iostream baseline and a copy of its output on two
@@ -42,6 +44,11 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
 	$(BENCH_BUILD)/bench/korvex_bench run --korvex $(BENCH_BUILD)/korvex \
 	  --baseline $(BENCH_BUILD)/bench/korvex_iostream --dir $(BENCH_BUILD)/bench/models --runs $(BENCH_RUNS)
+# Rewrites the seed corpus fuzz/corpus from the test builder.
+fuzz-seeds: build
+	mkdir -p fuzz/corpus
+	rm -f fuzz/corpus/*
+	$(BUILD)/tests/make_seeds fuzz/corpus
 
 # korvex.exe, cross-built with mingw-w64 and linked statically.
 windows:

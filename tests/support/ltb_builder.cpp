@@ -177,7 +177,7 @@ void writeBoneSection(ByteWriter& w, const TModel& m) {
 }
 
 void writeWeightSetSection(ByteWriter& w, const TModel& m) {
-  w.u32(static_cast<std::uint32_t>(m.weightSets.size()));
+  w.u32(m.weightSetCount.value_or(static_cast<std::uint32_t>(m.weightSets.size())));
   for (const TWeightSet& s : m.weightSets) {
     w.name(s.name);
     w.u32(s.weightCount.value_or(static_cast<std::uint32_t>(s.weights.size())));

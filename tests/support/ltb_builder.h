@@ -144,6 +144,7 @@ struct TModel {
   std::vector<TMesh> meshes;
   std::vector<TBone> bones;
   std::vector<TWeightSet> weightSets;
+  std::optional<std::uint32_t> weightSetCount;  // overrides weightSets.size()
   std::optional<std::uint32_t> childModelCount;  // overrides childModels.size() + 1
   std::vector<std::string> childModels;
   std::uint32_t animationLead = 0;  // the ignored u32 at the start of the animation section
