@@ -123,6 +123,9 @@ Sample runTimed(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // Every run starts with the page cache's dirty data written out, so that no
+  // run pays for the writes of the one before it (or of the model generator).
+  sync();
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0) fail("fork failed");

@@ -38,7 +38,7 @@ TEST(WholeModel, EveryLayoutGivesItsDocument) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     RunResult r = runBinary(args);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(readFile(dir.file("m.lta")), golden(c.expected));
+    EXPECT_EQ(readTextFile(dir.file("m.lta")), golden(c.expected));
   }
 }
 
