@@ -116,6 +116,7 @@ int copyFile(const char* from, const char* to) {
 struct Sample {
   double seconds = 0;
   double peakMb = 0;
+  double cpuSeconds = 0;  // user + system: the work done, without the waits for the disk
 };
 
 // Runs argv with standard output discarded; fails unless it exits with 0.
@@ -147,20 +148,24 @@ Sample runTimed(const std::vector<std::string>& argv) {
   Sample s;
   s.seconds = std::chrono::duration<double>(end - start).count();
   s.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+  s.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return s;
 }
 
 // Median wall time and median peak memory of runs runs.
 Sample median(const std::vector<std::string>& argv, int runs) {
-  std::vector<double> seconds, peaks;
+  std::vector<double> seconds, peaks, cpu;
   for (int i = 0; i < runs; ++i) {
     Sample s = runTimed(argv);
     seconds.push_back(s.seconds);
     peaks.push_back(s.peakMb);
+    cpu.push_back(s.cpuSeconds);
   }
   std::sort(seconds.begin(), seconds.end());
   std::sort(peaks.begin(), peaks.end());
-  return {seconds[seconds.size() / 2], peaks[peaks.size() / 2]};
+  std::sort(cpu.begin(), cpu.end());
+  return {seconds[seconds.size() / 2], peaks[peaks.size() / 2], cpu[cpu.size() / 2]};
 }
 
 bool sameContent(const std::string& a, const std::string& b) {
@@ -270,13 +275,14 @@ int run(int argc, char** argv) {
     std::printf("\n");
   }
 
-  std::printf("huge/large     time ratio  LTA size ratio   peak MB large (limit)   peak MB huge (limit)\n");
+  std::printf("huge/large     time ratio  CPU time ratio  LTA size ratio   peak MB large (limit)   peak MB huge (limit)\n");
   for (std::size_t i = 0; i < GAME_OPTIONS.size(); ++i) {
     const Row& large = rows[0][i];
     const Row& huge = rows[1][i];
     auto limit = [](const Row& r) { return 3 * mb(r.ltbBytes) + 20; };
-    std::printf("%-10s %15.2f %15.2f %14.1f (%6.1f) %14.1f (%6.1f)\n", GAME_OPTIONS[i].name,
-                huge.korvex.seconds / large.korvex.seconds, static_cast<double>(huge.ltaBytes) / large.ltaBytes,
+    std::printf("%-10s %15.2f %15.2f %15.2f %14.1f (%6.1f) %14.1f (%6.1f)\n", GAME_OPTIONS[i].name,
+                huge.korvex.seconds / large.korvex.seconds, huge.korvex.cpuSeconds / large.korvex.cpuSeconds,
+                static_cast<double>(huge.ltaBytes) / large.ltaBytes,
                 large.korvex.peakMb, limit(large), huge.korvex.peakMb, limit(huge));
   }
   std::remove((dir + "/copy.lta").c_str());
