@@ -52,16 +52,19 @@ LayoutTrial tryLayout(ByteReader& in, std::uint16_t profile) {
   return trial;
 }
 
-// withReader(f) calls f with a new reader at the start of the file.
-template <class WithReader>
-LayoutChoice choose(WithReader&& withReader) {
-  std::uint16_t first = GAME_ROE;
-  withReader([&](ByteReader& in) { first = gameNamedBy(in); });
+}  // namespace
+
+LayoutChoice chooseLayout(const InputFile& file) {
+  std::uint16_t first;
+  {
+    ByteReader in(file.file(), file.size());
+    first = gameNamedBy(in);
+  }
   LayoutChoice choice;
   int firstReadable = -1;
   for (std::uint16_t profile : orderAfter(first)) {
-    LayoutTrial trial;
-    withReader([&](ByteReader& in) { trial = tryLayout(in, profile); });
+    ByteReader in(file.file(), file.size());
+    LayoutTrial trial = tryLayout(in, profile);
     choice.trials.push_back(trial);
     if (trial.endsAtLastByte) {
       choice.found = true;
@@ -75,27 +78,6 @@ LayoutChoice choose(WithReader&& withReader) {
     choice.profile = choice.trials[static_cast<std::size_t>(firstReadable)].profile;
   }
   return choice;
-}
-
-}  // namespace
-
-std::vector<std::uint16_t> layoutOrder(const std::uint8_t* data, std::size_t size) {
-  ByteReader in(data, size);
-  return orderAfter(gameNamedBy(in));
-}
-
-LayoutChoice chooseLayout(const std::uint8_t* data, std::size_t size) {
-  return choose([&](auto&& f) {
-    ByteReader in(data, size);
-    f(in);
-  });
-}
-
-LayoutChoice chooseLayout(const InputFile& file) {
-  return choose([&](auto&& f) {
-    ByteReader in(file.file(), file.size());
-    f(in);
-  });
 }
 
 std::string layoutOptionWords(std::uint16_t profile) {

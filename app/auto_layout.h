@@ -24,15 +24,10 @@ struct LayoutChoice {
   std::vector<LayoutTrial> trials;  // in the order tried
 };
 
-// The layouts in the order they are tried: the game the header names first,
-// then the others in the order roe, tron, carms; each without and with view.
-std::vector<std::uint16_t> layoutOrder(const std::uint8_t* data, std::size_t size);
-
-// Reads every section under each layout (no console text, no dumps) and
-// chooses the first that ends exactly at the last byte, else the first that
-// reads without a stop.
-LayoutChoice chooseLayout(const std::uint8_t* data, std::size_t size);
-// The same, reading an open file (never held whole in memory).
+// Reads every section of the file under each layout (no console text, no
+// dumps) in the order tried: the game the header names first, then the others
+// in the order roe, tron, carms, each without and with view. Chooses the first
+// that ends exactly at the last byte, else the first that reads without a stop.
 LayoutChoice chooseLayout(const InputFile& file);
 
 // "-roe", "-tron -view", ...: the option words that select a layout.
