@@ -33,19 +33,9 @@ void writePlaceholderSet(TextSink& out, Console& console) {
 
 void writeKey(TextSink& out, const NodeKey& key) {
   out.append("\t\t\t\t\t\t\t\t(\t(");
-  out.f32(key.position[0]);
-  out.put(' ');
-  out.f32(key.position[1]);
-  out.put(' ');
-  out.f32(key.position[2]);
+  appendFloats(out, key.position, 3);
   out.append(" )\n\t\t\t\t\t\t\t\t\t(");
-  out.f32(key.rotation[0]);
-  out.put(' ');
-  out.f32(key.rotation[1]);
-  out.put(' ');
-  out.f32(key.rotation[2]);
-  out.put(' ');
-  out.f32(key.rotation[3]);
+  appendFloats(out, key.rotation, 4);
   out.append(" )\n\t\t\t\t\t\t\t\t)\n");
 }
 

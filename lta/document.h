@@ -24,6 +24,16 @@ std::size_t writtenBoneCount(const Model& model, const Options& options);
 // Name of the shape of LOD k: the mesh name, then "_" and k-1 from LOD 1 on.
 void appendShapeName(TextSink& out, const Mesh& mesh, std::size_t k);
 
+// n (at least 1) floats separated by single blanks ("1.000000 2.000000 3.000000").
+// Inline: it sits in the innermost loops of the shape and animation writers.
+inline void appendFloats(TextSink& out, const float* v, std::size_t n) {
+  out.f32(v[0]);
+  for (std::size_t i = 1; i < n; ++i) {
+    out.put(' ');
+    out.f32(v[i]);
+  }
+}
+
 // Writes the whole document into out.
 void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Console& console);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "lta/document.h"
 #include "ltb/input.h"
 
 namespace korvex {
@@ -59,16 +60,9 @@ std::uint32_t openNode(TextSink& out, const Bone& bone, std::size_t depth) {
   out.tabs(t + 6);
   out.append("(\n");
   for (int r = 0; r < 4; ++r) {
-    const float* row = bone.matrix + 4 * r;
     out.tabs(t + 7);
     out.put('(');
-    out.f32(row[0]);
-    out.put(' ');
-    out.f32(row[1]);
-    out.put(' ');
-    out.f32(row[2]);
-    out.put(' ');
-    out.f32(row[3]);
+    appendFloats(out, bone.matrix + 4 * r, 4);
     out.append(" )\n");
   }
   out.tabs(t + 6);

@@ -30,21 +30,13 @@ void writeShape(TextSink& out, const Mesh& mesh, std::size_t k, const Options& o
   out.append("\" \n\t\t\t\t(vertex \n\t\t\t\t\t(\n");
   for (const Vertex& v : lod.vertices) {
     out.append("\t\t\t\t\t\t( ");
-    out.f32(v.position[0]);
-    out.put(' ');
-    out.f32(v.position[1]);
-    out.put(' ');
-    out.f32(v.position[2]);
+    appendFloats(out, v.position, 3);
     out.append(")\n");
   }
   out.append("\t\t\t\t\t)\n\t\t\t\t)\n\t\t\t\t(normals \n\t\t\t\t\t(\n");
   for (const Vertex& v : lod.vertices) {
     out.append("\t\t\t\t\t\t( ");
-    out.f32(v.normal[0]);
-    out.put(' ');
-    out.f32(v.normal[1]);
-    out.put(' ');
-    out.f32(v.normal[2]);
+    appendFloats(out, v.normal, 3);
     out.append(" )\n");
   }
   out.append("\t\t\t\t\t)\n\t\t\t\t)\n");
