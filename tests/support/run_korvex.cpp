@@ -147,6 +147,14 @@ RunResult runCommand(std::vector<std::string> command, const std::vector<std::st
 RunResult runBinary(const std::vector<std::string>& args, const std::string& stdinText,
                     const std::string& workingDir) {
   RunResult r = runCommand(programCommand(), args, stdinText, workingDir);
+  // korvex prints its banner before anything else, so a run that exits with a
+  // failure and not a byte on either stream never reached korvex.exe: Wine
+  // failed to start it (its own errors are silenced by WINEDEBUG=-all). Under
+  // load that happens about once in a thousand starts; start it again.
+  for (int attempt = 1; underWine() && attempt < 4 && r.status != 0 && r.out.empty() && r.err.empty(); ++attempt) {
+    std::fprintf(stderr, "Wine did not start korvex.exe (exit status %d, no output); starting it again\n", r.status);
+    r = runCommand(programCommand(), args, stdinText, workingDir);
+  }
   r.out = fromPlatformText(r.out, "standard output");
   return r;
 }
