@@ -153,6 +153,7 @@ RunResult runBinary(const std::vector<std::string>& args, const std::string& std
   // load that happens about once in a thousand starts; start it again.
   for (int attempt = 1; underWine() && attempt < 4 && r.status != 0 && r.out.empty() && r.err.empty(); ++attempt) {
     std::fprintf(stderr, "Wine did not start korvex.exe (exit status %d, no output); starting it again\n", r.status);
+    usleep(static_cast<useconds_t>(200000 * attempt));  // a moment for whatever held Wine up
     r = runCommand(programCommand(), args, stdinText, workingDir);
   }
   r.out = fromPlatformText(r.out, "standard output");
