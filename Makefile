@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test test-sanitize fuzz fuzz-seeds bench windows test-windows example clean
+.PHONY: all build demo test test-sanitize fuzz fuzz-seeds fuzz-regressions bench windows test-windows example clean
 
 all: build
 
@@ -49,6 +49,11 @@ fuzz-seeds: build
 	mkdir -p fuzz/corpus
 	rm -f fuzz/corpus/*
 	$(BUILD)/tests/make_seeds fuzz/corpus
+
+# Rewrites the regression corpus fuzz/regressions from the builder's recipes.
+fuzz-regressions: build
+	find fuzz/regressions -type f ! -name README.md -delete
+	$(BUILD)/tests/make_regressions fuzz/regressions
 
 # korvex.exe, cross-built with mingw-w64 and linked statically.
 windows:
