@@ -8,7 +8,11 @@ CMAKE_FLAGS ?=
 
 all: build
 
+# What the build and the tests need, installed when missing (Debian).
+BUILD_PACKAGES := cmake g++ make libgtest-dev
+
 build:
+	@bash .ci/deps $(BUILD_PACKAGES)
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -20,6 +24,7 @@ test: build
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
+	@bash .ci/deps $(BUILD_PACKAGES)
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
@@ -29,6 +34,7 @@ test-sanitize:
 FUZZ_SECONDS ?= 600
 FUZZ_FLAGS ?=
 fuzz:
+	@bash .ci/deps cmake clang make
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKORVEX_FUZZ=ON -DKORVEX_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert
 	mkdir -p build-fuzz/corpus
@@ -57,6 +63,7 @@ fuzz-regressions: build
 
 # korvex.exe, cross-built with mingw-w64 and linked statically.
 windows:
+	@bash .ci/deps cmake make g++-mingw-w64-x86-64
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-windows -j $(JOBS)
 
@@ -67,6 +74,7 @@ WINE ?= /usr/lib/wine/wine64
 WINESERVER ?= /usr/lib/wine/wineserver
 WINE_PREFIX := $(CURDIR)/build-windows/wine-prefix
 test-windows: build windows
+	@bash .ci/deps wine64
 	@mkdir -p $(WINE_PREFIX)
 	WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -p || true  # fails when one already runs
 	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all $(WINE) build-windows/korvex.exe >/dev/null 2>&1 </dev/null || true
