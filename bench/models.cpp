@@ -228,7 +228,7 @@ TModel fullWeightBlocks(std::uint32_t weightBlocks) {
   TModel m;
   m.bones = {test::bone("root", 0)};
   TMesh mesh;
-  mesh.name = "m";
+  mesh.name = "Skin";
   TLod lod = test::simpleLod(3, 32767, 10923);
   lod.blocks.resize(weightBlocks);
   for (std::uint32_t b = 0; b < weightBlocks; ++b) {

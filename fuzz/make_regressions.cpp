@@ -52,7 +52,7 @@ const std::vector<Recipe>& recipes() {
          TModel m;
          m.bones = {bone("root", 0)};
          TMesh mesh;
-         mesh.name = "m";
+         mesh.name = "Skin";
          TLod lod = simpleLod(3, 4096, 1366);
          lod.blocks.resize(25000);
          for (TWeightBlock& b : lod.blocks) b.count = 4096;
