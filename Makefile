@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test test-sanitize fuzz fuzz-seeds fuzz-regressions bench windows test-windows example clean
+.PHONY: all build demo test test-sanitize fuzz fuzz-seeds fuzz-regressions bench bench-hostile windows test-windows example clean
 
 all: build
 
@@ -45,11 +45,17 @@ fuzz:
 # generated models (in $(BENCH_BUILD)/bench/models); BENCH_RUNS runs each.
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
-bench:
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
+# `make bench` runs the hostile table too; `make bench-hostile` runs it alone.
+bench: bench-hostile
 	$(BENCH_BUILD)/bench/korvex_bench run --korvex $(BENCH_BUILD)/korvex \
 	  --baseline $(BENCH_BUILD)/bench/korvex_iostream --dir $(BENCH_BUILD)/bench/models --runs $(BENCH_RUNS)
+
+# Peak memory and time of korvex on the hostile table (in $(BENCH_BUILD)/bench/hostile).
+bench-hostile:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
+	$(BENCH_BUILD)/bench/korvex_bench hostile --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/hostile
+
 # Rewrites the seed corpus fuzz/corpus from the test builder.
 fuzz-seeds: build
 	mkdir -p fuzz/corpus

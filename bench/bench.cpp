@@ -3,8 +3,15 @@
 // under every game option.
 //
 //   korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N]
+//   korvex_bench hostile --korvex BIN --dir DIR
 //   korvex_bench generate DIR    (run by `run` as a child process)
+//   korvex_bench generate-hostile DIR    (run by `hostile` as a child process)
 //   korvex_bench copy SRC DST    (the copy limit, run as a child process)
+//
+// `hostile` converts the hostile table (small files that once took memory or
+// time out of proportion to their size) and fails unless every file ends in
+// its exit status, within 64 MB + 4 x its size of peak memory and within its
+// time target.
 //
 // Every program is timed as a child process: wall time around fork and
 // wait4, peak memory from wait4's rusage. The models are generated in a child
@@ -119,8 +126,9 @@ struct Sample {
   double cpuSeconds = 0;  // user + system: the work done, without the waits for the disk
 };
 
-// Runs argv with standard output discarded; fails unless it exits with 0.
-Sample runTimed(const std::vector<std::string>& argv) {
+// Runs argv with standard output discarded; fails unless it exits with
+// status.
+Sample runTimed(const std::vector<std::string>& argv, int status = 0) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -136,14 +144,15 @@ Sample runTimed(const std::vector<std::string>& argv) {
     execv(args[0], args.data());
     _exit(127);
   }
-  int status = 0;
+  int waitStatus = 0;
   struct rusage usage;
-  if (wait4(pid, &status, 0, &usage) != pid) fail("wait4 failed");
+  if (wait4(pid, &waitStatus, 0, &usage) != pid) fail("wait4 failed");
   auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) != status) {
     std::string command;
     for (const std::string& a : argv) command += " " + a;
-    fail("failed:" + command);
+    fail("failed:" + command + (WIFEXITED(waitStatus) ? " (exit status " + std::to_string(WEXITSTATUS(waitStatus)) + ")"
+                                                        : " (killed by a signal)"));
   }
   Sample s;
   s.seconds = std::chrono::duration<double>(end - start).count();
@@ -294,12 +303,71 @@ int run(int argc, char** argv) {
   return 0;
 }
 
+std::string hostilePath(const std::string& dir, std::size_t i) {
+  return dir + "/" + korvex::bench::HOSTILE_CASES[i].name + ".ltb";
+}
+
+int generateHostile(const std::string& dir) {
+  mkdir(dir.c_str(), 0755);
+  for (std::size_t i = 0; i < korvex::bench::HOSTILE_CASE_COUNT; ++i) {
+    writeBytes(hostilePath(dir, i), korvex::test::buildLtb(korvex::bench::hostileModel(i), P_ROE));
+  }
+  return 0;
+}
+
+int hostile(int argc, char** argv) {
+  std::string self = argv[0], korvexBin, dir;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    std::string key = argv[i];
+    if (key == "--korvex") korvexBin = argv[i + 1];
+    else if (key == "--dir") dir = argv[i + 1];
+    else fail("unknown argument " + key);
+  }
+  if (korvexBin.empty() || dir.empty()) fail("usage: korvex_bench hostile --korvex BIN --dir DIR");
+  if (self.find('/') == std::string::npos) fail("run korvex_bench with a path");
+  runTimed({self, "generate-hostile", dir});
+
+  std::printf("Hostile files, one run each with -roe; MB = 10^6 bytes, peak limit 64 MB + 4 x LTB.\n");
+  std::printf("%-15s %-62s %9s %9s %6s %9s %9s %9s  %s\n", "file", "", "LTB MB", "LTA MB", "exit", "s",
+              "limit s", "peak MB", "limit MB");
+  bool allMet = true;
+  for (std::size_t i = 0; i < korvex::bench::HOSTILE_CASE_COUNT; ++i) {
+    const korvex::bench::HostileCase& c = korvex::bench::HOSTILE_CASES[i];
+    std::string input = hostilePath(dir, i);
+    std::string output = ltaOf(input);
+    std::remove(output.c_str());
+    Sample s = runTimed({korvexBin, input, "-roe"}, c.status);
+    struct stat st;
+    std::uint64_t ltaBytes = stat(output.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    std::remove(output.c_str());  // a few GB for some of them
+    std::uint64_t ltbBytes = fileSize(input);
+    double peakMb = s.peakMb * 1.048576;  // ru_maxrss counts KiB
+    double peakLimit = 64 + 4 * mb(ltbBytes);
+    bool met = peakMb <= peakLimit && (c.maxSeconds == 0 || s.seconds < c.maxSeconds);
+    allMet = allMet && met;
+    char timeLimit[32] = "-";
+    if (c.maxSeconds > 0) std::snprintf(timeLimit, sizeof timeLimit, "%.2f", c.maxSeconds);
+    std::printf("%-15s %-62s %9.3f %9.1f %6d %9.3f %9s %9.1f %9.1f  %s\n", c.name, c.what, mb(ltbBytes),
+                mb(ltaBytes), c.status, s.seconds, timeLimit, peakMb, peakLimit, met ? "met" : "MISSED");
+    std::fflush(stdout);
+  }
+  if (!allMet) {
+    std::printf("\nA hostile file missed its memory or time target.\n");
+    return 1;
+  }
+  std::printf("\nEvery hostile file met its targets.\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string mode = argc >= 2 ? argv[1] : "";
   if (mode == "generate" && argc == 3) return generate(argv[2]);
+  if (mode == "generate-hostile" && argc == 3) return generateHostile(argv[2]);
+  if (mode == "hostile") return hostile(argc, argv);
   if (mode == "copy" && argc == 4) return copyFile(argv[2], argv[3]);
   if (mode == "run") return run(argc, argv);
-  fail("usage: korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N]");
+  fail("usage: korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N]\n"
+       "       korvex_bench hostile --korvex BIN --dir DIR");
 }

@@ -207,4 +207,60 @@ TModel benchModel(unsigned scale, std::uint16_t profile) {
   return m;
 }
 
+namespace {
+
+// One animation of keyframes empty keyframes whose node tracks (one per bone
+// but the first) store no keys at all: every key is the repeat of nothing.
+TModel keylessTracks(std::uint16_t bones, std::uint32_t keyframes) {
+  TModel m;
+  m.bones.resize(bones);
+  m.bones[0].childCount = bones - 1u;  // a root with every other bone below it
+  TAnimation a;
+  a.keyframes.resize(keyframes);
+  a.tracks.resize(bones - 1u);
+  m.animations = {a};
+  return m;
+}
+
+// One LOD of 32,767 skinned vertices and weightBlocks blocks that each cover
+// all of them.
+TModel fullWeightBlocks(std::uint32_t weightBlocks) {
+  TModel m;
+  m.bones = {test::bone("root", 0)};
+  TMesh mesh;
+  mesh.name = "Skin";
+  TLod lod = test::simpleLod(3, 32767, 10923);
+  lod.blocks.resize(weightBlocks);
+  for (std::uint32_t b = 0; b < weightBlocks; ++b) {
+    lod.blocks[b].count = 32767;
+    lod.blocks[b].bones[0] = static_cast<std::uint8_t>(b % 200);
+  }
+  mesh.lods = {lod};
+  m.meshes = {mesh};
+  return m;
+}
+
+}  // namespace
+
+const HostileCase HOSTILE_CASES[] = {
+    {"early_tracks", "8,192 bones, 4,096 keyframes, keyless tracks; ends after them", 3, 0},
+    {"keyless_tracks", "1,000 bones, 33,554 keyframes, keyless tracks; converts", 0, 0},
+    {"weight_blocks", "100,000 weight blocks over the same 32,767 vertices", 0, 0.2},
+};
+const std::size_t HOSTILE_CASE_COUNT = sizeof HOSTILE_CASES / sizeof HOSTILE_CASES[0];
+
+TModel hostileModel(std::size_t i) {
+  switch (i) {
+    case 0: {
+      TModel m = keylessTracks(8192, 4096);
+      m.endAfter = test::EndAfter::Animations;
+      return m;
+    }
+    case 1:
+      return keylessTracks(1000, 33554);
+    default:
+      return fullWeightBlocks(100000);
+  }
+}
+
 }  // namespace korvex::bench

@@ -3,6 +3,7 @@
 // LTB); scale 5 is "huge": five times the meshes and the animations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "support/ltb_builder.h"
@@ -10,5 +11,17 @@
 namespace korvex::bench {
 
 test::TModel benchModel(unsigned scale, std::uint16_t profile);
+
+// The hostile table: small files that once made korvex take memory or time
+// out of proportion to their size. All are read with -roe.
+struct HostileCase {
+  const char* name;
+  const char* what;
+  int status;         // the exit status korvex must end with
+  double maxSeconds;  // wall-time target; 0 for none
+};
+extern const HostileCase HOSTILE_CASES[];
+extern const std::size_t HOSTILE_CASE_COUNT;
+test::TModel hostileModel(std::size_t i);
 
 }  // namespace korvex::bench

@@ -22,9 +22,44 @@ struct Recipe {
   std::function<std::vector<std::uint8_t>()> bytes;
 };
 
+// One animation of keyframes empty keyframes over bones bones whose node
+// tracks store no keys: every key of the output repeats nothing.
+TModel keylessTracks(std::uint16_t bones, std::uint32_t keyframes) {
+  TModel m;
+  m.bones.resize(bones);
+  m.bones[0].childCount = bones - 1u;
+  TAnimation a;
+  a.keyframes.resize(keyframes);
+  a.tracks.resize(bones - 1u);
+  m.animations = {a};
+  return m;
+}
+
 const std::vector<Recipe>& recipes() {
   static const std::vector<Recipe> all = {
-      // Recipes are added here, one row per file.
+      // Every node track held K keys before its counts were read: 900 MB for
+      // these files, the first cut after the animations, the second whole.
+      {"keyless_tracks_cut", 0,
+       [] {
+         TModel m = keylessTracks(8192, 4096);
+         m.endAfter = EndAfter::Animations;
+         return buildLtb(m, P_ROE);
+       }},
+      {"keyless_tracks", 0, [] { return buildLtb(keylessTracks(1000, 33554), P_ROE); }},
+      // Every weight block rewrote its whole range: blocks x vertices.
+      {"overlapping_weight_blocks", 0,
+       [] {
+         TModel m;
+         m.bones = {bone("root", 0)};
+         TMesh mesh;
+         mesh.name = "Skin";
+         TLod lod = simpleLod(3, 4096, 1366);
+         lod.blocks.resize(25000);
+         for (TWeightBlock& b : lod.blocks) b.count = 4096;
+         mesh.lods = {lod};
+         m.meshes = {mesh};
+         return buildLtb(m, P_ROE);
+       }},
   };
   return all;
 }

@@ -1,5 +1,7 @@
 #include "lta/document.h"
 
+#include <algorithm>
+
 #include "lta/animation_sets.h"
 #include "lta/console_counter.h"
 #include "lta/deformer.h"
@@ -20,7 +22,8 @@ std::string outputPathFor(const std::string& inputPath) {
 }
 
 std::size_t writtenLodCount(const Mesh& mesh, const Options& options) {
-  return options.withLods ? mesh.lods.size() : 1;
+  // Without LODs, LOD 0 only where the mesh has one.
+  return options.withLods ? mesh.lods.size() : std::min<std::size_t>(mesh.lods.size(), 1);
 }
 
 std::size_t writtenBoneCount(const Model& model, const Options& options) {

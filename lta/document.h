@@ -17,7 +17,8 @@ class Console;
 // appended to a path shorter than three bytes).
 std::string outputPathFor(const std::string& inputPath);
 
-// LODs written per mesh: every LOD read with withLods, else only LOD 0.
+// LODs written per mesh: every LOD read with withLods, else only LOD 0 (none
+// for a mesh without LODs).
 std::size_t writtenLodCount(const Mesh& mesh, const Options& options);
 // Bones written: all, less the extra view-model record.
 std::size_t writtenBoneCount(const Model& model, const Options& options);

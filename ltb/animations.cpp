@@ -12,6 +12,7 @@
 #include "ltb/animations.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "ltb/dumps.h"
@@ -47,40 +48,34 @@ void readRotation(ByteReader& in, std::uint32_t compression, float* dst) {
   }
 }
 
-// Reads one node track of k keys. Counts above K are read in full so that the
-// input stays in step; only the keys below K are kept.
+// Reads one node track of an animation of keyCount keyframes. Counts above K
+// are read in full so that the input stays in step; only the keys below K are
+// kept, and the repeat up to K is left to NodeTrack::key.
 NodeTrack readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount) {
+  NodeTrack track;
   std::uint32_t positions = keyCount;
   if (compression == 0) {
     in.u8();
   } else {
     positions = in.u32();
   }
-  NodeTrack track(keyCount);
-
+  reserveFromFile(track.positions, std::min(positions, keyCount), in, compression == 2 ? 6 : 12);
   for (std::uint32_t k = 0; k < positions; ++k) {
-    float p[3] = {0.0f, 0.0f, 0.0f};
-    readPosition(in, compression, p);
+    std::array<float, 3> p = {0.0f, 0.0f, 0.0f};
+    readPosition(in, compression, p.data());
     if (k >= keyCount) continue;
-    std::copy(p, p + 3, track[k].position);
+    track.positions.push_back(p);
     fillZeroPosition(track, k);
-  }
-  std::uint32_t kept = std::min(positions, keyCount);
-  for (std::uint32_t j = kept; kept >= 1 && j < keyCount; ++j) {
-    std::copy(track[j - 1].position, track[j - 1].position + 3, track[j].position);
   }
 
   std::uint32_t rotations = compression == 0 ? keyCount : in.u32();
+  reserveFromFile(track.rotations, std::min(rotations, keyCount), in, compression == 2 || compression == 3 ? 8 : 16);
   for (std::uint32_t k = 0; k < rotations; ++k) {
-    float r[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    readRotation(in, compression, r);
+    std::array<float, 4> r = {0.0f, 0.0f, 0.0f, 0.0f};
+    readRotation(in, compression, r.data());
     if (k >= keyCount) continue;
-    std::copy(r, r + 4, track[k].rotation);
+    track.rotations.push_back(r);
     fillZeroRotation(track, k);
-  }
-  kept = std::min(rotations, keyCount);
-  for (std::uint32_t j = kept; kept >= 1 && j < keyCount; ++j) {
-    std::copy(track[j - 1].rotation, track[j - 1].rotation + 4, track[j].rotation);
   }
   return track;
 }
@@ -101,15 +96,11 @@ std::uint32_t trackSlotCount(std::uint16_t boneCount, std::uint16_t profile) {
 }
 
 void fillZeroPosition(NodeTrack& track, std::size_t k) {
-  if (k >= 1 && allZero(track[k].position, 3)) {
-    std::copy(track[k - 1].position, track[k - 1].position + 3, track[k].position);
-  }
+  if (k >= 1 && allZero(track.positions[k].data(), 3)) track.positions[k] = track.positions[k - 1];
 }
 
 void fillZeroRotation(NodeTrack& track, std::size_t k) {
-  if (k >= 1 && allZero(track[k].rotation, 4)) {
-    std::copy(track[k - 1].rotation, track[k - 1].rotation + 4, track[k].rotation);
-  }
+  if (k >= 1 && allZero(track.rotations[k].data(), 4)) track.rotations[k] = track.rotations[k - 1];
 }
 
 void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console) {
@@ -151,9 +142,12 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
 
     a.tracks.clear();
     if (slots == 0) continue;
-    NodeKey pose;
-    pose.rotation[1] = 1.0f;
-    a.tracks.emplace_back(keyCount, pose);
+    // The constant pose: one kept key, repeated to K by NodeTrack::key.
+    NodeTrack& pose = a.tracks.emplace_back();
+    if (keyCount > 0) {
+      pose.positions.push_back({0.0f, 0.0f, 0.0f});
+      pose.rotations.push_back({0.0f, 1.0f, 0.0f, 0.0f});
+    }
     for (std::uint32_t t = 1; t < slots; ++t) a.tracks.push_back(readNodeTrack(in, a.compression, keyCount));
   }
 }

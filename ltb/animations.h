@@ -12,8 +12,9 @@ namespace korvex {
 class Console;
 
 // Node keys are the one part of an animation that no file bytes back (the
-// carry-forward fills K keys from as few as none), so their total over the
-// model's animations is capped: T x K summed over the animations.
+// repeat of the last kept key writes K keys from as few as none), so their
+// total over the model's animations, T x K summed, is capped: it bounds the
+// output, not the memory, which only holds the keys the file gave.
 constexpr std::uint64_t MAX_NODE_KEYS = std::uint64_t{1} << 25;
 
 // Number of node-track slots of every animation: one more than the bones
@@ -22,8 +23,8 @@ std::uint32_t trackSlotCount(std::uint16_t boneCount, std::uint16_t profile);
 
 void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console);
 
-// Carry-forward of an all-zero key: key k (k >= 1) whose position (rotation)
-// compares equal to zero everywhere takes the one of key k-1.
+// Carry-forward of an all-zero key: kept position (rotation) k (k >= 1) that
+// compares equal to zero everywhere takes the one of k-1.
 void fillZeroPosition(NodeTrack& track, std::size_t k);
 void fillZeroRotation(NodeTrack& track, std::size_t k);
 

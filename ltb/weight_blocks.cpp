@@ -13,6 +13,43 @@
 
 namespace korvex {
 
+namespace {
+
+// A block's vertex range, clipped to the LOD, and its bone numbers.
+struct BlockRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;  // one past the last vertex
+  float bones[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Sets each vertex to the bones of the last block that covers it. Blocks are
+// walked from the last, and each vertex is set once: nextUnset[v] leads to
+// the first vertex from v on that no later block has set (with the path
+// halved on every lookup), so the cost is linear in blocks plus vertices
+// however much the ranges overlap.
+void applyBlocks(const std::vector<BlockRange>& blocks, std::vector<Vertex>& vertices) {
+  if (blocks.empty()) return;
+  // Both fields are signed 16-bit, so no block reaches past this vertex.
+  constexpr std::size_t COVERABLE = 32767 + 32767;
+  std::vector<std::uint32_t> nextUnset(std::min(vertices.size(), COVERABLE) + 1);
+  for (std::size_t v = 0; v < nextUnset.size(); ++v) nextUnset[v] = static_cast<std::uint32_t>(v);
+  auto find = [&nextUnset](std::uint32_t v) {
+    while (nextUnset[v] != v) {
+      nextUnset[v] = nextUnset[nextUnset[v]];
+      v = nextUnset[v];
+    }
+    return v;
+  };
+  for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
+    for (std::uint32_t v = find(b->first); v < b->last; v = find(v + 1)) {
+      std::copy(b->bones, b->bones + 4, vertices[v].boneIndices);
+      nextUnset[v] = v + 1;
+    }
+  }
+}
+
+}  // namespace
+
 void readWeightBlocks(ByteReader& in, const Model& model, const Options& options, std::vector<Vertex>& vertices,
                       const std::string& meshName, std::uint32_t lodNumber) {
   DumpFile dump;
@@ -26,6 +63,8 @@ void readWeightBlocks(ByteReader& in, const Model& model, const Options& options
   std::uint32_t blockCount = in.u32();
   std::uint32_t previousIndexValue = 0;
   const std::int64_t vertexTotal = static_cast<std::int64_t>(vertices.size());
+  std::vector<BlockRange> ranges;
+  reserveFromFile(ranges, blockCount, in, 12);
   for (std::uint32_t b = 0; b < blockCount; ++b) {
     std::int16_t start = in.i16();
     std::int16_t count = in.i16();
@@ -44,14 +83,15 @@ void readWeightBlocks(ByteReader& in, const Model& model, const Options& options
     }
     previousIndexValue = indexValue;
 
-    float bones[4];
-    for (int s = 0; s < 4; ++s) bones[s] = boneBytes[s] == 255 ? 0.0f : static_cast<float>(boneBytes[s]);
     std::int64_t first = std::max<std::int64_t>(start, 0);
     std::int64_t last = std::min<std::int64_t>(std::int64_t{start} + count, vertexTotal);
-    for (std::int64_t v = first; v < last; ++v) {
-      std::copy(bones, bones + 4, vertices[static_cast<std::size_t>(v)].boneIndices);
-    }
+    if (first >= last) continue;
+    BlockRange& range = ranges.emplace_back();
+    range.first = static_cast<std::uint32_t>(first);
+    range.last = static_cast<std::uint32_t>(last);
+    for (int s = 0; s < 4; ++s) range.bones[s] = boneBytes[s] == 255 ? 0.0f : static_cast<float>(boneBytes[s]);
   }
+  applyBlocks(ranges, vertices);
 
   std::uint8_t trailer = in.u8();
   in.seekFromCurrent(trailer);

@@ -1,6 +1,8 @@
 // The in-memory model: what the LTB reader fills and the LTA writer walks.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -75,7 +77,27 @@ struct NodeKey {
   float rotation[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // r0..r3 in file order
 };
 
-using NodeTrack = std::vector<NodeKey>;
+// The keys of one node slot of an animation of K keyframes, as the file gave
+// them: at most K positions and at most K rotations, each part with its own
+// count. key(k) is the pose at keyframe k (k < K): from its kept count on a
+// part repeats its last kept value, and a part the file gave none of is zero.
+struct NodeTrack {
+  std::vector<std::array<float, 3>> positions;
+  std::vector<std::array<float, 4>> rotations;
+
+  NodeKey key(std::size_t k) const {
+    NodeKey out;
+    if (!positions.empty()) {
+      const std::array<float, 3>& p = positions[std::min(k, positions.size() - 1)];
+      std::copy(p.begin(), p.end(), out.position);
+    }
+    if (!rotations.empty()) {
+      const std::array<float, 4>& r = rotations[std::min(k, rotations.size() - 1)];
+      std::copy(r.begin(), r.end(), out.rotation);
+    }
+    return out;
+  }
+};
 
 struct Animation {
   std::string name;

@@ -67,12 +67,22 @@ TModel withAnimations(std::vector<TAnimation> animations) {
   return t;
 }
 
+// The kept keys of a track: as many positions and rotations as the file gave,
+// up to K each.
+void expectKept(const NodeTrack& track, std::size_t positions, std::size_t rotations) {
+  EXPECT_EQ(track.positions.size(), positions);
+  EXPECT_EQ(track.rotations.size(), rotations);
+}
+
+// Keys 0 to K-1 of a track as the writer reads them (K = the expected keys).
 void expectKeys(const NodeTrack& track, const std::vector<P3>& positions, const std::vector<R4>& rotations) {
-  ASSERT_EQ(track.size(), positions.size());
-  ASSERT_EQ(track.size(), rotations.size());
-  for (std::size_t k = 0; k < track.size(); ++k) {
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(track[k].position[i], positions[k][static_cast<std::size_t>(i)]) << "key " << k;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(track[k].rotation[i], rotations[k][static_cast<std::size_t>(i)]) << "key " << k;
+  ASSERT_EQ(positions.size(), rotations.size());
+  EXPECT_LE(track.positions.size(), positions.size());
+  EXPECT_LE(track.rotations.size(), rotations.size());
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    NodeKey key = track.key(k);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(key.position[i], positions[k][static_cast<std::size_t>(i)]) << "key " << k;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(key.rotation[i], rotations[k][static_cast<std::size_t>(i)]) << "key " << k;
   }
 }
 
@@ -111,7 +121,10 @@ TEST(AnimationReader, ReadsEveryCompressionKind) {
     EXPECT_EQ(got.keyframes[1].time, 10u);
     EXPECT_EQ(got.keyframes[1].value, "fire");
     ASSERT_EQ(got.tracks.size(), 2u);
+    // The constant pose keeps one key, repeated to K.
+    expectKept(got.tracks[0], 1, 1);
     expectKeys(got.tracks[0], {P3{0, 0, 0}, P3{0, 0, 0}}, {R4{0, 1, 0, 0}, R4{0, 1, 0, 0}});
+    expectKept(got.tracks[1], 2, 2);
     expectKeys(got.tracks[1], {P3{1, 2, 3}, P3{1.5f, -1.5f, 1024}}, {R4{0.5f, 0, -1, 0.25f}, R4{-0.5f, 0.5f, 0, 0}});
   }
 }
@@ -125,18 +138,19 @@ TEST(AnimationReader, KeyCountsAgainstKeyframeCount) {
     std::size_t k;
     std::vector<P3> filePositions;
     std::vector<R4> fileRotations;
+    std::size_t keptPositions, keptRotations;
     std::vector<P3> positions;
     std::vector<R4> rotations;
   };
   const P3 z3{0, 0, 0};
   const R4 z4{0, 0, 0, 0};
   const Row rows[] = {
-      {"P = 2 < K = 5 repeats key 1", 5, {a, b}, {q, s, u, v, q}, {a, b, b, b, b}, {q, s, u, v, q}},
-      {"R = 1 < K = 3", 3, {a, b, c}, {q}, {a, b, c}, {q, q, q}},
-      {"equal counts", 3, {a, b, c}, {q, s, u}, {a, b, c}, {q, s, u}},
-      {"P = 5 > K = 2 keeps the first two", 2, {a, b, c, d, e}, {q, s}, {a, b}, {q, s}},
-      {"R = 4 > K = 1", 1, {a}, {q, s, u, v}, {a}, {q}},
-      {"P = 0 and R = 0 leave zeros", 2, {}, {}, {z3, z3}, {z4, z4}},
+      {"P = 2 < K = 5 repeats key 1", 5, {a, b}, {q, s, u, v, q}, 2, 5, {a, b, b, b, b}, {q, s, u, v, q}},
+      {"R = 1 < K = 3", 3, {a, b, c}, {q}, 3, 1, {a, b, c}, {q, q, q}},
+      {"equal counts", 3, {a, b, c}, {q, s, u}, 3, 3, {a, b, c}, {q, s, u}},
+      {"P = 5 > K = 2 keeps the first two", 2, {a, b, c, d, e}, {q, s}, 2, 2, {a, b}, {q, s}},
+      {"R = 4 > K = 1", 1, {a}, {q, s, u, v}, 1, 1, {a}, {q}},
+      {"P = 0 and R = 0 leave zeros", 2, {}, {}, 0, 0, {z3, z3}, {z4, z4}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -154,6 +168,7 @@ TEST(AnimationReader, KeyCountsAgainstKeyframeCount) {
     next.tracks = {nt};
     SectionRead r = readSection(withAnimations({an, next}), ONE_TRACK, 1);
     EXPECT_EQ(r.consumed, r.size);
+    expectKept(r.model.animations[0].tracks.at(1), row.keptPositions, row.keptRotations);
     expectKeys(r.model.animations[0].tracks.at(1), row.positions, row.rotations);
     EXPECT_EQ(r.model.animations[1].name, "next");
     expectKeys(r.model.animations[1].tracks.at(1), {e}, {v});
@@ -173,12 +188,16 @@ TEST(AnimationReader, AllZeroKeysCarryTheKeyBefore) {
   an.tracks = {tr};
   SectionRead r = readSection(withAnimations({an}), ONE_TRACK, 1);
   const NodeTrack& t = r.model.animations[0].tracks.at(1);
-  expectKeys(NodeTrack(t.begin(), t.begin() + 5), {z, a, a, a, b}, {zq, q, q, partlyQ, partlyQ});
-  EXPECT_EQ(t[5].position[1], 5.0f);
-  EXPECT_EQ(t[6].position[1], 5.0f);  // took key 5's position
-  EXPECT_EQ(t[5].position[0], 0.0f);
-  EXPECT_TRUE(std::isnan(t[5].rotation[0]));
-  EXPECT_TRUE(std::isnan(t[6].rotation[0]));  // took key 5's rotation
+  expectKept(t, 7, 7);
+  NodeTrack firstFive = t;
+  firstFive.positions.resize(5);
+  firstFive.rotations.resize(5);
+  expectKeys(firstFive, {z, a, a, a, b}, {zq, q, q, partlyQ, partlyQ});
+  EXPECT_EQ(t.positions[5][1], 5.0f);
+  EXPECT_EQ(t.positions[6][1], 5.0f);  // took key 5's position
+  EXPECT_EQ(t.positions[5][0], 0.0f);
+  EXPECT_TRUE(std::isnan(t.rotations[5][0]));
+  EXPECT_TRUE(std::isnan(t.rotations[6][0]));  // took key 5's rotation
 }
 
 TEST(AnimationReader, PackedNegativeZeroPositionCountsAsZero) {
@@ -190,13 +209,14 @@ TEST(AnimationReader, PackedNegativeZeroPositionCountsAsZero) {
   SectionRead r = readSection(withAnimations({an}), ONE_TRACK, 1);
   const NodeTrack& t = r.model.animations[0].tracks.at(1);
   // Key 1 is only partly zero and keeps its negative zeros.
-  EXPECT_TRUE(std::signbit(t[1].position[0]));
-  EXPECT_EQ(t[1].position[1], 2.0f);
+  expectKept(t, 4, 4);
+  EXPECT_TRUE(std::signbit(t.positions[1][0]));
+  EXPECT_EQ(t.positions[1][1], 2.0f);
   // Key 3 decodes to (-0, -0, -0) and takes key 2's position.
-  EXPECT_EQ(t[3].position[0], 3.0f);
-  EXPECT_FALSE(std::signbit(t[3].position[1]));
-  EXPECT_EQ(t[2].rotation[0], 0.5f);
-  EXPECT_EQ(t[3].rotation[0], -1.0f);
+  EXPECT_EQ(t.positions[3][0], 3.0f);
+  EXPECT_FALSE(std::signbit(t.positions[3][1]));
+  EXPECT_EQ(t.rotations[2][0], 0.5f);
+  EXPECT_EQ(t.rotations[3][0], -1.0f);
 }
 
 // Slot count and the 22 bytes after the keyframes per profile.
@@ -238,7 +258,7 @@ TEST(AnimationReader, SlotsAndSkipPerProfile) {
     const Animation& got = r.model.animations[1];
     EXPECT_EQ(got.name, "second");
     ASSERT_EQ(got.tracks.size(), row.slots);
-    for (std::size_t t = 1; t < row.slots; ++t) EXPECT_EQ(got.tracks[t].at(0).position[0], static_cast<float>(t));
+    for (std::size_t t = 1; t < row.slots; ++t) EXPECT_EQ(got.tracks[t].positions.at(0)[0], static_cast<float>(t));
   }
 }
 
@@ -252,7 +272,7 @@ TEST(AnimationReader, NoKeyframesStillReadsEveryCount) {
   for (const Animation& a : r.model.animations) {
     EXPECT_TRUE(a.keyframes.empty());
     ASSERT_EQ(a.tracks.size(), 3u);
-    for (const NodeTrack& t : a.tracks) EXPECT_TRUE(t.empty());
+    for (const NodeTrack& t : a.tracks) expectKept(t, 0, 0);
   }
 }
 

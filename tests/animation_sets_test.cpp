@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +41,16 @@ NodeKey key(float x, float y, float z, float r0, float r1, float r2, float r3) {
   return k;
 }
 
+// A track that keeps exactly these keys.
+NodeTrack track(std::initializer_list<NodeKey> keys) {
+  NodeTrack t;
+  for (const NodeKey& k : keys) {
+    t.positions.push_back({k.position[0], k.position[1], k.position[2]});
+    t.rotations.push_back({k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]});
+  }
+  return t;
+}
+
 void addBones(Model& m, std::vector<std::string> names) {
   for (std::string& n : names) {
     Bone b;
@@ -49,15 +61,25 @@ void addBones(Model& m, std::vector<std::string> names) {
 
 const NodeKey POSE = key(0, 0, 0, 0, 1, 0, 0);
 
+// The text after from up to to, both excluded.
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+  std::size_t a = text.find(from);
+  if (a == std::string::npos) return "<missing start>";
+  a += from.size();
+  std::size_t b = text.find(to, a);
+  if (b == std::string::npos) return "<missing end>";
+  return text.substr(a, b - a);
+}
+
 TEST(AnimationSets, WritesEveryFragment) {
   Model m;
   addBones(m, {"root", "arm"});
   Animation a;
   a.name = "idle";
   a.keyframes = {{0, ""}, {4294967295u, "hit"}};
-  a.tracks = {{POSE, POSE},
-              {key(1, 2, 3, 0, 0, 0, 1), key(-0.0f, 0.5f, 0, 0.25f, 0, 0, -1)},
-              {key(4, 5, 6, 1, 0, 0, 0), key(4, 5, 6, 1, 0, 0, 0)}};
+  a.tracks = {track({POSE, POSE}),
+              track({key(1, 2, 3, 0, 0, 0, 1), key(-0.0f, 0.5f, 0, 0.25f, 0, 0, -1)}),
+              track({key(4, 5, 6, 1, 0, 0, 0), key(4, 5, 6, 1, 0, 0, 0)})};
   m.animations = {a};
   Written w = writeSets(m, GAME_CARMS);
 
@@ -83,6 +105,46 @@ TEST(AnimationSets, WritesEveryFragment) {
       ")\n";
   EXPECT_EQ(w.text, expected);
   EXPECT_EQ(w.console, "Saving...Animation: 1 of 1      Bone 1 of 2Bone 2 of 2\n");
+}
+
+// Keys from a part's kept count on repeat its last kept value; a part the
+// file gave none of is written as zeros.
+TEST(AnimationSets, KeysBeyondTheKeptOnesRepeatTheLastKept) {
+  const std::string p1 = "(1.000000 2.000000 3.000000 )", p2 = "(4.000000 5.000000 6.000000 )",
+                    p0 = "(0.000000 0.000000 0.000000 )";
+  const std::string r1 = "(0.500000 0.000000 0.000000 0.500000 )", r0 = "(0.000000 0.000000 0.000000 0.000000 )";
+  struct Row {
+    const char* what;
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<float, 4>> rotations;
+    std::vector<std::string> keys;  // position and rotation of keys 0 to 3
+  };
+  const Row rows[] = {
+      {"positions 2, rotations 1", {{1, 2, 3}, {4, 5, 6}}, {{0.5f, 0, 0, 0.5f}},
+       {p1, r1, p2, r1, p2, r1, p2, r1}},
+      {"no positions", {}, {{0.5f, 0, 0, 0.5f}}, {p0, r1, p0, r1, p0, r1, p0, r1}},
+      {"no rotations", {{1, 2, 3}}, {}, {p1, r0, p1, r0, p1, r0, p1, r0}},
+      {"nothing", {}, {}, {p0, r0, p0, r0, p0, r0, p0, r0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Model m;
+    addBones(m, {"b0"});
+    Animation a;
+    a.keyframes.resize(4);
+    a.tracks.resize(2);
+    a.tracks[1].positions = row.positions;
+    a.tracks[1].rotations = row.rotations;
+    m.animations = {a};
+    Written w = writeSets(m, GAME_CARMS);
+    std::string expected;
+    for (std::size_t k = 0; k < row.keys.size(); k += 2) {
+      expected += "\t\t\t\t\t\t\t\t(\t" + row.keys[k] + "\n\t\t\t\t\t\t\t\t\t" + row.keys[k + 1] +
+                  "\n\t\t\t\t\t\t\t\t)\n";
+    }
+    EXPECT_EQ(between(w.text, "(posquat \n\t\t\t\t\t\t\t(\n", "\t\t\t\t\t\t)\n\t\t\t\t\t)\n"),
+              expected + "\t\t\t\t\t\t\t)\n");
+  }
 }
 
 // The x of every key written, in document order.
@@ -114,7 +176,7 @@ TEST(AnimationSets, PairsBonesWithSlotsPerProfile) {
     m.bones.resize(row.boneRecords);
     Animation a;
     a.keyframes = {{0, ""}};
-    for (int s = 0; s < 4; ++s) a.tracks.push_back({s == 0 ? POSE : key(static_cast<float>(s), 0, 0, 0, 0, 0, 1)});
+    for (int s = 0; s < 4; ++s) a.tracks.push_back(track({s == 0 ? POSE : key(static_cast<float>(s), 0, 0, 0, 0, 0, 1)}));
     m.animations = {a, a};
     Written w = writeSets(m, row.profile);
     std::vector<std::string> both = row.xs;
@@ -181,7 +243,7 @@ TEST(AnimationSets, EmptyCases) {
   // Keyframes without the track a bone needs: the checked access fails.
   Model missing = unread;
   missing.animations[0].keyframes.resize(1);
-  missing.animations[0].tracks.resize(2, NodeTrack(1));
+  missing.animations[0].tracks.resize(2, track({POSE}));
   EXPECT_THROW(writeSets(missing, GAME_CARMS), std::out_of_range);
 }
 

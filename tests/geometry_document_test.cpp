@@ -304,5 +304,35 @@ TEST(GeometryBinary, DumpsUseSafeNamesAndHostileCountsStop) {
   EXPECT_NE(r.out.find(END_OF_FILE_MESSAGE), std::string::npos) << r.out;
 }
 
+// A mesh without LODs writes an empty LOD group and no deformer or shape,
+// with -no_lods as without it: asking for less output must not fail a model.
+TEST(GeometryBinary, MeshWithoutLodsConvertsWithNoLods) {
+  test::TempDir dir;
+  TModel m;
+  m.endAfter = test::EndAfter::Meshes;
+  m.boneCount = 1;  // one unread, default bone: the hierarchy needs a root
+  TMesh empty;
+  empty.name = "Empty";
+  TMesh gun;
+  gun.name = "Gun";
+  gun.lods = {test::simpleLod(1, 3, 1)};
+  m.meshes = {empty, gun};
+  std::string path = dir.file("m.ltb");
+  test::writeFile(path, test::buildLtb(m, test::P_ROE));
+
+  test::RunResult all = test::runBinary({path, "-roe", "-no_bones"});
+  ASSERT_EQ(all.status, 0) << all.out;
+  std::string withLods = test::readTextFile(dir.file("m.lta"));
+  test::RunResult first = test::runBinary({path, "-roe", "-no_bones", "-no_lods"});
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_TRUE(test::readTextFile(dir.file("m.lta")) == withLods);
+  EXPECT_EQ(first.out, all.out);
+  EXPECT_NE(withLods.find("(create-lod-group \"Empty\" \n\t\t\t\t\t\t(lod-dists \n\t\t\t\t\t\t\t()\n"
+                          "\t\t\t\t\t\t)\n\t\t\t\t\t\t(shapes \n\t\t\t\t\t\t\t()\n"),
+            std::string::npos);
+  EXPECT_EQ(withLods.find("(target \"Empty"), std::string::npos);
+  EXPECT_EQ(withLods.find("(shape \"Empty"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvex

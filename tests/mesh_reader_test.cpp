@@ -242,6 +242,42 @@ TEST(WeightBlocks, LaterBlocksWinAndRangesOutsideTheLodAreClipped) {
   }
 }
 
+// Overlaps of every shape: the last block covering a vertex names its bones.
+TEST(WeightBlocks, OverlapsGiveEachVertexTheLastBlockCoveringIt) {
+  struct Block {
+    std::int16_t start, count;
+    std::uint8_t bone;
+  };
+  struct Row {
+    const char* what;
+    std::vector<Block> blocks;
+    std::vector<float> bone0;  // boneIndices[0] of vertices 0 to 7
+  };
+  const Row rows[] = {
+      {"later block inside an earlier one", {{0, 8, 1}, {3, 2, 2}}, {1, 1, 1, 2, 2, 1, 1, 1}},
+      {"earlier block inside a later one", {{3, 2, 2}, {0, 8, 1}}, {1, 1, 1, 1, 1, 1, 1, 1}},
+      {"staggered", {{0, 4, 1}, {2, 4, 2}, {4, 4, 3}}, {1, 1, 2, 2, 3, 3, 3, 3}},
+      {"same range three times", {{1, 6, 1}, {1, 6, 2}, {1, 6, 3}}, {0, 3, 3, 3, 3, 3, 3, 0}},
+      {"later blocks on both sides", {{0, 8, 1}, {0, 2, 2}, {6, 2, 3}, {3, 1, 4}}, {2, 2, 1, 4, 1, 1, 3, 3}},
+      {"clipped later block", {{2, 3, 1}, {-5, 9, 2}, {7, 40, 3}}, {2, 2, 2, 2, 1, 0, 0, 3}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TLod lod = test::simpleLod(4, 8, 3);
+    for (const Block& b : row.blocks) {
+      TWeightBlock block;
+      block.start = b.start;
+      block.count = b.count;
+      block.bones[0] = b.bone;
+      lod.blocks.push_back(block);
+    }
+    ReadResult r = readSection(oneLod(lod), test::P_ROE);
+    ASSERT_EQ(r.status, NO_STOP);
+    const auto& v = r.model.meshes[0].lods[0].vertices;
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(v[i].boneIndices[0], row.bone0[i]) << "vertex " << i;
+  }
+}
+
 TEST(WeightBlocks, NoBlocksLeavesEveryVertexOnNoBone) {
   TLod lod = test::simpleLod(2, 4, 2);
   lod.typeF = 4;
