@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 #else
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -174,6 +176,66 @@ std::string folderOf(const std::string& path) {
 
 std::atomic<std::uint32_t> tempCounter{0};
 
+// An interrupt must not miss a file that another thread is creating at that
+// moment (its unlink could come before the file exists). Creation therefore
+// runs inside a window that the handler waits for, and none begins once the
+// handler has started; the handler never runs inside a window of its own
+// thread, as the window blocks the signals there.
+std::atomic<bool> interrupted{false};
+std::atomic<int> creatingNow{0};
+
+class CreationWindow {
+ public:
+  CreationWindow() {
+#ifndef _WIN32
+    sigset_t block;
+    sigemptyset(&block);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, s);
+    pthread_sigmask(SIG_BLOCK, &block, &saved_);
+#endif
+    creatingNow.fetch_add(1);
+    if (interrupted.load()) {
+      // The process is ending: wait for it rather than start a file.
+      creatingNow.fetch_sub(1);
+      for (;;) {
+#ifdef _WIN32
+        Sleep(INFINITE);
+#else
+        pause();
+#endif
+      }
+    }
+  }
+  ~CreationWindow() {
+    creatingNow.fetch_sub(1);
+#ifndef _WIN32
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+#endif
+  }
+  CreationWindow(const CreationWindow&) = delete;
+  CreationWindow& operator=(const CreationWindow&) = delete;
+
+ private:
+#ifndef _WIN32
+  sigset_t saved_;
+#endif
+};
+
+// Async-signal-safe. Ends the creations under way (a file a moment), then
+// removes every registered file.
+void removeTempFilesForInterrupt() {
+  interrupted.store(true);
+  for (int waited = 0; waited < 1000 && creatingNow.load() != 0; ++waited) {
+#ifdef _WIN32
+    Sleep(1);
+#else
+    struct timespec ms = {0, 1000000};
+    nanosleep(&ms, nullptr);
+#endif
+  }
+  removeRegisteredTempFiles();
+}
+
 }  // namespace
 
 TempFile::TempFile(const std::string& target) : target_(target) {
@@ -183,6 +245,7 @@ TempFile::TempFile(const std::string& target) : target_(target) {
 #else
   const std::string pid = hex(static_cast<std::uint64_t>(getpid()));
 #endif
+  CreationWindow window;
   // The name is this process's own; an existing one is a leftover of an earlier
   // process with the same id, so the next number is tried.
   for (unsigned attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
@@ -319,14 +382,14 @@ BOOL WINAPI onConsoleControl(DWORD event) {
     case CTRL_CLOSE_EVENT: status = 128 + 1; break;   // as SIGHUP
     default: return FALSE;
   }
-  removeRegisteredTempFiles();
+  removeTempFilesForInterrupt();
   // Not ExitProcess: another thread may hold a lock that exit handlers need.
   TerminateProcess(GetCurrentProcess(), status);
   return TRUE;
 }
 #else
 void onInterruptSignal(int number) {
-  removeRegisteredTempFiles();
+  removeTempFilesForInterrupt();
   _exit(128 + number);
 }
 #endif
