@@ -65,7 +65,14 @@ void writeModelFolder(const TempDir& dir, int count) {
   }
 }
 
+// Under Wine a descriptor closed before the start reaches korvex.exe as a
+// valid handle of Wine's own (a disk file), and with 0 and 1 both closed Wine
+// itself fails, so the Windows side of this cannot be reached from here.
+const char* const WINE_KEEPS_NO_CLOSED_DESCRIPTOR =
+    "Wine passes a closed descriptor on as a handle of its own; korvex.exe never sees it closed";
+
 TEST(ClosedDescriptors, SingleFileWritesTheSameLtaAsANormalRun) {
+  if (underWine()) GTEST_SKIP() << WINE_KEEPS_NO_CLOSED_DESCRIPTOR;
   TempDir normal;
   writeFile(normal.file("example.ltb"), exampleFileFor(P_ROE));
   ASSERT_EQ(runBinary({normal.file("example.ltb")}).status, 0);
@@ -84,6 +91,7 @@ TEST(ClosedDescriptors, SingleFileWritesTheSameLtaAsANormalRun) {
 }
 
 TEST(ClosedDescriptors, FolderModeWritesTheSameFilesAsANormalRun) {
+  if (underWine()) GTEST_SKIP() << WINE_KEEPS_NO_CLOSED_DESCRIPTOR;
   TempDir normal, closed;
   writeModelFolder(normal, 16);
   writeModelFolder(closed, 16);
