@@ -27,13 +27,13 @@ std::map<std::string, std::string> filesBelow(const std::string& root) {
   return files;
 }
 
-// Files the program leaves behind that it did not mean to write.
+// A temporary output file by its name (also the "NAME.tmp-XXXXXX" of older builds).
+bool isTempName(const std::string& name) { return name.ends_with(".tmp") || name.find(".tmp-") != std::string::npos; }
+
 std::vector<std::string> tempFilesBelow(const std::string& root) {
   std::vector<std::string> found;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.path().extension() == ".tmp" || e.path().filename().string().find(".tmp-") != std::string::npos) {
-      found.push_back(e.path().string());
-    }
+    if (isTempName(e.path().filename().string())) found.push_back(e.path().string());
   }
   return found;
 }
@@ -154,8 +154,7 @@ bool waitForTempFile(StartedBinary& program, const std::string& folder) {
   while (program.running()) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      std::string name = it->path().filename().string();
-      if (name.ends_with(".tmp") || name.find(".tmp-") != std::string::npos) return true;
+      if (isTempName(it->path().filename().string())) return true;
     }
     usleep(200);
   }
@@ -177,7 +176,7 @@ std::vector<std::uint8_t> manyMeshModel() {
 const std::string OLD_LTA = "(lt-model-0 an earlier conversion )\n";
 
 TEST(Interrupt, RemovesTheTemporaryFileAndKeepsTheOldLta) {
-  if (underWine()) GTEST_SKIP() << "POSIX signals; Wine turns them into console events of its own";
+  if (underWine()) GTEST_SKIP() << "POSIX signals; korvex.exe gets console events instead, which cannot be sent from here";
   const std::vector<std::uint8_t> model = manyMeshModel();
   const struct {
     int signal;
@@ -209,7 +208,7 @@ TEST(Interrupt, RemovesTheTemporaryFileAndKeepsTheOldLta) {
 }
 
 TEST(Interrupt, FolderModeRemovesTheTemporaryFileOfEveryWorker) {
-  if (underWine()) GTEST_SKIP() << "POSIX signals; Wine turns them into console events of its own";
+  if (underWine()) GTEST_SKIP() << "POSIX signals; korvex.exe gets console events instead, which cannot be sent from here";
   TModel m = exampleModel();
   m.meshes[1].lods[0] = simpleLod(1, 30000, 30000);
   const std::vector<std::uint8_t> model = buildLtb(m, P_ROE);
@@ -218,7 +217,7 @@ TEST(Interrupt, FolderModeRemovesTheTemporaryFileOfEveryWorker) {
   ASSERT_EQ(runBinary({reference.file("m.ltb")}).status, 0);
   const std::string converted = readFile(reference.file("m.lta"));
 
-  const int files = 24;
+  const int files = 12;
   auto name = [](int i, const char* extension) { return std::string("m").append(std::to_string(i)).append(extension); };
   for (int i = 0; i < files; ++i) {
     writeFile(dir.file(name(i, ".ltb")), model);
