@@ -255,22 +255,31 @@ TempFile::TempFile(const std::string& target) : target_(target) {
 #ifdef _WIN32
     std::wstring w = wide(path_);
     slot_ = registerTempPath(w.c_str(), w.size());
-    int fd = _wopen(w.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    // Shared for deletion, so that the interrupt handler can delete it while a
+    // worker still has it open (with _wopen the deletion would be refused).
+    // CREATE_NEW fails on an existing name; the handle is not inherited.
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool taken = h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
+    int fd = h == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (h != INVALID_HANDLE_VALUE && fd < 0) CloseHandle(h);
     if (fd >= 0) {
       file_ = _fdopen(fd, "wb");
       if (file_ == nullptr) _close(fd);
     }
+    bool created = h != INVALID_HANDLE_VALUE;
 #else
     slot_ = registerTempPath(path_.c_str(), path_.size());
     int fd = open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    bool taken = fd < 0 && errno == EEXIST;
     if (fd >= 0) {
       file_ = fdopen(fd, "wb");
       if (file_ == nullptr) close(fd);
     }
+    bool created = fd >= 0;
 #endif
     if (file_ != nullptr) break;
-    bool taken = errno == EEXIST;
-    if (fd >= 0) removeFile(path_);
+    if (created) removeFile(path_);
     unregisterTempPath(slot_);
     slot_ = -1;
     if (!taken) break;
