@@ -1,5 +1,8 @@
 #include "platform/files.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -12,7 +15,9 @@
 #include <sys/stat.h>
 #else
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -91,32 +96,201 @@ void removeFile(const std::string& path) {
 
 }  // namespace
 
-TempFile::TempFile(const std::string& target) : target_(target) {
+// The interrupt table: one entry per temporary file that exists now. The
+// handlers run at any moment on any thread, so they read only fixed arrays and
+// lock-free atomics, and the states make sure no path is read while it is
+// written: a writer claims a free entry, writes the path, then publishes it;
+// a handler takes a published entry for itself before it removes the file, and
+// an entry that a handler took is never given out again (the process is ending).
+namespace {
+
 #ifdef _WIN32
-  for (unsigned attempt = 0; attempt < 1000 && file_ == nullptr; ++attempt) {
-    path_ = target + ".tmp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
-    int fd = _wopen(wide(path_).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd >= 0) file_ = _fdopen(fd, "wb");
-  }
+using PathChar = wchar_t;
 #else
-  path_ = target + ".tmp-XXXXXX";
-  int fd = mkstemp(path_.data());
-  if (fd >= 0) {
-    fchmod(fd, 0644 & ~[] {
-      mode_t m = umask(0);
-      umask(m);
-      return m;
-    }());
-    file_ = fdopen(fd, "wb");
-    if (file_ == nullptr) close(fd);
-  }
+using PathChar = char;
 #endif
+
+// One entry per worker (-jobs is at most 1024) and some to spare.
+constexpr std::size_t TEMP_SLOTS = 1100;
+// Longer paths cannot be opened on POSIX; on Windows such a file is only not
+// removed on an interrupt.
+constexpr std::size_t TEMP_PATH_CAPACITY = 4096;
+
+enum SlotState : int { SLOT_FREE, SLOT_WRITING, SLOT_PUBLISHED, SLOT_REMOVING };
+
+static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handlers need lock-free atomics");
+std::atomic<int> slotStates[TEMP_SLOTS];
+PathChar slotPaths[TEMP_SLOTS][TEMP_PATH_CAPACITY];
+
+int registerTempPath(const PathChar* path, std::size_t length) {
+  if (length >= TEMP_PATH_CAPACITY) return -1;
+  for (std::size_t i = 0; i < TEMP_SLOTS; ++i) {
+    int expected = SLOT_FREE;
+    if (!slotStates[i].compare_exchange_strong(expected, SLOT_WRITING, std::memory_order_acquire)) continue;
+    std::memcpy(slotPaths[i], path, length * sizeof(PathChar));
+    slotPaths[i][length] = 0;
+    slotStates[i].store(SLOT_PUBLISHED, std::memory_order_release);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void unregisterTempPath(int slot) {
+  if (slot < 0) return;
+  int expected = SLOT_PUBLISHED;
+  slotStates[slot].compare_exchange_strong(expected, SLOT_FREE, std::memory_order_release);
+}
+
+// Async-signal-safe: atomics and the system's unlink only.
+void removeRegisteredTempFiles() {
+  for (std::size_t i = 0; i < TEMP_SLOTS; ++i) {
+    int expected = SLOT_PUBLISHED;
+    if (!slotStates[i].compare_exchange_strong(expected, SLOT_REMOVING, std::memory_order_acquire)) continue;
+#ifdef _WIN32
+    DeleteFileW(slotPaths[i]);
+#else
+    unlink(slotPaths[i]);
+#endif
+  }
+}
+
+// Hex digits of v, without leading zeros.
+std::string hex(std::uint64_t v) {
+  std::string s;
+  do {
+    s.insert(s.begin(), "0123456789abcdef"[v & 15]);
+    v >>= 4;
+  } while (v != 0);
+  return s;
+}
+
+// The folder part of a path, with its separator ("" for a bare name).
+std::string folderOf(const std::string& path) {
+#ifdef _WIN32
+  std::size_t cut = path.find_last_of("/\\:");
+#else
+  std::size_t cut = path.rfind('/');
+#endif
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::atomic<std::uint32_t> tempCounter{0};
+
+// An interrupt must not miss a file that another thread is creating at that
+// moment (its unlink could come before the file exists). Creation therefore
+// runs inside a window that the handler waits for, and none begins once the
+// handler has started; the handler never runs inside a window of its own
+// thread, as the window blocks the signals there.
+std::atomic<bool> interrupted{false};
+std::atomic<int> creatingNow{0};
+
+class CreationWindow {
+ public:
+  CreationWindow() {
+#ifndef _WIN32
+    sigset_t block;
+    sigemptyset(&block);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, s);
+    pthread_sigmask(SIG_BLOCK, &block, &saved_);
+#endif
+    creatingNow.fetch_add(1);
+    if (interrupted.load()) {
+      // The process is ending: wait for it rather than start a file.
+      creatingNow.fetch_sub(1);
+      for (;;) {
+#ifdef _WIN32
+        Sleep(INFINITE);
+#else
+        pause();
+#endif
+      }
+    }
+  }
+  ~CreationWindow() {
+    creatingNow.fetch_sub(1);
+#ifndef _WIN32
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+#endif
+  }
+  CreationWindow(const CreationWindow&) = delete;
+  CreationWindow& operator=(const CreationWindow&) = delete;
+
+ private:
+#ifndef _WIN32
+  sigset_t saved_;
+#endif
+};
+
+// Async-signal-safe. Ends the creations under way (a file a moment), then
+// removes every registered file.
+void removeTempFilesForInterrupt() {
+  interrupted.store(true);
+  for (int waited = 0; waited < 1000 && creatingNow.load() != 0; ++waited) {
+#ifdef _WIN32
+    Sleep(1);
+#else
+    struct timespec ms = {0, 1000000};
+    nanosleep(&ms, nullptr);
+#endif
+  }
+  removeRegisteredTempFiles();
+}
+
+}  // namespace
+
+TempFile::TempFile(const std::string& target) : target_(target) {
+  const std::string folder = folderOf(target);
+#ifdef _WIN32
+  const std::string pid = hex(GetCurrentProcessId());
+#else
+  const std::string pid = hex(static_cast<std::uint64_t>(getpid()));
+#endif
+  CreationWindow window;
+  // The name is this process's own; an existing one is a leftover of an earlier
+  // process with the same id, so the next number is tried.
+  for (unsigned attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
+    path_ = folder + ".kvx" + pid + "-" + hex(tempCounter++) + ".tmp";
+    // Published before the file exists, so that no moment is left in which an
+    // interrupt would miss it.
+#ifdef _WIN32
+    std::wstring w = wide(path_);
+    slot_ = registerTempPath(w.c_str(), w.size());
+    // Shared for deletion, so that the interrupt handler can delete it while a
+    // worker still has it open (with _wopen the deletion would be refused).
+    // CREATE_NEW fails on an existing name; the handle is not inherited.
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool taken = h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
+    int fd = h == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (h != INVALID_HANDLE_VALUE && fd < 0) CloseHandle(h);
+    if (fd >= 0) {
+      file_ = _fdopen(fd, "wb");
+      if (file_ == nullptr) _close(fd);
+    }
+    bool created = h != INVALID_HANDLE_VALUE;
+#else
+    slot_ = registerTempPath(path_.c_str(), path_.size());
+    int fd = open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    bool taken = fd < 0 && errno == EEXIST;
+    if (fd >= 0) {
+      file_ = fdopen(fd, "wb");
+      if (file_ == nullptr) close(fd);
+    }
+    bool created = fd >= 0;
+#endif
+    if (file_ != nullptr) break;
+    if (created) removeFile(path_);
+    unregisterTempPath(slot_);
+    slot_ = -1;
+    if (!taken) break;
+  }
   if (file_ == nullptr) path_.clear();
 }
 
 TempFile::~TempFile() {
   if (file_ != nullptr) std::fclose(file_);
   if (!path_.empty()) removeFile(path_);
+  unregisterTempPath(slot_);
 }
 
 bool TempFile::commit() {
@@ -130,8 +304,18 @@ bool TempFile::commit() {
 #else
   ok = std::rename(path_.c_str(), target_.c_str()) == 0;
 #endif
-  if (ok) path_.clear();
+  if (ok) {
+    path_.clear();
+    unregisterTempPath(slot_);
+    slot_ = -1;
+  }
   return ok;
+}
+
+std::size_t registeredTempFiles() {
+  std::size_t n = 0;
+  for (const std::atomic<int>& state : slotStates) n += state.load() == SLOT_PUBLISHED;
+  return n;
 }
 
 bool seekFile(std::FILE* file, std::uint64_t offset) {
@@ -151,6 +335,92 @@ bool sameFile(const std::string& a, const std::string& b) {
 void ignoreBrokenPipe() {
 #ifndef _WIN32
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+void fillClosedStandardDescriptors() {
+#ifdef _WIN32
+  const DWORD handles[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (int fd = 0; fd < 3; ++fd) {
+    HANDLE h = GetStdHandle(handles[fd]);
+    intptr_t os = _get_osfhandle(fd);
+    bool present = h != nullptr && h != INVALID_HANDLE_VALUE && os != -1 && os != -2;
+    if (present) continue;
+    int null = _wopen(L"NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (null < 0) continue;
+    if (null != fd) {
+      _dup2(null, fd);  // also makes it the standard handle
+      _close(null);
+    }
+  }
+#else
+  for (int fd = 0; fd < 3; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are all open, so the new one gets this number.
+    int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null >= 0) {
+      if (null != fd) {
+        dup2(null, fd);
+        close(null);
+      }
+      continue;
+    }
+    // No null device (a bare chroot): a pipe with its other end closed holds
+    // the number as well; reads see its end, writes fail (SIGPIPE is ignored).
+    int ends[2];
+    if (pipe(ends) != 0) continue;
+    int keep = fd == 0 ? ends[0] : ends[1];
+    int other = fd == 0 ? ends[1] : ends[0];
+    if (keep != fd) {
+      dup2(keep, fd);
+      close(keep);
+    }
+    if (other != fd) close(other);
+  }
+#endif
+}
+
+namespace {
+
+#ifdef _WIN32
+BOOL WINAPI onConsoleControl(DWORD event) {
+  UINT status;
+  switch (event) {
+    case CTRL_C_EVENT: status = 128 + 2; break;       // as SIGINT
+    case CTRL_BREAK_EVENT: status = 128 + 21; break;  // as SIGBREAK
+    case CTRL_CLOSE_EVENT: status = 128 + 1; break;   // as SIGHUP
+    default: return FALSE;
+  }
+  removeTempFilesForInterrupt();
+  // Not ExitProcess: another thread may hold a lock that exit handlers need.
+  TerminateProcess(GetCurrentProcess(), status);
+  return TRUE;
+}
+#else
+void onInterruptSignal(int number) {
+  removeTempFilesForInterrupt();
+  _exit(128 + number);
+}
+#endif
+
+}  // namespace
+
+void removeTempFilesOnInterrupt() {
+#ifdef _WIN32
+  SetConsoleCtrlHandler(onConsoleControl, TRUE);
+#else
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = onInterruptSignal;
+  sigemptyset(&action.sa_mask);
+  const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+  for (int s : signals) sigaddset(&action.sa_mask, s);
+  for (int s : signals) {
+    struct sigaction previous;
+    // nohup and background jobs of a shell ignore some of them on purpose.
+    if (sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    sigaction(s, &action, nullptr);
+  }
 #endif
 }
 

@@ -1,5 +1,6 @@
 // File operations that differ between platforms: temporary output files,
-// atomic replacement and same-file checks.
+// atomic replacement, same-file checks, the standard descriptors and the
+// removal of temporary files when the run is interrupted.
 //
 // Paths are UTF-8 byte strings everywhere in the program. On Windows they are
 // converted to UTF-16 for the wide file functions, so that a file name with
@@ -37,8 +38,11 @@ bool seekFile(std::FILE* file, std::uint64_t offset);
 std::filesystem::path toPath(const std::string& path);
 std::string genericPathText(const std::filesystem::path& path);
 
-// A new file beside target with a unique name, opened for binary writing.
-// It is removed on destruction unless commit() moved it onto the target.
+// A new file in target's folder with a short unique name (".kvx", the process
+// id and a counter in hex, ".tmp"), opened for binary writing and created with
+// the mode of any new file (the umask applies). It is removed on destruction
+// unless commit() moved it onto the target. While it exists its path is in the
+// table that the interrupt handlers clear.
 class TempFile {
  public:
   explicit TempFile(const std::string& target);
@@ -56,6 +60,7 @@ class TempFile {
   std::string target_;
   std::string path_;
   std::FILE* file_ = nullptr;
+  int slot_ = -1;  // entry in the interrupt table, or -1
 };
 
 // True when both paths name one existing file (also through links).
@@ -63,5 +68,20 @@ bool sameFile(const std::string& a, const std::string& b);
 
 // Keeps a closed pipe on standard output from ending the process.
 void ignoreBrokenPipe();
+
+// Opens the null device on each of standard input, output and error that is
+// closed, so that no file the program opens can take its place (console text
+// would land in it). On Windows a missing standard handle counts as closed.
+// Called first thing in main, before anything opens a file.
+void fillClosedStandardDescriptors();
+
+// On SIGINT, SIGTERM and SIGHUP (Windows: Ctrl-C, Ctrl-Break, closing the
+// console) removes every temporary file that a TempFile holds and ends the
+// process with status 128 + the signal number (Windows: 130, 149 and 129).
+// A signal that was ignored when the program started stays ignored.
+void removeTempFilesOnInterrupt();
+
+// Number of temporary files the interrupt handlers would remove now (tests).
+std::size_t registeredTempFiles();
 
 }  // namespace korvex

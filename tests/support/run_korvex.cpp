@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,7 +61,8 @@ std::string fromPlatformText(const std::string& text, const std::string& what) {
 namespace {
 
 RunResult runCommand(std::vector<std::string> command, const std::vector<std::string>& args,
-                     const std::string& stdinText, const std::string& workingDir) {
+                     const std::string& stdinText, const std::string& workingDir,
+                     const std::vector<int>& closedDescriptors = {}, int childUmask = -1) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -72,6 +75,11 @@ RunResult runCommand(std::vector<std::string> command, const std::vector<std::st
     close(in[1]);
     close(out[0]);
     close(err[0]);
+    for (int fd : {in[0], out[1], err[1]}) {
+      if (fd > 2) close(fd);
+    }
+    for (int fd : closedDescriptors) close(fd);
+    if (childUmask >= 0) umask(static_cast<mode_t>(childUmask));
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
     for (std::string& a : command) argv.push_back(a.data());
@@ -146,7 +154,15 @@ RunResult runCommand(std::vector<std::string> command, const std::vector<std::st
 
 RunResult runBinary(const std::vector<std::string>& args, const std::string& stdinText,
                     const std::string& workingDir) {
-  RunResult r = runCommand(programCommand(), args, stdinText, workingDir);
+  return runBinaryWith(args, RunSetup{stdinText, workingDir, {}, -1});
+}
+
+RunResult runBinaryWith(const std::vector<std::string>& args, const RunSetup& setup) {
+  auto run = [&] {
+    return runCommand(programCommand(), args, setup.stdinText, setup.workingDir, setup.closedDescriptors,
+                      setup.umask);
+  };
+  RunResult r = run();
   // korvex prints its banner before anything else, so a run that exits with a
   // failure and not a byte on either stream never reached korvex.exe: Wine
   // failed to start it (its own errors are silenced by WINEDEBUG=-all). Under
@@ -154,7 +170,7 @@ RunResult runBinary(const std::vector<std::string>& args, const std::string& std
   for (int attempt = 1; underWine() && attempt < 4 && r.status != 0 && r.out.empty() && r.err.empty(); ++attempt) {
     std::fprintf(stderr, "Wine did not start korvex.exe (exit status %d, no output); starting it again\n", r.status);
     usleep(static_cast<useconds_t>(200000 * attempt));  // a moment for whatever held Wine up
-    r = runCommand(programCommand(), args, stdinText, workingDir);
+    r = run();
   }
   r.out = fromPlatformText(r.out, "standard output");
   return r;
@@ -197,5 +213,84 @@ std::string readFile(const std::string& path) {
 std::string readTextFile(const std::string& path) { return fromPlatformText(readFile(path), path); }
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+StartedBinary::StartedBinary(const std::vector<std::string>& args, std::size_t pipeBytes,
+                             const std::vector<int>& ignoredSignals) {
+  std::vector<std::string> command = programCommand();
+  command.insert(command.end(), args.begin(), args.end());
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe");
+#ifdef F_SETPIPE_SZ
+  if (pipeBytes != 0) fcntl(out[1], F_SETPIPE_SZ, static_cast<int>(pipeBytes));
+#else
+  (void)pipeBytes;
+#endif
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(null, 2);
+    for (int fd : {null, out[0], out[1]}) {
+      if (fd > 2) close(fd);
+    }
+    // A test run in the background of a shell inherits an ignored SIGINT.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    for (int s : ignoredSignals) ::signal(s, SIG_IGN);
+    std::vector<char*> argv;
+    for (std::string& a : command) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  out_ = out[0];
+}
+
+StartedBinary::~StartedBinary() {
+  if (pid_ > 0 && status_ == -1) {
+    kill(pid_, SIGKILL);
+    int status;
+    waitpid(pid_, &status, 0);
+  }
+  if (out_ >= 0) close(out_);
+}
+
+std::string StartedBinary::readUntil(const std::string& marker) {
+  while (output_.find(marker) == std::string::npos) {
+    char buf[4096];
+    ssize_t got = read(out_, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    output_.append(buf, static_cast<std::size_t>(got));
+  }
+  return output_;
+}
+
+void StartedBinary::signal(int number) { kill(pid_, number); }
+
+bool StartedBinary::running() {
+  if (status_ != -1) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+  status_ = status;
+  return false;
+}
+
+RunResult StartedBinary::wait() {
+  char buf[65536];
+  for (ssize_t got; (got = read(out_, buf, sizeof buf)) != 0;) {
+    if (got < 0 && errno != EINTR) break;
+    if (got > 0) output_.append(buf, static_cast<std::size_t>(got));
+  }
+  int status = status_;
+  if (status_ == -1) waitpid(pid_, &status, 0);
+  pid_ = -1;
+  RunResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = output_;
+  return r;
+}
 
 }  // namespace korvex::test

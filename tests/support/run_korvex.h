@@ -55,4 +55,41 @@ std::string readFile(const std::string& path);
 std::string readTextFile(const std::string& path);
 bool fileExists(const std::string& path);
 
+// runBinary with more control over the child process.
+struct RunSetup {
+  std::string stdinText;
+  std::string workingDir;
+  std::vector<int> closedDescriptors;  // any of 0, 1, 2: closed in the child instead of piped
+  int umask = -1;                      // the child's umask, unless -1
+};
+RunResult runBinaryWith(const std::vector<std::string>& args, const RunSetup& setup);
+
+// The program started without waiting for it (POSIX only; the Linux build or,
+// in Wine mode, Wine). Standard output is a pipe of pipeBytes (0: the system's
+// size) that is read only when asked, so the program blocks once it is full;
+// standard input and error are the null device; ignoredSignals start out
+// ignored, as under nohup. The destructor kills a program that is still running.
+class StartedBinary {
+ public:
+  explicit StartedBinary(const std::vector<std::string>& args, std::size_t pipeBytes = 0,
+                         const std::vector<int>& ignoredSignals = {});
+  ~StartedBinary();
+  StartedBinary(const StartedBinary&) = delete;
+  StartedBinary& operator=(const StartedBinary&) = delete;
+
+  // Reads standard output until it holds marker or ends; all output so far.
+  std::string readUntil(const std::string& marker);
+  void signal(int number);
+  // True until the program has ended (it is then waited for by wait()).
+  bool running();
+  // Reads the rest of the output and waits for the end (status -1: killed by a signal).
+  RunResult wait();
+
+ private:
+  int pid_ = -1;
+  int out_ = -1;
+  int status_ = -1;  // the wait status, once running() saw the end
+  std::string output_;
+};
+
 }  // namespace korvex::test

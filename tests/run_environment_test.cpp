@@ -1,0 +1,243 @@
+// The process around a conversion: closed standard descriptors, the modes of
+// the files written, long file names and interrupted runs, end to end.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+
+#include "support/example_model.h"
+#include "support/ltb_builder.h"
+#include "support/run_korvex.h"
+
+namespace korvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file below root: relative path -> bytes.
+std::map<std::string, std::string> filesBelow(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = readFile(e.path().string());
+  }
+  return files;
+}
+
+// A temporary output file by its name (also the "NAME.tmp-XXXXXX" of older builds).
+bool isTempName(const std::string& name) { return name.ends_with(".tmp") || name.find(".tmp-") != std::string::npos; }
+
+std::vector<std::string> tempFilesBelow(const std::string& root) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (isTempName(e.path().filename().string())) found.push_back(e.path().string());
+  }
+  return found;
+}
+
+// Whole files compared, reported by their first difference.
+::testing::AssertionResult sameBytes(const std::string& got, const std::string& expected) {
+  if (got == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << got.size() << " bytes instead of " << expected.size()
+                                       << ", first difference at byte " << at << ": \""
+                                       << got.substr(at, 40) << "\" instead of \"" << expected.substr(at, 40)
+                                       << "\"";
+}
+
+unsigned modeOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+// A folder of models (models/m0.ltb ...) in a folder of its own, so that
+// runs in two such folders print the same paths.
+void writeModelFolder(const TempDir& dir, int count) {
+  fs::create_directories(dir.file("models/sub"));
+  for (int i = 0; i < count; ++i) {
+    std::string name = (i % 3 == 0 ? "models/sub/m" : "models/m") + std::to_string(i) + ".ltb";
+    writeFile(dir.file(name), exampleFileFor(i % 2 == 0 ? P_ROE : P_TRON));
+  }
+}
+
+// Under Wine a descriptor closed before the start reaches korvex.exe as a
+// valid handle of Wine's own (a disk file), and with 0 and 1 both closed Wine
+// itself fails, so the Windows side of this cannot be reached from here.
+const char* const WINE_KEEPS_NO_CLOSED_DESCRIPTOR =
+    "Wine passes a closed descriptor on as a handle of its own; korvex.exe never sees it closed";
+
+TEST(ClosedDescriptors, SingleFileWritesTheSameLtaAsANormalRun) {
+  if (underWine()) GTEST_SKIP() << WINE_KEEPS_NO_CLOSED_DESCRIPTOR;
+  TempDir normal;
+  writeFile(normal.file("example.ltb"), exampleFileFor(P_ROE));
+  ASSERT_EQ(runBinary({normal.file("example.ltb")}).status, 0);
+  const std::string expected = readFile(normal.file("example.lta"));
+
+  const std::vector<std::vector<int>> cases = {{1}, {0, 1, 2}};
+  for (const std::vector<int>& closed : cases) {
+    SCOPED_TRACE(::testing::PrintToString(closed));
+    TempDir dir;
+    writeFile(dir.file("example.ltb"), exampleFileFor(P_ROE));
+    RunResult r = runBinaryWith({dir.file("example.ltb")}, RunSetup{"", "", closed, -1});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(sameBytes(readFile(dir.file("example.lta")), expected));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"example.lta", "example.ltb"}));
+  }
+}
+
+TEST(ClosedDescriptors, FolderModeWritesTheSameFilesAsANormalRun) {
+  if (underWine()) GTEST_SKIP() << WINE_KEEPS_NO_CLOSED_DESCRIPTOR;
+  TempDir normal, closed;
+  writeModelFolder(normal, 16);
+  writeModelFolder(closed, 16);
+  const std::vector<std::string> args = {"models", "-jobs", "8", "-debug"};
+  RunResult n = runBinaryWith(args, RunSetup{"", normal.path(), {}, -1});
+  RunResult c = runBinaryWith(args, RunSetup{"", closed.path(), {1}, -1});
+  ASSERT_EQ(n.status, 0) << n.out;
+  EXPECT_EQ(c.status, 0);
+  std::map<std::string, std::string> expected = filesBelow(normal.path()), got = filesBelow(closed.path());
+  EXPECT_EQ(expected.size(), got.size());
+  for (const auto& [name, bytes] : expected) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(got.count(name));
+    EXPECT_TRUE(sameBytes(got[name], bytes));
+  }
+}
+
+// Every new file gets the mode that the umask leaves of 0666, the LTA like any
+// dump or console file, also when many workers create files at once.
+TEST(FileModes, EveryFileWrittenHasTheUmasksMode) {
+  if (underWine()) GTEST_SKIP() << "Wine does not give Windows files the POSIX modes of new files";
+  const struct {
+    int umask;
+    unsigned mode;
+  } cases[] = {{077, 0600}, {002, 0664}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.umask));
+    TempDir single;
+    writeFile(single.file("example.ltb"), exampleFileFor(P_ROE));
+    ASSERT_EQ(runBinaryWith({single.file("example.ltb")}, RunSetup{"", "", {}, c.umask}).status, 0);
+    EXPECT_EQ(modeOf(single.file("example.lta")), c.mode);
+
+    TempDir folder;
+    writeModelFolder(folder, 48);
+    RunResult r = runBinaryWith({"models", "-jobs", "16", "-debug"}, RunSetup{"", folder.path(), {}, c.umask});
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::size_t written = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder.file("models"))) {
+      if (!e.is_regular_file() || e.path().extension() == ".ltb") continue;
+      ++written;
+      EXPECT_EQ(modeOf(e.path().string()), c.mode) << e.path();
+    }
+    EXPECT_GT(written, 48u * 3);  // each model gives its LTA, a console file and dumps
+  }
+}
+
+TEST(LongNames, AnInputWhoseNameFillsTheFolderEntryConverts) {
+  TempDir dir;
+  const std::string stem(250 - 4, 'n');
+  writeFile(dir.file(stem + ".ltb"), exampleFileFor(P_ROE));
+  RunResult r = runBinary({dir.file(stem + ".ltb")});
+  EXPECT_EQ(r.status, 0) << r.out;
+  writeFile(dir.file("short.ltb"), exampleFileFor(P_ROE));
+  ASSERT_EQ(runBinary({dir.file("short.ltb")}).status, 0);
+  EXPECT_TRUE(sameBytes(readFile(dir.file(stem + ".lta")), readFile(dir.file("short.lta"))));
+}
+
+// Waits until a temporary file shows up in folder while the program runs.
+bool waitForTempFile(StartedBinary& program, const std::string& folder) {
+  while (program.running()) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (isTempName(it->path().filename().string())) return true;
+    }
+    usleep(200);
+  }
+  return false;
+}
+
+// A model whose writing prints a console line per mesh, far more than a small
+// pipe holds: korvex blocks in the middle of writing until the pipe is read.
+std::vector<std::uint8_t> manyMeshModel() {
+  TModel m = exampleModel();
+  TMesh part = m.meshes[1];
+  for (int i = 0; i < 2000; ++i) {
+    part.name = "Part" + std::to_string(i);
+    m.meshes.push_back(part);
+  }
+  return buildLtb(m, P_ROE);
+}
+
+const std::string OLD_LTA = "(lt-model-0 an earlier conversion )\n";
+
+TEST(Interrupt, RemovesTheTemporaryFileAndKeepsTheOldLta) {
+  if (underWine()) GTEST_SKIP() << "POSIX signals; korvex.exe gets console events instead, which cannot be sent from here";
+  const std::vector<std::uint8_t> model = manyMeshModel();
+  const struct {
+    int signal;
+    bool ignoredAtStart;
+  } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignoredAtStart ? " (ignored at start)" : ""));
+    TempDir dir;
+    writeFile(dir.file("big.ltb"), model);
+    writeFile(dir.file("big.lta"), std::vector<std::uint8_t>(OLD_LTA.begin(), OLD_LTA.end()));
+    std::vector<int> ignored;
+    if (c.ignoredAtStart) ignored.push_back(c.signal);
+    StartedBinary program({dir.file("big.ltb")}, 4096, ignored);
+    program.readUntil("Saving to LTA... \n");
+    ASSERT_TRUE(waitForTempFile(program, dir.path()));
+    program.signal(c.signal);
+    RunResult r = program.wait();
+    if (c.ignoredAtStart) {
+      // As under nohup: the run goes on and converts.
+      EXPECT_EQ(r.status, 0);
+      EXPECT_TRUE(readFile(dir.file("big.lta")).ends_with(")\n"));
+      EXPECT_NE(readFile(dir.file("big.lta")), OLD_LTA);
+    } else {
+      EXPECT_EQ(r.status, 128 + c.signal);
+      EXPECT_TRUE(sameBytes(readFile(dir.file("big.lta")), OLD_LTA));
+    }
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"big.lta", "big.ltb"}));
+  }
+}
+
+TEST(Interrupt, FolderModeRemovesTheTemporaryFileOfEveryWorker) {
+  if (underWine()) GTEST_SKIP() << "POSIX signals; korvex.exe gets console events instead, which cannot be sent from here";
+  TModel m = exampleModel();
+  m.meshes[1].lods[0] = simpleLod(1, 30000, 30000);
+  const std::vector<std::uint8_t> model = buildLtb(m, P_ROE);
+  TempDir reference, dir;
+  writeFile(reference.file("m.ltb"), model);
+  ASSERT_EQ(runBinary({reference.file("m.ltb")}).status, 0);
+  const std::string converted = readFile(reference.file("m.lta"));
+
+  const int files = 12;
+  auto name = [](int i, const char* extension) { return std::string("m").append(std::to_string(i)).append(extension); };
+  for (int i = 0; i < files; ++i) {
+    writeFile(dir.file(name(i, ".ltb")), model);
+    writeFile(dir.file(name(i, ".lta")), std::vector<std::uint8_t>(OLD_LTA.begin(), OLD_LTA.end()));
+  }
+  StartedBinary program({dir.path(), "-jobs", "4"});
+  ASSERT_TRUE(waitForTempFile(program, dir.path()));
+  program.signal(SIGTERM);
+  RunResult r = program.wait();
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.out;
+  EXPECT_EQ(tempFilesBelow(dir.path()), std::vector<std::string>{});
+  EXPECT_EQ(dir.list().size(), 2u * files);
+  int untouched = 0;
+  for (int i = 0; i < files; ++i) {
+    std::string lta = readFile(dir.file(name(i, ".lta")));
+    untouched += lta == OLD_LTA;
+    EXPECT_TRUE(lta == OLD_LTA || lta == converted) << i;  // never a partial file
+  }
+  EXPECT_GT(untouched, 0);
+}
+
+}  // namespace
+}  // namespace korvex::test
