@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,11 @@ struct LayoutCase {
   std::size_t recordBytes;  // bytes of one vertex record
   bool weights, uvs, extra, postData;
 };
+
+// GoogleTest would otherwise print the record as raw bytes, padding included.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << "F " << c.f << " S " << c.s << " profile " << c.profile << " lodKind " << c.lodKind;
+}
 
 class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
