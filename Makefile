@@ -30,7 +30,7 @@ test-sanitize:
 # or definite leak fails the run. The programs that start the real binary are
 # left to test-sanitize, as memcheck would only watch the test process.
 MEMCHECK_PROGRAMS ?= byte_reader_test mesh_reader_test skeleton_sections_test animation_reader_test \
-  socket_reader_test packed_values_test shape_deformer_test animation_sets_test fuzz_corpus_test
+  socket_reader_test packed_values_test shape_deformer_test animation_sets_test text_sink_test fuzz_corpus_test
 MEMCHECK_FLAGS ?=
 VALGRIND := valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
   --show-leak-kinds=definite -q $(MEMCHECK_FLAGS)
