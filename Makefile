@@ -43,7 +43,7 @@ test-memcheck:
 	@printf '%s\n' $(MEMCHECK_PROGRAMS) | xargs -P $(JOBS) -I{} sh -c \
 	  'log=build-memcheck/memcheck/{}; \
 	   if $(VALGRIND) --log-file=$$log.valgrind build-memcheck/tests/{} >$$log.out 2>&1; then echo "memcheck passed: {}"; \
-	   else echo "memcheck FAILED: {}"; cat $$log.valgrind; tail -n 40 $$log.out; exit 1; fi'
+	   else echo "memcheck FAILED: {}"; cat $$log.valgrind 2>/dev/null; tail -n 40 $$log.out; exit 1; fi'
 
 # libFuzzer on the whole conversion; FUZZ_SECONDS sets how long (default 10 minutes),
 # FUZZ_FLAGS adds libFuzzer options (e.g. FUZZ_FLAGS="-jobs=8 -workers=8").
