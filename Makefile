@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build demo test test-sanitize fuzz fuzz-seeds fuzz-regressions bench bench-hostile windows test-windows example clean
+.PHONY: all build demo test test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile windows test-windows example clean
 
 all: build
 
@@ -28,6 +28,28 @@ test-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+# The test programs that run the reader and the writer in-process (every cut
+# and every mutated byte of the section tests, short reads, the text sink, the
+# fuzz corpus in memory and from files with -debug) under valgrind's memcheck,
+# JOBS at a time: any memcheck error or definite leak fails the run. The
+# programs that start the real binary are left to test-sanitize, as memcheck
+# would only watch the test process; number_format_test too (millions of
+# formatted numbers, over a minute under valgrind, and no file input).
+MEMCHECK_PROGRAMS ?= byte_reader_test mesh_reader_test skeleton_sections_test animation_reader_test \
+  socket_reader_test packed_values_test shape_deformer_test animation_sets_test text_sink_test fuzz_corpus_test
+MEMCHECK_FLAGS ?=
+VALGRIND := valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
+  --show-leak-kinds=definite -q $(MEMCHECK_FLAGS)
+test-memcheck:
+	@bash .ci/deps $(BUILD_PACKAGES) valgrind
+	cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build build-memcheck -j $(JOBS)
+	@mkdir -p build-memcheck/memcheck
+	@printf '%s\n' $(MEMCHECK_PROGRAMS) | xargs -P $(JOBS) -I{} sh -c \
+	  'log=build-memcheck/memcheck/{}; \
+	   if $(VALGRIND) --log-file=$$log.valgrind build-memcheck/tests/{} >$$log.out 2>&1; then echo "memcheck passed: {}"; \
+	   else echo "memcheck FAILED: {}"; cat $$log.valgrind 2>/dev/null; tail -n 40 $$log.out; exit 1; fi'
 
 # libFuzzer on the whole conversion; FUZZ_SECONDS sets how long (default 10 minutes),
 # FUZZ_FLAGS adds libFuzzer options (e.g. FUZZ_FLAGS="-jobs=8 -workers=8").

@@ -3,11 +3,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace korvex {
+
+// The layout (profile bits) that the first byte of a fuzz input picks.
+std::uint16_t fuzzLayout(std::uint8_t first);
 
 // Converts data[1..] with the layout chosen by data[0] into a memory sink that
 // stops taking text past 64 MB. Returns the exit status of the conversion.
 int fuzzOneInput(const std::uint8_t* data, std::size_t size);
+
+// Converts the LTB file at path as a run with -debug does (dumps beside it,
+// console silent), but into a memory sink whose text is cut off once it
+// passes textLimit bytes. Returns the exit status of the conversion.
+int fuzzFileInput(const std::string& path, std::uint16_t profile, std::size_t textLimit);
 
 }  // namespace korvex

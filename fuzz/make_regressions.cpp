@@ -4,7 +4,10 @@
 // file): one layout byte (the index into the fuzz entry's six layouts), then
 // the LTB file. Every recipe is a few lines on the builder, never a hand-made
 // file; fuzz_corpus_test replays them all.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +18,26 @@
 namespace {
 
 using namespace korvex::test;
+
+// A model of one mesh with one LOD of type 4 (weights in every vertex
+// record), cut 2 bytes into the weight triple of vertex cutVertex. The
+// earlier vertices carry weights, so that bytes left from them would show.
+std::vector<std::uint8_t> cutInsideWeightTriple(std::size_t cutVertex) {
+  TModel m;
+  TMesh mesh;
+  mesh.name = "Body";
+  mesh.lods = {simpleLod(4, cutVertex + 1, 1)};
+  for (TVertex& v : mesh.lods[0].vertices) v.weights[0] = v.weights[1] = v.weights[2] = 0.25f;
+  // A marker in w0 to find the cut by: bytes 34 12 00 3f.
+  const std::uint32_t bits = 0x3F001234u;
+  std::memcpy(&mesh.lods[0].vertices[cutVertex].weights[0], &bits, 4);
+  m.meshes = {mesh};
+  std::vector<std::uint8_t> bytes = buildLtb(m, P_ROE);
+  const std::uint8_t marker[4] = {0x34, 0x12, 0x00, 0x3F};
+  auto at = std::search(bytes.begin(), bytes.end(), marker, marker + 4);
+  bytes.erase(at + 2, bytes.end());
+  return bytes;
+}
 
 struct Recipe {
   const char* name;
@@ -60,6 +83,10 @@ const std::vector<Recipe>& recipes() {
          m.meshes = {mesh};
          return buildLtb(m, P_ROE);
        }},
+      // The weights of a vertex record cut 2 bytes in: the zero test and the
+      // dump saw stack bytes (vertex 0) or the weights before (vertex 1).
+      {"cut_in_weight_triple_v0", 0, [] { return cutInsideWeightTriple(0); }},
+      {"cut_in_weight_triple_v1", 0, [] { return cutInsideWeightTriple(1); }},
   };
   return all;
 }

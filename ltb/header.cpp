@@ -124,8 +124,10 @@ void readAnimationBindings(ByteReader& in, Model& model, const Options&, Console
     Animation& a = i < model.animations.size() ? model.animations[i] : surplus;
     std::uint16_t n = in.u16();
     if (n > 0) in.bytes(a.name, n);
-    in.f32x3(a.dims);
-    in.f32x3(a.translation);
+    // A file that ends inside these floats keeps the values the record held
+    // for the missing bytes (the translation from the animation section).
+    in.f32x3KeepingMissing(a.dims);
+    in.f32x3KeepingMissing(a.translation);
   }
 }
 

@@ -41,18 +41,28 @@ void ByteReader::copyOut(std::uint8_t* dst, std::size_t n) {
   }
 }
 
-void ByteReader::read(void* dst, std::int64_t n) {
+std::size_t ByteReader::readSome(std::uint8_t* dst, std::int64_t n) {
   guard();
-  if (n <= 0) return;
+  if (n <= 0) return 0;
   std::size_t want = static_cast<std::size_t>(n);
   std::size_t have = remaining();
   std::size_t take = want < have ? want : have;
-  copyOut(static_cast<std::uint8_t*>(dst), take);
+  copyOut(dst, take);
   if (take < want) {
     eof_ = true;
     pos_ = size_;
   }
+  return take;
 }
+
+void ByteReader::read(void* dst, std::int64_t n) {
+  std::size_t take = readSome(static_cast<std::uint8_t*>(dst), n);
+  if (n > 0 && take < static_cast<std::size_t>(n)) {
+    std::memset(static_cast<std::uint8_t*>(dst) + take, 0, static_cast<std::size_t>(n) - take);
+  }
+}
+
+void ByteReader::readKeepingMissing(void* dst, std::int64_t n) { readSome(static_cast<std::uint8_t*>(dst), n); }
 
 void ByteReader::seekFromStart(std::int64_t offset) {
   guard();

@@ -1,8 +1,8 @@
 // The one byte reader of the LTB file, and the stops that end a conversion.
 //
 // Every read and seek goes through ByteReader. A read that runs past the end
-// of the file keeps the bytes that were there, leaves the rest of the
-// destination as it was and marks the end of file; the next read or seek then
+// of the file stores the bytes that were there, sets the rest of the
+// destination to zero and marks the end of file; the next read or seek then
 // stops the run. Stops are thrown as Stop and caught once, by the driver.
 #pragma once
 
@@ -63,27 +63,31 @@ class ByteReader {
   ByteReader(const ByteReader&) = delete;
   ByteReader& operator=(const ByteReader&) = delete;
 
-  // guardedRead: reads n bytes into dst (see the file comment).
+  // guardedRead: reads n bytes into dst; bytes past the end of the file are
+  // set to zero, so no caller ever sees bytes that the file did not give.
   void read(void* dst, std::int64_t n);
+  // The same, but bytes past the end of the file keep what dst held: only for
+  // a record that already holds values which the read overwrites.
+  void readKeepingMissing(void* dst, std::int64_t n);
   // guardedSeek from the start of the file or from the current position.
   void seekFromStart(std::int64_t offset);
   void seekFromCurrent(std::int64_t offset);
 
-  // Typed reads; a read cut short keeps zeros in the missing bytes. The
+  // Typed reads; a read cut short gives zeros in the missing bytes. The
   // common case, all bytes there, is inline; the rest goes through read().
   std::uint8_t u8() {
-    std::uint8_t b[1] = {0};
+    std::uint8_t b[1];
     fetch(b, 1);
     return b[0];
   }
   std::uint16_t u16() {
-    std::uint8_t b[2] = {0, 0};
+    std::uint8_t b[2];
     fetch(b, 2);
     return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
   }
   std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
   std::uint32_t u32() {
-    std::uint8_t b[4] = {0, 0, 0, 0};
+    std::uint8_t b[4];
     fetch(b, 4);
     return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
@@ -95,7 +99,11 @@ class ByteReader {
     return f;
   }
   void f32x3(float* dst) { fetch(dst, 12); }
-  // Reads n bytes into s (made n bytes long first).
+  // Three floats over values already held: a read cut short keeps the old
+  // bytes where the file ends (see readKeepingMissing).
+  void f32x3KeepingMissing(float* dst) { readKeepingMissing(dst, 12); }
+  // Reads n bytes into s; at the end of the file s holds only the bytes that
+  // were there.
   void bytes(std::string& s, std::size_t n);
 
   // Bytes consumed so far (the file size after a read ran past the end).
@@ -106,6 +114,9 @@ class ByteReader {
 
  private:
   void guard() const;
+  // Copies up to n bytes; at the end of the file marks it and returns the
+  // number of bytes copied.
+  std::size_t readSome(std::uint8_t* dst, std::int64_t n);
   // n bytes into dst: inline while they are all there, else through read(),
   // which stops or marks the end of file.
   void fetch(void* dst, std::size_t n) {

@@ -1,8 +1,11 @@
 // Replays the committed fuzz corpus and every input that ever crashed: each
-// must end in a clean exit status.
+// must end in a clean exit status, in memory and again through the file path
+// with -debug, so that the dump code runs on every input too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "fuzz/fuzz_layouts.h"
 #include "support/run_korvex.h"
@@ -10,20 +13,47 @@
 namespace korvex::test {
 namespace {
 
-TEST(FuzzCorpus, EveryInputEndsCleanly) {
-  std::size_t inputs = 0;
+std::vector<std::filesystem::path> corpusInputs() {
+  std::vector<std::filesystem::path> inputs;
   for (const char* folder : {"/fuzz/corpus", "/fuzz/regressions"}) {
     std::filesystem::path dir = std::string(KORVEX_SOURCE_DIR) + folder;
     if (!std::filesystem::exists(dir)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
-      std::string bytes = readFile(entry.path().string());
-      int status = fuzzOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-      EXPECT_TRUE(status >= 0 && status <= 4) << entry.path() << " ended with " << status;
-      ++inputs;
+      inputs.push_back(entry.path());
     }
   }
-  RecordProperty("inputs", static_cast<int>(inputs));
+  return inputs;
+}
+
+bool cleanStatus(int status) { return status >= 0 && status <= 4; }
+
+TEST(FuzzCorpus, EveryInputEndsCleanly) {
+  std::vector<std::filesystem::path> inputs = corpusInputs();
+  for (const std::filesystem::path& input : inputs) {
+    std::string bytes = readFile(input.string());
+    int status = fuzzOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_TRUE(cleanStatus(status)) << input << " ended with " << status;
+  }
+  RecordProperty("inputs", static_cast<int>(inputs.size()));
+}
+
+// The same inputs as LTB files read from disk with -debug on. The document
+// text is cut off after 1 MiB: the dumps and the reader are what this covers,
+// and some inputs legitimately expand into very large documents.
+TEST(FuzzCorpus, EveryInputEndsCleanlyFromAFileWithDumps) {
+  constexpr std::size_t TEXT_LIMIT = std::size_t{1} << 20;
+  for (const std::filesystem::path& input : corpusInputs()) {
+    std::string bytes = readFile(input.string());
+    if (bytes.empty()) continue;
+    TempDir dir;
+    const std::string ltb = dir.file("in.ltb");
+    writeFile(ltb, std::vector<std::uint8_t>(bytes.begin() + 1, bytes.end()));
+    int status = fuzzFileInput(ltb, fuzzLayout(static_cast<std::uint8_t>(bytes[0])), TEXT_LIMIT);
+    EXPECT_TRUE(cleanStatus(status)) << input << " ended with " << status;
+    int inMemory = fuzzOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_EQ(status, inMemory) << input << ": the file path with dumps ends otherwise than in memory";
+  }
 }
 
 }  // namespace

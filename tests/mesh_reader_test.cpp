@@ -7,8 +7,10 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,11 @@ struct LayoutCase {
   std::size_t recordBytes;  // bytes of one vertex record
   bool weights, uvs, extra, postData;
 };
+
+// GoogleTest would otherwise print the record as raw bytes, padding included.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+  *os << "F " << c.f << " S " << c.s << " profile " << c.profile << " lodKind " << c.lodKind;
+}
 
 class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -497,6 +504,37 @@ TEST(MeshSection, DebugDumpsEveryLodAndItsWeightBlocks) {
             "Start: 1\t#: 1\tIndices: 6\t4000000000\n"
             "3\t255\t255\t255\n"
             "\n");
+}
+
+// A file that ends 2 bytes into a weight triple: the dump shows those two
+// bytes as the low half of w0 and zeros for the rest, never bytes left in
+// memory (on vertex 0 the stack, on a later vertex the weights before it).
+TEST(LodGeometry, WeightTripleCutShortDumpsTheBytesThereAndZeros) {
+  const std::uint32_t bits = 0x3F001234u;  // 0.500278: bytes 34 12 00 3f in the file
+  const std::uint8_t w0[4] = {0x34, 0x12, 0x00, 0x3F};
+  for (std::size_t cutVertex : {0u, 1u}) {
+    SCOPED_TRACE("cut in vertex " + std::to_string(cutVertex));
+    test::TempDir dir;
+    TLod lod = test::simpleLod(4, 2, 1);
+    lod.vertices[0].weights[0] = 0.5f;
+    for (TVertex& v : lod.vertices) v.weights[1] = v.weights[2] = 0.25f;
+    std::memcpy(&lod.vertices[cutVertex].weights[0], &bits, 4);
+    ByteWriter w;
+    test::writeMeshSection(w, oneLod(lod), test::P_ROE);
+    auto at = std::search(w.bytes.begin(), w.bytes.end(), w0, w0 + 4);
+    ASSERT_NE(at, w.bytes.end());
+    std::vector<std::uint8_t> cut(w.bytes.begin(), at + 2);
+
+    Options options;
+    options.debug = true;
+    ReadResult r = readBytes(cut, 1, options, dir.file("m.ltb"));
+    EXPECT_EQ(r.status, EXIT_END_OF_FILE);
+    std::string dump = test::readFile(dir.file("m.ltb_Body_LOD1.txt"));
+    const std::string position = cutVertex == 0 ? "0:\t\t0.00000\t0.00000\t0.00000\n" : "1:\t\t1.00000\t2.00000\t3.00000\n";
+    const std::string tail = position + "WEIGHT \t6.53005e-42\t0.00000\t0.00000\n";
+    ASSERT_GE(dump.size(), tail.size());
+    EXPECT_EQ(dump.substr(dump.size() - tail.size()), tail);
+  }
 }
 
 TEST(MeshSection, WritesNoDumpWithoutDebug) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -190,6 +193,39 @@ TEST(AnimationBindings, OverwriteNamesDimsAndTranslations) {
       }
     }
   }
+}
+
+// The binding block reads over what the animation section stored: a file that
+// ends inside the last translation keeps the old bytes where the file ends.
+TEST(AnimationBindings, CutInsideTheLastTranslationKeepsTheBytesTheRecordHeld) {
+  TModel t;
+  TBinding b;
+  b.dims[0] = 4;
+  b.translation[0] = -1;
+  const std::uint32_t newBits = 0x3F80ABCDu;
+  std::memcpy(&b.translation[1], &newBits, 4);
+  b.translation[2] = 9;
+  t.bindings = {b};
+  ByteWriter w;
+  test::writeBindingBlock(w, t);
+  w.bytes.resize(w.size() - 6);  // 2 bytes into translation y
+  Model model;
+  model.animations.resize(1);
+  float old[3] = {3, 5, 7};
+  std::copy(old, old + 3, model.animations[0].translation);
+  Options options;
+  Console console(Console::Mode::Silent);
+  ByteReader in(w.bytes.data(), w.size());
+  readAnimationBindings(in, model, options, console);
+  EXPECT_TRUE(in.endOfFile());
+  const Animation& a = model.animations[0];
+  EXPECT_EQ(a.dims[0], 4.0f);
+  EXPECT_EQ(a.translation[0], -1.0f);
+  std::uint32_t oldBits, gotBits;
+  std::memcpy(&oldBits, &old[1], 4);
+  std::memcpy(&gotBits, &a.translation[1], 4);
+  EXPECT_EQ(gotBits, (oldBits & 0xFFFF0000u) | (newBits & 0xFFFFu));
+  EXPECT_EQ(a.translation[2], 7.0f);
 }
 
 TEST(AnimationBindings, SurplusRecordsStillStopAShortFile) {

@@ -1,0 +1,125 @@
+// The text sink of the LTA writer: text that crosses the buffer, "\n" turned
+// into "\r\n" at the edges of the chunks the buffer drains, and a write error
+// that makes the sink drop everything after it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "lta/text_sink.h"
+#include "support/run_korvex.h"
+
+namespace korvex::test {
+namespace {
+
+constexpr std::size_t CAPACITY = TextSink::CAPACITY;
+
+std::string withCrlf(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+TEST(TextSink, WritesAcrossTheBufferWithLineEndsAndStopsAtTheFirstError) {
+  struct Row {
+    const char* what;
+    bool crlf;
+    std::function<void(TextSink&)> write;
+    std::string text;   // what the writes hand to the sink
+    bool deviceFull;    // the first chunk goes to a full device, the rest to the file
+  };
+  const std::string a(CAPACITY - 3, 'a');
+  const std::string x(CAPACITY - 1, 'x');
+  const std::string y(CAPACITY, 'y');
+  const std::string longText = std::string(CAPACITY * 2 + CAPACITY / 2, 'l') + "\n";
+  const Row rows[] = {
+      {"append across the buffer end", false,
+       [&](TextSink& s) {
+         s.append(a);
+         s.append("bcdefg");
+         s.put('\n');
+       },
+       a + "bcdefg\n", false},
+      {"one append longer than the buffer", false, [&](TextSink& s) { s.append(longText); }, longText, false},
+      {"numbers and tabs across the buffer end", false,
+       [&](TextSink& s) {
+         s.append(a);
+         s.u32(4000000000u);
+         s.tabs(5);
+         s.f32(-1.5f);
+       },
+       a + "4000000000\t\t\t\t\t-1.500000", false},
+      {"crlf: \\n as the last byte of a chunk", true,
+       [&](TextSink& s) {
+         s.append(x);
+         s.put('\n');
+         s.append("z\n");
+       },
+       x + "\nz\n", false},
+      {"crlf: \\n as the first byte of a chunk", true,
+       [&](TextSink& s) {
+         s.append(y);
+         s.put('\n');
+         s.put('z');
+       },
+       y + "\nz", false},
+      {"crlf: \\n on both sides of a chunk edge, in one long append", true,
+       [&](TextSink& s) { s.append(x + "\n\n" + x + "\n"); }, x + "\n\n" + x + "\n", false},
+      {"write error: later text is dropped", false,
+       [&](TextSink& s) {
+         s.append(y);
+         s.put('b');
+       },
+       "", true},
+      {"write error with crlf: later text is dropped", true,
+       [&](TextSink& s) {
+         s.append(x + "\n");
+         s.append("after\n");
+       },
+       "", true},
+  };
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    const std::string path = dir.file("out.txt");
+    std::FILE* file = std::fopen(row.deviceFull ? "/dev/full" : path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    // Unbuffered, so that each drain meets the device at once.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    bool ok;
+    {
+      FileSink sink(file, row.crlf);
+      row.write(sink);
+      if (row.deviceFull) {
+        // The first chunk has failed; from here on the stream writes to a
+        // working file, which must stay empty.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_GE(::dup2(fd, fileno(file)), 0);
+        ::close(fd);
+        sink.append("later\n");
+      }
+      sink.flush();
+      ok = sink.ok();
+    }
+    std::fclose(file);
+    EXPECT_EQ(ok, !row.deviceFull);
+    std::string got = readFile(path);
+    if (row.deviceFull) {
+      EXPECT_EQ(got, "");
+    } else {
+      EXPECT_TRUE(got == (row.crlf ? withCrlf(row.text) : row.text)) << "got " << got.size() << " bytes";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvex::test
