@@ -25,6 +25,19 @@ struct Recipe {
 const std::vector<Recipe>& recipes() {
   static const std::vector<Recipe> all = {
       // Recipes are added here, one row per file.
+      // Combat Arms view model whose header names no bones: it reads to the
+      // last byte as plain Combat Arms too, where the hierarchy has no root;
+      // -auto took that layout.
+      {"carms_view_no_bones", 4,
+       [] {
+         TModel m;
+         m.version = 25;
+         TMesh mesh;
+         mesh.name = "Gun";
+         mesh.lods = {simpleLod(1, 3, 1)};
+         m.meshes = {mesh};
+         return buildLtb(m, P_CARMS | P_VIEW);
+       }},
   };
   return all;
 }

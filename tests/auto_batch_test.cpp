@@ -68,6 +68,43 @@ TEST(AutoLayout, ChoosesTheLayoutOfEachFileAndRunsAsTheExplicitOptions) {
   }
 }
 
+// The run goes on with the model that the winning trial read only when it
+// reads the same; with dumps or sections switched off it reads again. Either
+// way the console text, the LTA file and the dumps are the explicit run's.
+TEST(AutoLayout, RunsAsTheExplicitOptionsWithSectionSwitchesAndDumps) {
+  const std::vector<std::string> extras[] = {{}, {"-debug"}, {"-no_anims"}, {"-no_child", "-debug"}, {"-no_lods"}};
+  for (const std::vector<std::string>& extra : extras) {
+    std::string words;
+    for (const std::string& w : extra) words += w + " ";
+    SCOPED_TRACE(words);
+    TempDir a, b;
+    writeFile(a.file("m.ltb"), modelFor(P_TRON | P_VIEW));
+    writeFile(b.file("m.ltb"), modelFor(P_TRON | P_VIEW));
+    std::vector<std::string> explicitArgs = {b.file("m.ltb"), "-tron", "-view"};
+    std::vector<std::string> autoArgs = {a.file("m.ltb"), "-auto"};
+    explicitArgs.insert(explicitArgs.end(), extra.begin(), extra.end());
+    autoArgs.insert(autoArgs.end(), extra.begin(), extra.end());
+    RunResult given = runBinary(explicitArgs);
+    RunResult found = runBinary(autoArgs);
+    ASSERT_EQ(given.status, 0) << given.out;
+    ASSERT_EQ(found.status, 0) << found.out;
+    std::vector<std::string> g = lines(given.out), f = lines(found.out);
+    ASSERT_GE(f.size(), 2u);
+    EXPECT_EQ(f[1], "Layout: Tron 2.0 view model");
+    f.erase(f.begin() + 1);
+    for (std::string& line : g) {
+      std::size_t at = line.find(b.path());
+      if (at != std::string::npos) line.replace(at, b.path().size(), a.path());
+    }
+    EXPECT_EQ(f, g);
+    ASSERT_EQ(a.list(), b.list());
+    for (const std::string& name : a.list()) {
+      if (name == "m.ltb") continue;
+      EXPECT_EQ(readTextFile(a.file(name)), readTextFile(b.file(name))) << name;
+    }
+  }
+}
+
 TEST(AutoLayout, NoLayoutFits) {
   TempDir dir;
   writeFile(dir.file("junk.ltb"), std::vector<std::uint8_t>(30, 7));
@@ -83,6 +120,66 @@ TEST(AutoLayout, NoLayoutFits) {
                               "\tIf all combinations have been tried, then is model is NOT supported!!\n\n"))
       << r.out;
   EXPECT_FALSE(fileExists(dir.file("junk.lta")));
+}
+
+// A Combat Arms model whose header names no bones, with one mesh: every
+// layout reads it to the last byte, but only the view layouts give the
+// hierarchy its root (the extra view-model bone).
+std::vector<std::uint8_t> bonelessModel(bool withAnimation, bool withLod) {
+  TModel m;
+  m.version = 25;
+  TMesh mesh;
+  mesh.name = "Gun";
+  if (withLod) {
+    mesh.distances = {0.0f};
+    mesh.lods = {simpleLod(1, 3, 1)};
+  }
+  m.meshes = {mesh};
+  if (withAnimation) {
+    TAnimation fire;
+    fire.name = "Fire";
+    fire.keyframes = {{0, ""}, {100, "shot"}};
+    m.animations = {fire};
+  }
+  return buildLtb(m, P_CARMS | P_VIEW);
+}
+
+TEST(AutoLayout, TakesOnlyALayoutUnderWhichTheModelAlsoWrites) {
+  for (bool withAnimation : {false, true}) {
+    SCOPED_TRACE(withAnimation ? "with an animation" : "without animations");
+    TempDir a, b;
+    writeFile(a.file("v.ltb"), bonelessModel(withAnimation, true));
+    writeFile(b.file("v.ltb"), bonelessModel(withAnimation, true));
+    RunResult given = runBinary({b.file("v.ltb"), "-carms", "-view"});
+    RunResult found = runBinary({a.file("v.ltb"), "-auto"});
+    ASSERT_EQ(given.status, 0) << given.out;
+    ASSERT_EQ(found.status, 0) << found.out;
+    std::vector<std::string> f = lines(found.out);
+    ASSERT_GE(f.size(), 2u);
+    EXPECT_EQ(f[1], "Layout: Combat Arms view model");
+    EXPECT_EQ(readTextFile(a.file("v.lta")), readTextFile(b.file("v.lta")));
+  }
+}
+
+TEST(AutoLayout, NoLayoutWritesListsEachWriteStop) {
+  // A mesh without levels of detail under -no_lods: the LOD group asks for
+  // the missing first LOD under every layout, view or not.
+  TempDir dir;
+  writeFile(dir.file("empty.ltb"), bonelessModel(false, false));
+  RunResult r = runBinary({dir.file("empty.ltb"), "-auto", "-no_lods"});
+  EXPECT_EQ(r.status, 2) << r.out;
+  const std::string stop = ": Invaild number found!\n";
+  EXPECT_NE(r.out.find("No layout fits this model:\n  -carms" + stop + "  -carms -view" + stop + "  -roe" + stop +
+                       "  -roe -view" + stop + "  -tron" + stop + "  -tron -view" + stop + "\n\tThis was because"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Saving to LTA"), std::string::npos) << r.out;
+  EXPECT_FALSE(fileExists(dir.file("empty.lta")));
+
+  // Without -no_lods the view layouts write it.
+  RunResult lods = runBinary({dir.file("empty.ltb"), "-auto"});
+  EXPECT_EQ(lods.status, 0) << lods.out;
+  EXPECT_NE(lods.out.find("Layout: Combat Arms view model\n"), std::string::npos) << lods.out;
 }
 
 TEST(Batch, ConvertsAFolderAndReportsEachFile) {
