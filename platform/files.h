@@ -64,4 +64,9 @@ bool sameFile(const std::string& a, const std::string& b);
 // Keeps a closed pipe on standard output from ending the process.
 void ignoreBrokenPipe();
 
+// A key that is equal for two paths exactly when this system's file names
+// take them for the same name: the path itself on POSIX, its upper case on
+// Windows, whose file names ignore letter case.
+std::string fileNameKey(const std::string& path);
+
 }  // namespace korvex

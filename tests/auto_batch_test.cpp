@@ -1,6 +1,8 @@
 // -auto (layout found by trial reading) and folder mode, end to end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -224,6 +226,136 @@ TEST(Batch, DebugKeepsEachConsoleAndFolderWithoutModelsIsAnError) {
   writeFile(empty.file("x.txt"), {'x'});
   RunResult none = runBinary({empty.path()});
   EXPECT_EQ(none.status, 1);
+}
+
+// The per-file lines of a folder run (between the banner and the summary), sorted.
+std::vector<std::string> resultLines(const RunResult& r) {
+  std::vector<std::string> got = lines(r.out);
+  if (got.size() < 2) return {};
+  std::vector<std::string> results(got.begin() + 1, got.end() - 1);
+  std::sort(results.begin(), results.end());
+  return results;
+}
+
+// A model that differs from the example in its command string, so that the
+// LTA file shows which of two inputs wrote it.
+std::vector<std::uint8_t> markedModel(const std::string& mark) {
+  TModel m = exampleModel();
+  m.commandString = mark;
+  return buildLtb(m, EXAMPLE_PROFILE);
+}
+
+TEST(Batch, OnlyTheFirstOfModelsWritingOneLtaFileConverts) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("sub"));
+  writeFile(dir.file("collide.ltb"), markedModel("lower"));
+  writeFile(dir.file("collide.LTB"), markedModel("upper"));
+  writeFile(dir.file("sub/collide.ltb"), markedModel("sub"));
+  RunResult r = runBinary({dir.path(), "-jobs", "3"});
+  EXPECT_EQ(r.status, 5) << r.out;
+  EXPECT_EQ(resultLines(r), (std::vector<std::string>{
+                                "FAILED collide.ltb: collide.LTB already writes collide.lta",
+                                "OK    collide.LTB -> collide.lta",
+                                "OK    sub/collide.ltb -> sub/collide.lta",
+                            }))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("Converted: 2, Failed: 1\n")) << r.out;
+  EXPECT_NE(readTextFile(dir.file("collide.lta")).find("(set-command-string \"upper\" )"), std::string::npos);
+}
+
+TEST(Batch, ModelLinksThatLeadNowhereFail) {
+  if (underWine()) GTEST_SKIP() << "Wine does not show Unix links to Windows programs as links";
+  TempDir dir;
+  writeFile(dir.file("a.ltb"), modelFor(P_ROE));
+  std::filesystem::create_symlink("a.ltb", dir.file("link.ltb"));
+  std::filesystem::create_symlink("missing.ltb", dir.file("gone.ltb"));
+  std::filesystem::create_symlink("loop.ltb", dir.file("loop.ltb"));
+  std::filesystem::create_symlink("missing", dir.file("notes"));  // not a model: not looked at
+  RunResult r = runBinary({dir.path(), "-jobs", "2"});
+  EXPECT_EQ(r.status, 5) << r.out;
+  EXPECT_EQ(resultLines(r), (std::vector<std::string>{
+                                "FAILED gone.ltb: No such file or directory",
+                                "FAILED loop.ltb: Too many levels of symbolic links",
+                                "OK    a.ltb -> a.lta",
+                                "OK    link.ltb -> link.lta",
+                            }))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("Converted: 2, Failed: 2\n")) << r.out;
+}
+
+// Root reads every file and ignores process limits, so a test run as root
+// starts korvex as nobody; the folders it writes into are opened up for that.
+RunResult runUnprivileged(const std::vector<std::string>& limits, const std::vector<std::string>& args) {
+  std::vector<std::string> prefix;
+  if (geteuid() == 0) prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  if (!limits.empty()) {
+    prefix.push_back("/usr/bin/prlimit");
+    prefix.insert(prefix.end(), limits.begin(), limits.end());
+  }
+  if (prefix.empty()) return runBinary(args);
+  return runBinaryAfter(prefix, args);
+}
+
+void openUp(const std::string& folder) {
+  namespace fs = std::filesystem;
+  fs::permissions(folder, fs::perms::all);
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_directory()) fs::permissions(e.path(), fs::perms::all);
+  }
+}
+
+std::string unprivilegedSkipReason(bool limits) {
+  if (underWine()) return "file modes and process limits of Linux do not reach korvex.exe through Wine";
+  if (geteuid() == 0 && !fileExists("/usr/bin/setpriv")) return "running as root and setpriv is missing";
+  if (limits && !fileExists("/usr/bin/prlimit")) return "prlimit is missing";
+  return "";
+}
+
+TEST(Batch, WhatCannotBeReadFailsWithTheSystemsReason) {
+  if (std::string why = unprivilegedSkipReason(false); !why.empty()) GTEST_SKIP() << why;
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::create_directories(dir.file("top/locked"));
+  writeFile(dir.file("top/a.ltb"), modelFor(P_ROE));
+  writeFile(dir.file("top/secret.ltb"), modelFor(P_ROE));
+  writeFile(dir.file("top/locked/hidden.ltb"), modelFor(P_ROE));
+  openUp(dir.path());
+  fs::permissions(dir.file("top/secret.ltb"), fs::perms::none);
+  fs::permissions(dir.file("top/locked"), fs::perms::none);
+
+  RunResult r = runUnprivileged({}, {dir.file("top"), "-jobs", "2"});
+  EXPECT_EQ(r.status, 5) << r.out;
+  EXPECT_EQ(resultLines(r), (std::vector<std::string>{
+                                "FAILED locked: Permission denied",
+                                "FAILED secret.ltb: Permission denied",
+                                "OK    a.ltb -> a.lta",
+                            }))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("Converted: 1, Failed: 2\n")) << r.out;
+
+  RunResult top = runUnprivileged({}, {dir.file("top/locked")});
+  EXPECT_EQ(top.status, 1);
+  EXPECT_EQ(top.out, "korvex - LTB to LTA model converter\nCannot read folder " + dir.file("top/locked") +
+                         ": Permission denied\n");
+  fs::permissions(dir.file("top/locked"), fs::perms::all);  // so that the folder can be removed
+}
+
+TEST(Batch, GoesOnWithTheWorkersThatStartUnderAProcessLimit) {
+  if (std::string why = unprivilegedSkipReason(true); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  std::vector<std::string> expected;
+  for (char c = 'a'; c < 'i'; ++c) {
+    std::string name(1, c);
+    writeFile(dir.file(name + ".ltb"), modelFor(P_ROE));
+    expected.push_back("OK    " + name + ".ltb -> " + name + ".lta");
+  }
+  openUp(dir.path());
+  // Three tasks for the user: korvex and two more threads at most, of eight asked for.
+  RunResult r = runUnprivileged({"--nproc=3"}, {dir.path(), "-jobs", "8"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(resultLines(r), expected) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Converted: 8, Failed: 0\n")) << r.out;
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -198,4 +198,13 @@ std::string readTextFile(const std::string& path) { return fromPlatformText(read
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
+RunResult runBinaryAfter(const std::vector<std::string>& prefix, const std::vector<std::string>& args) {
+  std::vector<std::string> command = prefix;
+  std::vector<std::string> program = programCommand();
+  command.insert(command.end(), program.begin(), program.end());
+  RunResult r = runCommand(command, args, "", "");
+  r.out = fromPlatformText(r.out, "standard output");
+  return r;
+}
+
 }  // namespace korvex::test

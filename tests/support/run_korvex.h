@@ -55,4 +55,8 @@ std::string readFile(const std::string& path);
 std::string readTextFile(const std::string& path);
 bool fileExists(const std::string& path);
 
+// runBinary with a command in front of the program (prefix[0] an absolute
+// path), such as one that changes the user or a limit before korvex starts.
+RunResult runBinaryAfter(const std::vector<std::string>& prefix, const std::vector<std::string>& args);
+
 }  // namespace korvex::test
