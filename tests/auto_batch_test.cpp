@@ -264,7 +264,9 @@ TEST(Batch, OnlyTheFirstOfModelsWritingOneLtaFileConverts) {
 }
 
 TEST(Batch, ModelLinksThatLeadNowhereFail) {
-  if (underWine()) GTEST_SKIP() << "Wine leaves Unix links that lead nowhere out of the folder listings korvex.exe sees";
+  if (underWine()) {
+    GTEST_SKIP() << "Wine leaves Unix links that lead nowhere out of the folder listings korvex.exe sees";
+  }
   TempDir dir;
   writeFile(dir.file("a.ltb"), modelFor(P_ROE));
   std::filesystem::create_symlink("a.ltb", dir.file("link.ltb"));
