@@ -174,9 +174,8 @@ FolderScan scanFolder(const std::string& folder) {
   std::map<std::string, const BatchEntry*> writers;
   for (BatchEntry& e : scan.entries) {
     if (!e.failure.empty()) continue;
-    std::string output = outputPathFor(e.relative);
-    auto [at, isNew] = writers.emplace(fileNameKey(output), &e);
-    if (!isNew) e.failure = at->second->relative + " already writes " + output;
+    auto [at, isNew] = writers.emplace(fileNameKey(outputPathFor(e.relative)), &e);
+    if (!isNew) e.failure = at->second->relative + " already writes " + outputPathFor(at->second->relative);
   }
   return scan;
 }

@@ -251,15 +251,25 @@ TEST(Batch, OnlyTheFirstOfModelsWritingOneLtaFileConverts) {
   writeFile(dir.file("collide.ltb"), markedModel("lower"));
   writeFile(dir.file("collide.LTB"), markedModel("upper"));
   writeFile(dir.file("sub/collide.ltb"), markedModel("sub"));
+  // Names that differ in letter case before the extension are one file on Windows.
+  writeFile(dir.file("sub/Gun.ltb"), markedModel("Gun"));
+  writeFile(dir.file("sub/gun.ltb"), markedModel("gun"));
   RunResult r = runBinary({dir.path(), "-jobs", "3"});
   EXPECT_EQ(r.status, 5) << r.out;
-  EXPECT_EQ(resultLines(r), (std::vector<std::string>{
-                                "FAILED collide.ltb: collide.LTB already writes collide.lta",
-                                "OK    collide.LTB -> collide.lta",
-                                "OK    sub/collide.ltb -> sub/collide.lta",
-                            }))
-      << r.out;
-  EXPECT_TRUE(r.out.ends_with("Converted: 2, Failed: 1\n")) << r.out;
+  std::vector<std::string> expected = {
+      "FAILED collide.ltb: collide.LTB already writes collide.lta",
+      "OK    collide.LTB -> collide.lta",
+      "OK    sub/Gun.ltb -> sub/Gun.lta",
+      "OK    sub/collide.ltb -> sub/collide.lta",
+  };
+  if (underWine()) {
+    expected.insert(expected.begin(), "FAILED sub/gun.ltb: sub/Gun.ltb already writes sub/Gun.lta");
+  } else {
+    expected.push_back("OK    sub/gun.ltb -> sub/gun.lta");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(resultLines(r), expected) << r.out;
+  EXPECT_TRUE(r.out.ends_with(underWine() ? "Converted: 3, Failed: 2\n" : "Converted: 4, Failed: 1\n")) << r.out;
   EXPECT_NE(readTextFile(dir.file("collide.lta")).find("(set-command-string \"upper\" )"), std::string::npos);
 }
 
