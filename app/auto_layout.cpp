@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "app/options.h"
+#include "lta/document.h"
+#include "lta/text_sink.h"
 #include "ltb/header.h"
 #include "ltb/input.h"
-#include "model/model.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -31,17 +31,16 @@ std::vector<std::uint16_t> orderAfter(std::uint16_t first) {
   return order;
 }
 
-LayoutTrial tryLayout(ByteReader& in, std::uint16_t profile) {
-  LayoutTrial trial;
-  trial.profile = profile;
-  Options options;  // every section switch on, no dumps
-  options.profile = profile;
-  Console silent(Console::Mode::Silent);
+bool readsEverySection(const Options& o) {
+  return o.withBones && o.withWeightSets && o.withChildModels && o.withAnims && o.withSockets;
+}
+
+// Runs step, turning its stop into the trial's message and status.
+template <class Step>
+bool recordStop(LayoutTrial& trial, Step step) {
   try {
-    Model model;
-    readLtbBytes(in, model, options, silent);
-    trial.readWithoutStop = true;
-    trial.endsAtLastByte = !in.endOfFile() && in.position() == in.size();
+    step();
+    return true;
   } catch (const Stop& stop) {
     trial.message = stop.message();
     trial.status = stop.status();
@@ -49,33 +48,78 @@ LayoutTrial tryLayout(ByteReader& in, std::uint16_t profile) {
     trial.message = std::string(INVALID_NUMBER_MESSAGE);
     trial.status = EXIT_INVALID_NUMBER;
   }
+  return false;
+}
+
+// Reads the whole file under profile into model, then writes the model that
+// the run would write (the same, or read with the run's section switches) into
+// a discarding sink. readerText gets the reader's console text when asked for.
+LayoutTrial tryLayout(const InputFile& file, std::uint16_t profile, const Options& run, Model& model,
+                      std::string* readerText) {
+  LayoutTrial trial;
+  trial.profile = profile;
+  Options everything;  // every section switch on, no dumps
+  everything.profile = profile;
+  Console reading(readerText != nullptr ? Console::Mode::Capture : Console::Mode::Silent);
+  trial.readWithoutStop = recordStop(trial, [&] {
+    ByteReader in(file.file(), file.size());
+    readLtbBytes(in, model, everything, reading);
+    trial.endsAtLastByte = !in.endOfFile() && in.position() == in.size();
+  });
+  if (!trial.readWithoutStop) return trial;
+  if (readerText != nullptr) *readerText = reading.captured();
+
+  Options options = run;
+  options.profile = profile;
+  options.debug = false;
+  Console silent(Console::Mode::Silent);
+  trial.writes = recordStop(trial, [&] {
+    DiscardSink sink;
+    if (readsEverySection(options)) {
+      writeLtaDocument(sink, model, options, silent);
+      return;
+    }
+    Model part;  // what the run reads: the sections before the first one switched off
+    ByteReader in(file.file(), file.size());
+    readLtbBytes(in, part, options, silent);
+    writeLtaDocument(sink, part, options, silent);
+  });
   return trial;
 }
 
 }  // namespace
 
-LayoutChoice chooseLayout(const InputFile& file) {
+LayoutChoice chooseLayout(const InputFile& file, const Options& options) {
   std::uint16_t first;
   {
     ByteReader in(file.file(), file.size());
     first = gameNamedBy(in);
   }
+  // The winning trial's model can stand in for the run's own reading only
+  // when the run reads the same: every section, no dumps.
+  bool keep = readsEverySection(options) && !options.debug;
   LayoutChoice choice;
-  int firstReadable = -1;
+  int firstFitting = -1;
   for (std::uint16_t profile : orderAfter(first)) {
-    ByteReader in(file.file(), file.size());
-    LayoutTrial trial = tryLayout(in, profile);
+    Model model;
+    std::string text;
+    LayoutTrial trial = tryLayout(file, profile, options, model, keep ? &text : nullptr);
     choice.trials.push_back(trial);
+    if (!trial.writes) continue;
     if (trial.endsAtLastByte) {
       choice.found = true;
       choice.profile = profile;
+      if (keep) {
+        choice.model = std::move(model);
+        choice.readerText = std::move(text);
+      }
       return choice;
     }
-    if (trial.readWithoutStop && firstReadable < 0) firstReadable = static_cast<int>(choice.trials.size() - 1);
+    if (firstFitting < 0) firstFitting = static_cast<int>(choice.trials.size() - 1);
   }
-  if (firstReadable >= 0) {
+  if (firstFitting >= 0) {
     choice.found = true;
-    choice.profile = choice.trials[static_cast<std::size_t>(firstReadable)].profile;
+    choice.profile = choice.trials[static_cast<std::size_t>(firstFitting)].profile;
   }
   return choice;
 }

@@ -1,10 +1,14 @@
-// -auto: read the file silently under each layout and pick the one that fits.
+// -auto: convert the file silently under each layout and pick the one that fits.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/options.h"
+#include "model/model.h"
 
 namespace korvex {
 
@@ -14,6 +18,7 @@ struct LayoutTrial {
   std::uint16_t profile = 0;
   bool readWithoutStop = false;
   bool endsAtLastByte = false;
+  bool writes = false;  // the document was also written (into a sink that discards it)
   std::string message;  // the stop's message, when there was one
   int status = 0;
 };
@@ -22,13 +27,20 @@ struct LayoutChoice {
   bool found = false;
   std::uint16_t profile = 0;
   std::vector<LayoutTrial> trials;  // in the order tried
+  // The model that the chosen trial read and the reader's console text, when
+  // the run can go on with them instead of reading the file again: the trial
+  // ended at the last byte and the run reads every section, without dumps.
+  std::optional<Model> model;
+  std::string readerText;
 };
 
 // Reads every section of the file under each layout (no console text, no
 // dumps) in the order tried: the game the header names first, then the others
-// in the order roe, tron, carms, each without and with view. Chooses the first
-// that ends exactly at the last byte, else the first that reads without a stop.
-LayoutChoice chooseLayout(const InputFile& file);
+// in the order roe, tron, carms, each without and with view. A layout fits
+// when the model read under it also writes with the run's options (into a
+// sink that discards the text). Chooses the first fitting layout whose
+// reading ends exactly at the last byte, else the first fitting one.
+LayoutChoice chooseLayout(const InputFile& file, const Options& options);
 
 // "-roe", "-tron -view", ...: the option words that select a layout.
 std::string layoutOptionWords(std::uint16_t profile);

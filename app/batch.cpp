@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -35,6 +37,28 @@ bool hasLtbExtension(const std::string& name) {
 std::string joinPath(const std::string& folder, const std::string& relative) {
   if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + relative;
   return folder + "/" + relative;
+}
+
+// The system's text for an error, without the line end some systems add.
+std::string systemReason(const std::error_code& ec) {
+  std::string reason = ec.message();
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
+                             reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason.empty() ? "error " + std::to_string(ec.value()) : reason;
+}
+
+// Empty when the file opens for reading, else the system's reason.
+std::string unreadableReason(const std::string& path) {
+  errno = 0;
+  std::FILE* f = openFile(path, "rb");
+  if (f != nullptr) {
+    std::fclose(f);
+    return std::string();
+  }
+  int error = errno != 0 ? errno : EACCES;
+  return systemReason(std::error_code(error, std::generic_category()));
 }
 
 void writeConsoleFile(const std::string& path, const std::string& text) {
@@ -96,41 +120,98 @@ class BatchConsole {
 
 }  // namespace
 
-std::vector<std::string> findModels(const std::string& folder) {
-  std::vector<std::string> found;
-  std::error_code ec;
+FolderScan scanFolder(const std::string& folder) {
+  FolderScan scan;
   fs::path root = toPath(folder);
-  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    std::error_code fileEc;
-    if (!it->is_regular_file(fileEc)) continue;
-    std::string relative = genericPathText(it->path().lexically_relative(root));
-    if (hasLtbExtension(relative)) found.push_back(relative);
+  // Folders still to list, relative to root; the top folder is the empty path.
+  std::vector<fs::path> pending{fs::path()};
+  while (!pending.empty()) {
+    fs::path relativeDir = pending.back();
+    pending.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(relativeDir.empty() ? root : root / relativeDir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      fs::path relativePath = relativeDir / it->path().filename();
+      std::string relative = genericPathText(relativePath);
+      bool named = hasLtbExtension(relative);
+      std::error_code typeEc;
+      fs::file_status own = it->symlink_status(typeEc);
+      if (typeEc) {
+        if (named) scan.entries.push_back({relative, systemReason(typeEc)});
+        continue;
+      }
+      if (fs::is_directory(own)) {
+        pending.push_back(relativePath);
+        continue;
+      }
+      if (!named) continue;
+      if (fs::is_symlink(own)) {
+        // A link to a model is converted; one that leads nowhere or in a loop fails.
+        fs::file_status target = it->status(typeEc);
+        if (!typeEc && target.type() == fs::file_type::not_found) {
+          typeEc = std::make_error_code(std::errc::no_such_file_or_directory);
+        }
+        if (typeEc) {
+          scan.entries.push_back({relative, systemReason(typeEc)});
+          continue;
+        }
+        own = target;
+      }
+      if (fs::is_regular_file(own)) scan.entries.push_back({relative, unreadableReason(joinPath(folder, relative))});
+    }
+    if (!ec) continue;
+    if (relativeDir.empty()) {
+      scan.topFolderReason = systemReason(ec);
+      scan.entries.clear();
+      return scan;
+    }
+    scan.entries.push_back({genericPathText(relativeDir), systemReason(ec)});
   }
-  std::sort(found.begin(), found.end());
-  return found;
+  std::sort(scan.entries.begin(), scan.entries.end(),
+            [](const BatchEntry& a, const BatchEntry& b) { return a.relative < b.relative; });
+
+  // Two models whose LTA files would be one file: the first in order writes it.
+  std::map<std::string, const BatchEntry*> writers;
+  for (BatchEntry& e : scan.entries) {
+    if (!e.failure.empty()) continue;
+    auto [at, isNew] = writers.emplace(fileNameKey(outputPathFor(e.relative)), &e);
+    if (!isNew) e.failure = at->second->relative + " already writes " + outputPathFor(at->second->relative);
+  }
+  return scan;
 }
 
 int runBatch(const std::string& folder, const Options& options, Console& console) {
-  std::vector<std::string> models = findModels(folder);
-  if (models.empty()) {
+  FolderScan scan = scanFolder(folder);
+  if (!scan.topFolderReason.empty()) {
+    console.text("Cannot read folder " + folder + ": " + scan.topFolderReason + "\n");
+    console.flush();
+    return EXIT_USAGE;
+  }
+  const std::vector<BatchEntry>& entries = scan.entries;
+  if (entries.empty()) {
     console.text("No .ltb file found in " + folder + "\n");
     console.flush();
     return EXIT_USAGE;
   }
   unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, models.size()));
+  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, entries.size()));
 
-  BatchConsole shared(console, models.size());
+  BatchConsole shared(console, entries.size());
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> failed{0};
   // Each worker owns everything of the file it converts: options, console,
   // model and files. Nothing mutable is shared but the two counters.
   auto worker = [&]() {
-    for (std::size_t i = next++; i < models.size(); i = next++) {
-      const std::string& relative = models[i];
-      std::string path = joinPath(folder, relative);
+    for (std::size_t i = next++; i < entries.size(); i = next++) {
+      const BatchEntry& entry = entries[i];
+      const std::string& relative = entry.relative;
       shared.started(relative);
+      if (!entry.failure.empty()) {
+        ++failed;
+        shared.finished("FAILED " + relative + ": " + entry.failure + "\n");
+        continue;
+      }
+      std::string path = joinPath(folder, relative);
       Console own(Console::Mode::Capture);
       FileResult r = convertOne(path, options, own, "");
       if (options.debug) writeConsoleFile(path + "_Console.txt", own.captured());
@@ -145,14 +226,23 @@ int runBatch(const std::string& folder, const Options& options, Console& console
       shared.finished(line + "\n");
     }
   };
+  // A system that refuses more threads (a process limit) leaves the work to
+  // the workers that started; the calling thread is always one of them.
   std::vector<std::thread> threads;
-  for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(worker);
+  threads.reserve(jobs);
+  for (unsigned t = 1; t < jobs; ++t) {
+    try {
+      threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   worker();
   for (std::thread& t : threads) t.join();
   shared.close();
 
   std::size_t bad = failed.load();
-  console.text("Converted: " + std::to_string(models.size() - bad) + ", Failed: " + std::to_string(bad) + "\n");
+  console.text("Converted: " + std::to_string(entries.size() - bad) + ", Failed: " + std::to_string(bad) + "\n");
   console.flush();
   return bad == 0 ? EXIT_OK : EXIT_BATCH_FAILED;
 }

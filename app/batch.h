@@ -12,9 +12,24 @@ class Console;
 
 bool isFolder(const std::string& path);
 
-// The .ltb files below folder (any letter case, recursively), as paths
-// relative to it in byte order.
-std::vector<std::string> findModels(const std::string& folder);
+// One line of a folder run: a model to convert, or something below the
+// folder that cannot be converted and why.
+struct BatchEntry {
+  std::string relative;  // below the folder, "/" separated
+  std::string failure;   // empty for a model to convert
+};
+
+struct FolderScan {
+  std::string topFolderReason;      // set when the folder itself cannot be read
+  std::vector<BatchEntry> entries;  // in byte order of relative
+};
+
+// The .ltb files below folder (any letter case, recursively; links to files
+// followed, links to folders not), and as failures with the system's reason:
+// folders and .ltb files that cannot be read, .ltb links that lead nowhere or
+// in a loop, and every model after the first whose LTA file would be the same
+// file (compared as this system compares file names).
+FolderScan scanFolder(const std::string& folder);
 
 // Converts each model as a single run would, options.jobs at a time, with one
 // result line per file. Returns 0 when all converted, 5 when any failed and 1

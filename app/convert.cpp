@@ -108,11 +108,12 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
 
 FileResult convertOne(const std::string& path, Options options, Console& console, const std::string& heldText) {
   std::string layout;
+  LayoutChoice choice;
   if (options.autoLayout) {
     options.profile = 0;  // game options and -view give way to the layout found
     InputFile file(path);
     if (file.isOpen()) {
-      LayoutChoice choice = chooseLayout(file);
+      choice = chooseLayout(file, options);
       if (!choice.found) {
         console.text(heldText);
         FileResult r;
@@ -126,21 +127,34 @@ FileResult convertOne(const std::string& path, Options options, Console& console
     }
   }
   console.text(heldText);
-  FileResult r = convertFile(path, options, console);
+  FileResult r;
+  if (choice.model) {
+    choice.model->inputPath = path;
+    r = convertFile(path, options, console, &*choice.model, choice.readerText);
+  } else {
+    r = convertFile(path, options, console);
+  }
   r.layout = layout;
   return r;
 }
 
-FileResult convertFile(const std::string& inputPath, Options options, Console& console) {
+FileResult convertFile(const std::string& inputPath, Options options, Console& console, const Model* read,
+                       std::string_view readerText) {
   FileResult result;
   std::string path = inputPath;
   try {
-    Model model;
-    if (readLtbFile(path, model, options, console)) {
+    Model own;
+    if (read != nullptr) {
+      // Read already (by the -auto trial): its console text stands in for the reading.
+      printTryingToOpen(path, options.profile, console);
+      console.text("Success... Continuing\n");
+      console.text(readerText);
+    } else if (readLtbFile(path, own, options, console)) {
       result.status = EXIT_USAGE;
       result.message = "Failed!... Closing";
       return result;
     }
+    const Model& model = read != nullptr ? *read : own;
     printSummary(model, options, console);
     console.text("Saving to LTA... \n");
     writeLtaFile(path, model, options, console);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.h"
@@ -32,8 +33,11 @@ struct FileResult {
 // after the "Layout: " line.
 FileResult convertOne(const std::string& path, Options options, Console& console, const std::string& heldText);
 
-// Reading, summary, writing and closing lines for one file.
-FileResult convertFile(const std::string& path, Options options, Console& console);
+// Reading, summary, writing and closing lines for one file. With read, the
+// model is not read again: read and readerText (the reader's console text)
+// come from an earlier reading of the same file with the same options.
+FileResult convertFile(const std::string& path, Options options, Console& console, const Model* read = nullptr,
+                       std::string_view readerText = {});
 
 // Prints the error banner, the stop's message and (for reader stops) the hint.
 void printStop(Console& console, const std::string& message, bool hint);

@@ -87,6 +87,19 @@ const std::vector<Recipe>& recipes() {
       // dump saw stack bytes (vertex 0) or the weights before (vertex 1).
       {"cut_in_weight_triple_v0", 0, [] { return cutInsideWeightTriple(0); }},
       {"cut_in_weight_triple_v1", 0, [] { return cutInsideWeightTriple(1); }},
+      // Combat Arms view model whose header names no bones: it reads to the
+      // last byte as plain Combat Arms too, where the hierarchy has no root;
+      // -auto took that layout.
+      {"carms_view_no_bones", 4,
+       [] {
+         TModel m;
+         m.version = 25;
+         TMesh mesh;
+         mesh.name = "Gun";
+         mesh.lods = {simpleLod(1, 3, 1)};
+         m.meshes = {mesh};
+         return buildLtb(m, P_CARMS | P_VIEW);
+       }},
   };
   return all;
 }

@@ -74,4 +74,13 @@ class MemorySink : public TextSink {
   std::size_t limit_;
 };
 
+// Drops all text: a stream without a buffer takes nothing.
+class DiscardSink : public TextSink {
+ public:
+  DiscardSink() : TextSink(stream_), stream_(nullptr) {}
+
+ private:
+  std::ostream stream_;
+};
+
 }  // namespace korvex

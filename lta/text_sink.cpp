@@ -50,6 +50,8 @@ void FileSink::drain(const char* data, std::size_t size) {
 
 MemorySink::~MemorySink() = default;
 
+DiscardSink::~DiscardSink() = default;
+
 const std::string& MemorySink::text() {
   flush();
   return text_;

@@ -1,5 +1,5 @@
 // The one text sink of the LTA writer: a large buffer drained to a file, to
-// memory, or nowhere. Fixed fragments are appended whole; numbers are
+// memory, or nowhere (a discarding sink does not even format its numbers). Fixed fragments are appended whole; numbers are
 // formatted straight into the buffer.
 #pragma once
 
@@ -50,14 +50,17 @@ class TextSink {
     }
   }
   void u32(std::uint32_t v) {
+    if (discard_) return;
     reserve();
     used_ = static_cast<std::size_t>(formatU32(v, buffer_ + used_) - buffer_);
   }
   void i32(std::int32_t v) {
+    if (discard_) return;
     reserve();
     used_ = static_cast<std::size_t>(formatI32(v, buffer_ + used_) - buffer_);
   }
   void f32(float v) {
+    if (discard_) return;
     reserve();
     used_ = static_cast<std::size_t>(formatFixed6(v, buffer_ + used_) - buffer_);
   }
@@ -68,6 +71,9 @@ class TextSink {
   std::uint64_t written() const { return drained_ + used_; }
 
  protected:
+  struct Discarding {};
+  // A sink that drops its numbers unformatted (for DiscardSink).
+  explicit TextSink(Discarding) : TextSink() { discard_ = true; }
   virtual void drain(const char* data, std::size_t size) = 0;
 
  private:
@@ -79,6 +85,7 @@ class TextSink {
   char* buffer_;
   std::size_t used_ = 0;
   std::uint64_t drained_ = 0;
+  bool discard_ = false;
 };
 
 // Writes to an open stdio file opened in binary mode; with crlf set every "\n"
@@ -117,6 +124,17 @@ class MemorySink : public TextSink {
  private:
   std::string text_;
   std::size_t limit_;
+};
+
+// Drops all text, numbers unformatted: a trial write that only finds out
+// whether the writer gets through a model, at the cost of walking it.
+class DiscardSink : public TextSink {
+ public:
+  DiscardSink() : TextSink(Discarding{}) {}
+  ~DiscardSink() override;
+
+ protected:
+  void drain(const char*, std::size_t) override {}
 };
 
 }  // namespace korvex

@@ -59,13 +59,17 @@ std::uint16_t detectGame(ByteReader& in) {
   return GAME_ROE;
 }
 
-bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console) {
-  model.inputPath = path;
+void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& console) {
   console.text("Trying to Open: ");
   console.text(path);
   console.text(" as a ");
-  printGameName(options.profile, console);
-  console.text((options.profile & VIEW_MODEL) != 0 ? "view model \n" : "model \n");
+  printGameName(profile, console);
+  console.text((profile & VIEW_MODEL) != 0 ? "view model \n" : "model \n");
+}
+
+bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console) {
+  model.inputPath = path;
+  printTryingToOpen(path, options.profile, console);
 
   InputFile file(path);
   if (!file.isOpen()) {

@@ -20,6 +20,9 @@ class Console;
 // Stop. Adds the detected game to options.profile when none was named.
 bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console);
 
+// The "Trying to Open: PATH as a GAME model" line that readLtbFile begins with.
+void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& console);
+
 // An LTB file opened for reading: a regular file and its size.
 class InputFile {
  public:

@@ -424,4 +424,20 @@ void removeTempFilesOnInterrupt() {
 #endif
 }
 
+std::string fileNameKey(const std::string& path) {
+#ifdef _WIN32
+  // The invariant locale's upper case, as the file system compares names.
+  std::wstring w = wide(path);
+  if (w.empty()) return path;
+  std::wstring upper(w.size(), L'\0');
+  int n = LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, w.data(), static_cast<int>(w.size()), upper.data(),
+                       static_cast<int>(upper.size()));
+  if (n <= 0) return path;
+  upper.resize(static_cast<std::size_t>(n));
+  return utf8(upper.c_str());
+#else
+  return path;
+#endif
+}
+
 }  // namespace korvex

@@ -84,4 +84,9 @@ void removeTempFilesOnInterrupt();
 // Number of temporary files the interrupt handlers would remove now (tests).
 std::size_t registeredTempFiles();
 
+// A key that is equal for two paths exactly when this system's file names
+// take them for the same name: the path itself on POSIX, its upper case on
+// Windows, whose file names ignore letter case.
+std::string fileNameKey(const std::string& path);
+
 }  // namespace korvex

@@ -1,6 +1,8 @@
 // -auto (layout found by trial reading) and folder mode, end to end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -68,6 +70,43 @@ TEST(AutoLayout, ChoosesTheLayoutOfEachFileAndRunsAsTheExplicitOptions) {
   }
 }
 
+// The run goes on with the model that the winning trial read only when it
+// reads the same; with dumps or sections switched off it reads again. Either
+// way the console text, the LTA file and the dumps are the explicit run's.
+TEST(AutoLayout, RunsAsTheExplicitOptionsWithSectionSwitchesAndDumps) {
+  const std::vector<std::string> extras[] = {{}, {"-debug"}, {"-no_anims"}, {"-no_child", "-debug"}, {"-no_lods"}};
+  for (const std::vector<std::string>& extra : extras) {
+    std::string words;
+    for (const std::string& w : extra) words += w + " ";
+    SCOPED_TRACE(words);
+    TempDir a, b;
+    writeFile(a.file("m.ltb"), modelFor(P_TRON | P_VIEW));
+    writeFile(b.file("m.ltb"), modelFor(P_TRON | P_VIEW));
+    std::vector<std::string> explicitArgs = {b.file("m.ltb"), "-tron", "-view"};
+    std::vector<std::string> autoArgs = {a.file("m.ltb"), "-auto"};
+    explicitArgs.insert(explicitArgs.end(), extra.begin(), extra.end());
+    autoArgs.insert(autoArgs.end(), extra.begin(), extra.end());
+    RunResult given = runBinary(explicitArgs);
+    RunResult found = runBinary(autoArgs);
+    ASSERT_EQ(given.status, 0) << given.out;
+    ASSERT_EQ(found.status, 0) << found.out;
+    std::vector<std::string> g = lines(given.out), f = lines(found.out);
+    ASSERT_GE(f.size(), 2u);
+    EXPECT_EQ(f[1], "Layout: Tron 2.0 view model");
+    f.erase(f.begin() + 1);
+    for (std::string& line : g) {
+      std::size_t at = line.find(b.path());
+      if (at != std::string::npos) line.replace(at, b.path().size(), a.path());
+    }
+    EXPECT_EQ(f, g);
+    ASSERT_EQ(a.list(), b.list());
+    for (const std::string& name : a.list()) {
+      if (name == "m.ltb") continue;
+      EXPECT_EQ(readTextFile(a.file(name)), readTextFile(b.file(name))) << name;
+    }
+  }
+}
+
 TEST(AutoLayout, NoLayoutFits) {
   TempDir dir;
   writeFile(dir.file("junk.ltb"), std::vector<std::uint8_t>(30, 7));
@@ -83,6 +122,78 @@ TEST(AutoLayout, NoLayoutFits) {
                               "\tIf all combinations have been tried, then is model is NOT supported!!\n\n"))
       << r.out;
   EXPECT_FALSE(fileExists(dir.file("junk.lta")));
+}
+
+// A Combat Arms model whose header names no bones, with one mesh: every
+// layout reads it to the last byte, but only the view layouts give the
+// hierarchy its root (the extra view-model bone).
+std::vector<std::uint8_t> bonelessModel(bool withAnimation) {
+  TModel m;
+  m.version = 25;
+  TMesh mesh;
+  mesh.name = "Gun";
+  mesh.distances = {0.0f};
+  mesh.lods = {simpleLod(1, 3, 1)};
+  m.meshes = {mesh};
+  if (withAnimation) {
+    TAnimation fire;
+    fire.name = "Fire";
+    fire.keyframes = {{0, ""}, {100, "shot"}};
+    m.animations = {fire};
+  }
+  return buildLtb(m, P_CARMS | P_VIEW);
+}
+
+TEST(AutoLayout, TakesOnlyALayoutUnderWhichTheModelAlsoWrites) {
+  for (bool withAnimation : {false, true}) {
+    SCOPED_TRACE(withAnimation ? "with an animation" : "without animations");
+    TempDir a, b;
+    writeFile(a.file("v.ltb"), bonelessModel(withAnimation));
+    writeFile(b.file("v.ltb"), bonelessModel(withAnimation));
+    RunResult given = runBinary({b.file("v.ltb"), "-carms", "-view"});
+    RunResult found = runBinary({a.file("v.ltb"), "-auto"});
+    ASSERT_EQ(given.status, 0) << given.out;
+    ASSERT_EQ(found.status, 0) << found.out;
+    std::vector<std::string> f = lines(found.out);
+    ASSERT_GE(f.size(), 2u);
+    EXPECT_EQ(f[1], "Layout: Combat Arms view model");
+    EXPECT_EQ(readTextFile(a.file("v.lta")), readTextFile(b.file("v.lta")));
+  }
+}
+
+// A Combat Arms model whose root bone claims more children than the file
+// has bones. Its mesh type carries no post data, so every layout reads the
+// same bytes to the last one; the hierarchy runs out of bones under each.
+std::vector<std::uint8_t> rootWithChildren(std::uint32_t children) {
+  TModel m;
+  m.version = 25;
+  TMesh mesh;
+  mesh.name = "Gun";
+  mesh.distances = {0.0f};
+  mesh.lods = {simpleLod(0, 3, 1)};
+  m.meshes = {mesh};
+  m.bones = {bone("Root", children)};
+  return buildLtb(m, P_CARMS);
+}
+
+TEST(AutoLayout, NoLayoutWritesListsEachWriteStop) {
+  TempDir dir;
+  writeFile(dir.file("tree.ltb"), rootWithChildren(2));
+  RunResult r = runBinary({dir.file("tree.ltb"), "-auto"});
+  EXPECT_EQ(r.status, 2) << r.out;
+  const std::string stop = ": Invaild number found!\n";
+  EXPECT_NE(r.out.find("No layout fits this model:\n  -carms" + stop + "  -carms -view" + stop + "  -roe" + stop +
+                       "  -roe -view" + stop + "  -tron" + stop + "  -tron -view" + stop + "\n\tThis was because"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Saving to LTA"), std::string::npos) << r.out;
+  EXPECT_FALSE(fileExists(dir.file("tree.lta")));
+
+  // One child: the extra bone of the view layouts is that child.
+  writeFile(dir.file("tree.ltb"), rootWithChildren(1));
+  RunResult view = runBinary({dir.file("tree.ltb"), "-auto"});
+  EXPECT_EQ(view.status, 0) << view.out;
+  EXPECT_NE(view.out.find("Layout: Combat Arms view model\n"), std::string::npos) << view.out;
 }
 
 TEST(Batch, ConvertsAFolderAndReportsEachFile) {
@@ -127,6 +238,148 @@ TEST(Batch, DebugKeepsEachConsoleAndFolderWithoutModelsIsAnError) {
   writeFile(empty.file("x.txt"), {'x'});
   RunResult none = runBinary({empty.path()});
   EXPECT_EQ(none.status, 1);
+}
+
+// The per-file lines of a folder run (between the banner and the summary), sorted.
+std::vector<std::string> resultLines(const RunResult& r) {
+  std::vector<std::string> got = lines(r.out);
+  if (got.size() < 2) return {};
+  std::vector<std::string> results(got.begin() + 1, got.end() - 1);
+  std::sort(results.begin(), results.end());
+  return results;
+}
+
+// A model that differs from the example in its command string, so that the
+// LTA file shows which of two inputs wrote it.
+std::vector<std::uint8_t> markedModel(const std::string& mark) {
+  TModel m = exampleModel();
+  m.commandString = mark;
+  return buildLtb(m, EXAMPLE_PROFILE);
+}
+
+TEST(Batch, OnlyTheFirstOfModelsWritingOneLtaFileConverts) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("sub"));
+  writeFile(dir.file("collide.ltb"), markedModel("lower"));
+  writeFile(dir.file("collide.LTB"), markedModel("upper"));
+  writeFile(dir.file("sub/collide.ltb"), markedModel("sub"));
+  // Names that differ in letter case before the extension are one file on Windows.
+  writeFile(dir.file("sub/Gun.ltb"), markedModel("Gun"));
+  writeFile(dir.file("sub/gun.ltb"), markedModel("gun"));
+  RunResult r = runBinary({dir.path(), "-jobs", "3"});
+  EXPECT_EQ(r.status, 5) << r.out;
+  std::vector<std::string> expected = {
+      "FAILED collide.ltb: collide.LTB already writes collide.lta",
+      "OK    collide.LTB -> collide.lta",
+      "OK    sub/Gun.ltb -> sub/Gun.lta",
+      "OK    sub/collide.ltb -> sub/collide.lta",
+  };
+  if (underWine()) {
+    expected.insert(expected.begin(), "FAILED sub/gun.ltb: sub/Gun.ltb already writes sub/Gun.lta");
+  } else {
+    expected.push_back("OK    sub/gun.ltb -> sub/gun.lta");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(resultLines(r), expected) << r.out;
+  EXPECT_TRUE(r.out.ends_with(underWine() ? "Converted: 3, Failed: 2\n" : "Converted: 4, Failed: 1\n")) << r.out;
+  EXPECT_NE(readTextFile(dir.file("collide.lta")).find("(set-command-string \"upper\" )"), std::string::npos);
+}
+
+TEST(Batch, ModelLinksThatLeadNowhereFail) {
+  if (underWine()) {
+    GTEST_SKIP() << "Wine leaves Unix links that lead nowhere out of the folder listings korvex.exe sees";
+  }
+  TempDir dir;
+  writeFile(dir.file("a.ltb"), modelFor(P_ROE));
+  std::filesystem::create_symlink("a.ltb", dir.file("link.ltb"));
+  std::filesystem::create_symlink("missing.ltb", dir.file("gone.ltb"));
+  std::filesystem::create_symlink("loop.ltb", dir.file("loop.ltb"));
+  std::filesystem::create_symlink("missing", dir.file("notes"));  // not a model: not looked at
+  RunResult r = runBinary({dir.path(), "-jobs", "2"});
+  EXPECT_EQ(r.status, 5) << r.out;
+  EXPECT_EQ(resultLines(r), (std::vector<std::string>{
+                                "FAILED gone.ltb: No such file or directory",
+                                "FAILED loop.ltb: Too many levels of symbolic links",
+                                "OK    a.ltb -> a.lta",
+                                "OK    link.ltb -> link.lta",
+                            }))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("Converted: 2, Failed: 2\n")) << r.out;
+}
+
+// Root reads every file and ignores process limits, so a test run as root
+// starts korvex as nobody; the folders it writes into are opened up for that.
+RunResult runUnprivileged(const std::vector<std::string>& limits, const std::vector<std::string>& args) {
+  std::vector<std::string> prefix;
+  if (geteuid() == 0) prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  if (!limits.empty()) {
+    prefix.push_back("/usr/bin/prlimit");
+    prefix.insert(prefix.end(), limits.begin(), limits.end());
+  }
+  if (prefix.empty()) return runBinary(args);
+  return runBinaryAfter(prefix, args);
+}
+
+void openUp(const std::string& folder) {
+  namespace fs = std::filesystem;
+  fs::permissions(folder, fs::perms::all);
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_directory()) fs::permissions(e.path(), fs::perms::all);
+  }
+}
+
+std::string unprivilegedSkipReason(bool limits) {
+  if (underWine()) return "file modes and process limits of Linux do not reach korvex.exe through Wine";
+  if (geteuid() == 0 && !fileExists("/usr/bin/setpriv")) return "running as root and setpriv is missing";
+  if (limits && !fileExists("/usr/bin/prlimit")) return "prlimit is missing";
+  return "";
+}
+
+TEST(Batch, WhatCannotBeReadFailsWithTheSystemsReason) {
+  if (std::string why = unprivilegedSkipReason(false); !why.empty()) GTEST_SKIP() << why;
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::create_directories(dir.file("top/locked"));
+  writeFile(dir.file("top/a.ltb"), modelFor(P_ROE));
+  writeFile(dir.file("top/secret.ltb"), modelFor(P_ROE));
+  writeFile(dir.file("top/locked/hidden.ltb"), modelFor(P_ROE));
+  openUp(dir.path());
+  fs::permissions(dir.file("top/secret.ltb"), fs::perms::none);
+  fs::permissions(dir.file("top/locked"), fs::perms::none);
+
+  RunResult r = runUnprivileged({}, {dir.file("top"), "-jobs", "2"});
+  EXPECT_EQ(r.status, 5) << r.out;
+  EXPECT_EQ(resultLines(r), (std::vector<std::string>{
+                                "FAILED locked: Permission denied",
+                                "FAILED secret.ltb: Permission denied",
+                                "OK    a.ltb -> a.lta",
+                            }))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("Converted: 1, Failed: 2\n")) << r.out;
+
+  RunResult top = runUnprivileged({}, {dir.file("top/locked")});
+  EXPECT_EQ(top.status, 1);
+  EXPECT_EQ(top.out, "korvex - LTB to LTA model converter\nCannot read folder " + dir.file("top/locked") +
+                         ": Permission denied\n");
+  fs::permissions(dir.file("top/locked"), fs::perms::all);  // so that the folder can be removed
+}
+
+TEST(Batch, GoesOnWithTheWorkersThatStartUnderAProcessLimit) {
+  if (std::string why = unprivilegedSkipReason(true); !why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  std::vector<std::string> expected;
+  for (char c = 'a'; c < 'i'; ++c) {
+    std::string name(1, c);
+    writeFile(dir.file(name + ".ltb"), modelFor(P_ROE));
+    expected.push_back("OK    " + name + ".ltb -> " + name + ".lta");
+  }
+  openUp(dir.path());
+  // Three tasks for the user: korvex and two more threads at most, of eight asked for.
+  RunResult r = runUnprivileged({"--nproc=3"}, {dir.path(), "-jobs", "8"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(resultLines(r), expected) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Converted: 8, Failed: 0\n")) << r.out;
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

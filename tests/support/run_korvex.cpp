@@ -293,4 +293,13 @@ RunResult StartedBinary::wait() {
   return r;
 }
 
+RunResult runBinaryAfter(const std::vector<std::string>& prefix, const std::vector<std::string>& args) {
+  std::vector<std::string> command = prefix;
+  std::vector<std::string> program = programCommand();
+  command.insert(command.end(), program.begin(), program.end());
+  RunResult r = runCommand(command, args, "", "");
+  r.out = fromPlatformText(r.out, "standard output");
+  return r;
+}
+
 }  // namespace korvex::test

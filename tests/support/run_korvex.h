@@ -92,4 +92,8 @@ class StartedBinary {
   std::string output_;
 };
 
+// runBinary with a command in front of the program (prefix[0] an absolute
+// path), such as one that changes the user or a limit before korvex starts.
+RunResult runBinaryAfter(const std::vector<std::string>& prefix, const std::vector<std::string>& args);
+
 }  // namespace korvex::test
