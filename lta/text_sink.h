@@ -1,6 +1,7 @@
 // The one text sink of the LTA writer: a large buffer drained to a file, to
-// memory, or nowhere (a discarding sink does not even format its numbers). Fixed fragments are appended whole; numbers are
-// formatted straight into the buffer.
+// memory, or nowhere (a discarding sink does not even format its numbers).
+// Fixed fragments are appended whole; numbers are formatted straight into the
+// buffer.
 #pragma once
 
 #include <cstddef>

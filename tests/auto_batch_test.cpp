@@ -310,11 +310,15 @@ TEST(Batch, ModelLinksThatLeadNowhereFail) {
 // Root reads every file and ignores process limits, so a test run as root
 // starts korvex as nobody; the folders it writes into are opened up for that.
 RunResult runUnprivileged(const std::vector<std::string>& limits, const std::vector<std::string>& args) {
+  // The limits are set first, while still root: the other user may not be
+  // able to reach the program's folder with prlimit's own exec.
   std::vector<std::string> prefix;
-  if (geteuid() == 0) prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   if (!limits.empty()) {
     prefix.push_back("/usr/bin/prlimit");
     prefix.insert(prefix.end(), limits.begin(), limits.end());
+  }
+  if (geteuid() == 0) {
+    for (const char* a : {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) prefix.push_back(a);
   }
   if (prefix.empty()) return runBinary(args);
   return runBinaryAfter(prefix, args);
