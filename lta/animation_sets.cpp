@@ -67,7 +67,7 @@ void writeAnimationSet(TextSink& out, const Model& model, const Animation& a, st
     // Without keyframes no track is touched: an animation section that was
     // never read leaves the tracks empty.
     if (keys > 0) {
-      const NodeTrack& track = a.tracks.at(j + slotOfBone0);
+      const NodeTrack& track = checkedAt(a.tracks, j + slotOfBone0);
       for (std::size_t k = 0; k < keys; ++k) writeKey(out, track.key(k));
     }
     out.append("\t\t\t\t\t\t\t)\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/options.h"
+#include "model/options.h"
 #include "lta/text_sink.h"
 #include "model/model.h"
 

@@ -62,7 +62,7 @@ void writeWeightLine(TextSink& out, const Vertex& v) {
 }  // namespace
 
 void writeDeformer(TextSink& out, const Model& model, const Mesh& mesh, std::size_t k, const Options& options) {
-  const MeshLod& lod = mesh.lods.at(k);
+  const MeshLod& lod = checkedAt(mesh.lods, k);
   out.append("\t\t\t(add-deformer \n\t\t\t\t(skel-deformer \n\t\t\t\t\t(target \"");
   appendShapeName(out, mesh, k);
   out.append("\" )\n\t\t\t\t\t(influences \n\t\t\t\t\t\t( ");

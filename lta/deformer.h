@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "app/options.h"
+#include "model/options.h"
 #include "lta/text_sink.h"
 #include "model/model.h"
 

@@ -7,10 +7,9 @@
 #include "lta/deformer.h"
 #include "lta/hierarchy.h"
 #include "lta/shape.h"
-#include "ltb/dumps.h"
-#include "ltb/input.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "text/byte_strings.h"
 
 namespace korvex {
 
@@ -90,7 +89,7 @@ void writeLodGroups(TextSink& out, const Model& model, const Options& options) {
     out.append(mesh.name);
     out.append("\" \n\t\t\t\t\t\t(lod-dists \n\t\t\t\t\t\t\t(");
     for (std::size_t k = 0; k < lods; ++k) {
-      out.f32(mesh.lodDistances.at(k));
+      out.f32(checkedAt(mesh.lodDistances, k));
       out.put(' ');
     }
     out.append(")\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(shapes \n\t\t\t\t\t\t\t(");

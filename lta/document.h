@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/options.h"
+#include "model/options.h"
 #include "lta/text_sink.h"
 #include "model/model.h"
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "lta/document.h"
-#include "ltb/input.h"
 
 namespace korvex {
 

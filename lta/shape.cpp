@@ -22,7 +22,7 @@ void writeUv(TextSink& out, const Vec3* uv) {
 // Loops run over the lists themselves, not the 16-bit counts of the LOD: a
 // LOD of 32,768 or more indices must not lose its faces.
 void writeShape(TextSink& out, const Mesh& mesh, std::size_t k, const Options& options) {
-  const MeshLod& lod = mesh.lods.at(k);
+  const MeshLod& lod = checkedAt(mesh.lods, k);
   out.append("\t(shape \"");
   appendShapeName(out, mesh, k);
   out.append("\" \n\t\t(geometry \n\t\t\t(mesh \"");

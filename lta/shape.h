@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/options.h"
+#include "model/options.h"
 #include "lta/text_sink.h"
 #include "model/model.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "lta/number_format.h"
+#include "text/number_format.h"
 
 #ifdef KORVEX_IOSTREAM_SINK
 #include "lta/iostream_sink.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/options.h"
+#include "model/options.h"
 #include "ltb/input.h"
 #include "model/model.h"
 

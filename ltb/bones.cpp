@@ -18,7 +18,7 @@ void readBoneSection(ByteReader& in, Model& model, const Options& options, Conso
   dump.text("Bone Count: ").u32(model.boneCount).text("\n\n");
 
   for (std::size_t i = 0; i < model.boneCount; ++i) {
-    Bone& bone = model.bones.at(i);  // sized by the header reader
+    Bone& bone = checkedAt(model.bones, i);  // sized by the header reader
     std::uint16_t length = in.u16();
     in.bytes(bone.name, length);
     bone.index = in.u16();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/options.h"
+#include "model/options.h"
 #include "ltb/input.h"
 #include "model/model.h"
 

@@ -1,6 +1,6 @@
 #include "ltb/dumps.h"
 
-#include "lta/number_format.h"
+#include "text/number_format.h"
 #include "platform/files.h"
 
 namespace korvex {
@@ -66,11 +66,6 @@ std::string safeFileNamePart(std::string_view name) {
     }
   }
   return s;
-}
-
-std::string_view upToZero(std::string_view s) {
-  std::size_t z = s.find('\0');
-  return z == std::string_view::npos ? s : s.substr(0, z);
 }
 
 }  // namespace korvex

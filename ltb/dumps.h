@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/byte_strings.h"
+
 namespace korvex {
 
 class DumpFile {
@@ -42,8 +44,5 @@ std::string dumpPath(const std::string& inputPath, std::string_view suffix);
 // A name from the file made safe as part of a file name: path separators,
 // drive colons, wildcard and control bytes become '_'.
 std::string safeFileNamePart(std::string_view name);
-
-// The bytes of s up to its first zero byte.
-std::string_view upToZero(std::string_view s);
 
 }  // namespace korvex

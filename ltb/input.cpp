@@ -7,8 +7,6 @@
 
 namespace korvex {
 
-void stopWithError(std::string_view message, int status) { throw Stop(std::string(message), status); }
-
 void ByteReader::guard() const {
   if (eof_) stopWithError(END_OF_FILE_MESSAGE, EXIT_END_OF_FILE);
 }

@@ -1,57 +1,21 @@
-// The one byte reader of the LTB file, and the stops that end a conversion.
+// The one byte reader of the LTB file.
 //
 // Every read and seek goes through ByteReader. A read that runs past the end
 // of the file stores the bytes that were there, sets the rest of the
 // destination to zero and marks the end of file; the next read or seek then
-// stops the run. Stops are thrown as Stop and caught once, by the driver.
+// stops the run (model/stop.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "model/stop.h"
+
 namespace korvex {
-
-constexpr std::string_view ERROR_BANNER =
-    "\n===============================\n ERROR: \n===============================\n";
-constexpr std::string_view ERROR_HINT =
-    "\n\tThis was because this model does not match any of the mesh types.\n\tTry using again "
-    "adding or removing the -view option.\n\n\tIf all combinations have been tried, then is model "
-    "is NOT supported!!\n\n";
-
-constexpr std::string_view END_OF_FILE_MESSAGE = "Program has reached the end of file unexpectantly!\n";
-constexpr std::string_view INVALID_NUMBER_MESSAGE = "Invaild number found!\n";
-constexpr std::string_view OUT_OF_BOUNDS_MESSAGE = "Array out of bounds!\n";
-
-// Exit statuses of the program.
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_USAGE = 1;  // also "Array out of bounds" and an input that cannot be opened
-constexpr int EXIT_INVALID_NUMBER = 2;
-constexpr int EXIT_END_OF_FILE = 3;
-constexpr int EXIT_WRITE_FAILED = 4;
-constexpr int EXIT_BATCH_FAILED = 5;
-
-// A fatal stop: the message (with its line end) and the exit status.
-class Stop : public std::exception {
- public:
-  Stop(std::string message, int status, bool hint = true)
-      : message_(std::move(message)), status_(status), hint_(hint) {}
-  const char* what() const noexcept override { return message_.c_str(); }
-  const std::string& message() const { return message_; }
-  int status() const { return status_; }
-  bool hint() const { return hint_; }
-
- private:
-  std::string message_;
-  int status_;
-  bool hint_;
-};
-
-[[noreturn]] void stopWithError(std::string_view message, int status);
 
 // Reads either a file held in memory or an open file of known size through a
 // window of 1 MiB, so that a large model is never held twice in memory.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "model/options.h"
 #include "ltb/dumps.h"
 #include "ltb/input.h"
 #include "model/model.h"

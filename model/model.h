@@ -5,18 +5,26 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "model/options.h"
+#include "model/stop.h"
+
 namespace korvex {
 
-// Profile bits of Options::profile.
-constexpr std::uint16_t GAME_ROE = 1;
-constexpr std::uint16_t GAME_TRON = 2;
-constexpr std::uint16_t GAME_CARMS = 4;
-constexpr std::uint16_t VIEW_MODEL = 8;
-constexpr std::uint16_t GAME_BITS = GAME_ROE | GAME_TRON | GAME_CARMS;
+// Element i of v; a position outside stops the run with "Invaild number
+// found!" before anything is read.
+template <class T>
+const T& checkedAt(const std::vector<T>& v, std::size_t i) {
+  if (i >= v.size()) stopInvalidNumber();
+  return v[i];
+}
+template <class T>
+T& checkedAt(std::vector<T>& v, std::size_t i) {
+  if (i >= v.size()) stopInvalidNumber();
+  return v[i];
+}
 
 struct Vec3 {
   float x = 0.0f;
@@ -135,13 +143,12 @@ struct Model {
   std::uint32_t childModelCount = 0;  // as stored: one more than the entries
   std::uint32_t meshType = 0;         // mesh type of the LOD read last
 
-  // Checked element access: a position outside the array raises
-  // std::out_of_range, which the driver turns into the "Invaild number" stop.
-  const Animation& animationAt(std::size_t i) const { return animations.at(i); }
-  const Bone& boneAt(std::size_t i) const { return bones.at(i); }
-  const Socket& socketAt(std::size_t i) const { return sockets.at(i); }
-  const WeightSet& weightSetAt(std::size_t i) const { return weightSets.at(i); }
-  const ChildModel& childModelAt(std::size_t i) const { return childModels.at(i); }
+  // Checked element access (see checkedAt).
+  const Animation& animationAt(std::size_t i) const { return checkedAt(animations, i); }
+  const Bone& boneAt(std::size_t i) const { return checkedAt(bones, i); }
+  const Socket& socketAt(std::size_t i) const { return checkedAt(sockets, i); }
+  const WeightSet& weightSetAt(std::size_t i) const { return checkedAt(weightSets, i); }
+  const ChildModel& childModelAt(std::size_t i) const { return checkedAt(childModels, i); }
 };
 
 }  // namespace korvex

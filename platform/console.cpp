@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "lta/number_format.h"
+#include "text/number_format.h"
 
 #ifdef _WIN32
 

@@ -10,6 +10,7 @@
 #include "lta/document.h"
 #include "lta/text_sink.h"
 #include "platform/console.h"
+#include "support/stops.h"
 
 namespace korvex {
 namespace {
@@ -244,7 +245,7 @@ TEST(AnimationSets, EmptyCases) {
   Model missing = unread;
   missing.animations[0].keyframes.resize(1);
   missing.animations[0].tracks.resize(2, track({POSE}));
-  EXPECT_THROW(writeSets(missing, GAME_CARMS), std::out_of_range);
+  EXPECT_EQ(test::stopStatusOf([&] { writeSets(missing, GAME_CARMS); }), EXIT_INVALID_NUMBER);
 }
 
 // The socket block of the on-load commands.

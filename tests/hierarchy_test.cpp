@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"
+#include "support/stops.h"
 
 namespace korvex {
 namespace {
@@ -143,10 +144,10 @@ TEST(NodeHierarchy, NestingFollowsTheChildCounts) {
 }
 
 TEST(NodeHierarchy, ChildCountsBeyondTheArrayFailTheCheckedAccess) {
-  EXPECT_THROW(hierarchyOf(Model{}), std::out_of_range);
+  EXPECT_EQ(test::stopStatusOf([] { hierarchyOf(Model{}); }), EXIT_INVALID_NUMBER);
 
   MemorySink sink;
-  EXPECT_THROW(writeNodeHierarchy(sink, modelOf({{"r", 2}, {"a", 0}})), std::out_of_range);
+  EXPECT_EQ(test::stopStatusOf([&] { writeNodeHierarchy(sink, modelOf({{"r", 2}, {"a", 0}})); }), EXIT_INVALID_NUMBER);
   EXPECT_EQ(nodesOf(sink.text() + "\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n"), "r@0 a@1");
 }
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "lta/number_format.h"
+#include "text/number_format.h"
 
 namespace korvex {
 namespace {

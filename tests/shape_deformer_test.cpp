@@ -15,6 +15,7 @@
 #include "lta/shape.h"
 #include "lta/text_sink.h"
 #include "model/model.h"
+#include "support/stops.h"
 
 namespace korvex {
 namespace {
@@ -104,7 +105,7 @@ TEST(Shape, NamesShapesByLod) {
               0u)
         << k;
   }
-  EXPECT_THROW(shapeText(mesh, 12), std::out_of_range);
+  EXPECT_EQ(test::stopStatusOf([&] { shapeText(mesh, 12); }), EXIT_INVALID_NUMBER);
 }
 
 TEST(Shape, EmptyLodWritesEmptyLists) {
@@ -254,7 +255,7 @@ TEST(Deformer, NoBonesAndNoVerticesGiveEmptyLists) {
             "\t\t\t\t\t(influences \n\t\t\t\t\t\t( )\n\t\t\t\t\t)\n"
             "\t\t\t\t\t(weightsets \n\t\t\t\t\t\t(\n\t\t\t\t\t\t\t\n"
             "\t\t\t\t\t\t\t\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n\t\t\t)\n");
-  EXPECT_THROW(writeDeformer(sink, Model{}, mesh, 1, Options{}), std::out_of_range);
+  EXPECT_EQ(test::stopStatusOf([&] { writeDeformer(sink, Model{}, mesh, 1, Options{}); }), EXIT_INVALID_NUMBER);
 }
 
 }  // namespace

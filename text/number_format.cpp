@@ -1,4 +1,4 @@
-#include "lta/number_format.h"
+#include "text/number_format.h"
 
 #include <cstring>
 

@@ -1,0 +1,45 @@
+// The run options, a plain record set from the command line (app/options.h)
+// and read by the reader and the writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvex {
+
+// Profile bits of Options::profile.
+constexpr std::uint16_t GAME_ROE = 1;
+constexpr std::uint16_t GAME_TRON = 2;
+constexpr std::uint16_t GAME_CARMS = 4;
+constexpr std::uint16_t VIEW_MODEL = 8;
+constexpr std::uint16_t GAME_BITS = GAME_ROE | GAME_TRON | GAME_CARMS;
+
+struct Options {
+  std::uint16_t profile = 0;  // GAME_* bits, plus VIEW_MODEL
+  bool withBones = true;
+  bool withAnims = true;
+  bool withSockets = true;
+  bool withLods = true;
+  bool withChildModels = true;
+  bool withWeightSets = true;
+  bool debug = false;
+  bool autoLayout = false;  // -auto: try the layouts and take the one that fits
+  unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
+};
+
+// The name of the game of profile with its trailing blank ("Tron 2.0 "), as
+// the console and -auto print it; empty when no game bit is set.
+constexpr const char* gameName(std::uint16_t profile) {
+  return (profile & GAME_ROE) != 0     ? "Rubies of Eventide "
+         : (profile & GAME_TRON) != 0  ? "Tron 2.0 "
+         : (profile & GAME_CARMS) != 0 ? "Combat Arms "
+                                       : "";
+}
+
+// Combat Arms and view models keep a constant pose in the first node-track
+// slot of each animation that is no bone: the slot of bone 0.
+constexpr std::size_t slotOfBone0(std::uint16_t profile) {
+  return (profile & (GAME_CARMS | VIEW_MODEL)) != 0 ? 1 : 0;
+}
+
+}  // namespace korvex
