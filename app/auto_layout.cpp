@@ -1,6 +1,8 @@
 #include "app/auto_layout.h"
 
-#include <exception>
+#include <optional>
+
+#include "app/guard.h"
 
 #include "lta/document.h"
 #include "lta/text_sink.h"
@@ -38,16 +40,10 @@ bool readsEverySection(const Options& o) {
 // Runs step, turning its stop into the trial's message and status.
 template <class Step>
 bool recordStop(LayoutTrial& trial, Step step) {
-  try {
-    step();
-    return true;
-  } catch (const Stop& stop) {
-    trial.message = stop.message();
-    trial.status = stop.status();
-  } catch (const std::exception&) {
-    trial.message = std::string(INVALID_NUMBER_MESSAGE);
-    trial.status = EXIT_INVALID_NUMBER;
-  }
+  std::optional<Stop> stop = runGuarded(step);
+  if (!stop) return true;
+  trial.message = stop->message();
+  trial.status = stop->status();
   return false;
 }
 

@@ -3,7 +3,9 @@
 #include "app/auto_layout.h"
 #include "app/batch.h"
 
-#include <exception>
+#include <optional>
+
+#include "app/guard.h"
 
 #include "lta/document.h"
 #include "lta/text_sink.h"
@@ -44,11 +46,6 @@ void countLine(Console& console, std::string_view label, std::uint64_t count) {
   console.flush();
 }
 
-int invalidNumber(Console& console) {
-  printStop(console, std::string(INVALID_NUMBER_MESSAGE), true);
-  return EXIT_INVALID_NUMBER;
-}
-
 int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
   console.text(ERROR_BANNER);
   console.text("No layout fits this model:\n");
@@ -66,10 +63,10 @@ int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
 
 }  // namespace
 
-void printStop(Console& console, const std::string& message, bool hint) {
+void printStop(Console& console, const Stop& stop) {
   console.text(ERROR_BANNER);
-  console.text(message);
-  if (hint) console.text(ERROR_HINT);
+  console.text(stop.message());
+  if (stop.hint()) console.text(ERROR_HINT);
   console.flush();
 }
 
@@ -142,7 +139,7 @@ FileResult convertFile(const std::string& inputPath, Options options, Console& c
                        std::string_view readerText) {
   FileResult result;
   std::string path = inputPath;
-  try {
+  std::optional<Stop> stop = runGuarded([&] {
     Model own;
     if (read != nullptr) {
       // Read already (by the -auto trial): its console text stands in for the reading.
@@ -152,7 +149,7 @@ FileResult convertFile(const std::string& inputPath, Options options, Console& c
     } else if (readLtbFile(path, own, options, console)) {
       result.status = EXIT_USAGE;
       result.message = "Failed!... Closing";
-      return result;
+      return;
     }
     const Model& model = read != nullptr ? *read : own;
     printSummary(model, options, console);
@@ -165,13 +162,11 @@ FileResult convertFile(const std::string& inputPath, Options options, Console& c
     console.flush();
     result.status = EXIT_OK;
     result.outputPath = path;
-  } catch (const Stop& stop) {
-    printStop(console, stop.message(), stop.hint());
-    result.status = stop.status();
-    result.message = stop.message();
-  } catch (const std::exception&) {
-    result.status = invalidNumber(console);
-    result.message = std::string(INVALID_NUMBER_MESSAGE);
+  });
+  if (stop) {
+    printStop(console, *stop);
+    result.status = stop->status();
+    result.message = stop->message();
   }
   if (!result.message.empty() && result.message.back() == '\n') result.message.pop_back();
   return result;
@@ -180,19 +175,22 @@ FileResult convertFile(const std::string& inputPath, Options options, Console& c
 int convertBytes(const std::uint8_t* data, std::size_t size, Options options, TextSink& sink,
                  Console& console) {
   options.debug = false;
-  try {
+  ByteReader in(data, size);
+  return convertInput(in, std::string(), options, sink, console);
+}
+
+int convertInput(ByteReader& in, const std::string& inputPath, Options options, TextSink& sink,
+                 Console& console) {
+  std::optional<Stop> stop = runGuarded([&] {
     Model model;
-    ByteReader in(data, size);
+    model.inputPath = inputPath;
     readLtbBytes(in, model, options, console);
     printSummary(model, options, console);
     writeLtaDocument(sink, model, options, console);
-    return EXIT_OK;
-  } catch (const Stop& stop) {
-    printStop(console, stop.message(), stop.hint());
-    return stop.status();
-  } catch (const std::exception&) {
-    return invalidNumber(console);
-  }
+  });
+  if (!stop) return EXIT_OK;
+  printStop(console, *stop);
+  return stop->status();
 }
 
 }  // namespace korvex

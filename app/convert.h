@@ -13,7 +13,9 @@
 
 namespace korvex {
 
+class ByteReader;
 class Console;
+class Stop;
 class TextSink;
 struct Model;
 
@@ -40,7 +42,7 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
                        std::string_view readerText = {});
 
 // Prints the error banner, the stop's message and (for reader stops) the hint.
-void printStop(Console& console, const std::string& message, bool hint);
+void printStop(Console& console, const Stop& stop);
 
 // Prints the summary block of counts.
 void printSummary(const Model& model, const Options& options, Console& console);
@@ -48,6 +50,10 @@ void printSummary(const Model& model, const Options& options, Console& console);
 // Converts a file held in memory into sink, with no files touched (dumps are
 // off). Returns the exit status that a run would end with.
 int convertBytes(const std::uint8_t* data, std::size_t size, Options options, TextSink& sink,
+                 Console& console);
+
+// The same on the bytes of in, with the dumps of -debug named after inputPath.
+int convertInput(ByteReader& in, const std::string& inputPath, Options options, TextSink& sink,
                  Console& console);
 
 }  // namespace korvex

@@ -1,7 +1,5 @@
 #include "fuzz/fuzz_layouts.h"
 
-#include <exception>
-
 #include "app/convert.h"
 #include "app/options.h"
 #include "lta/document.h"
@@ -23,37 +21,21 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   Options options;
   options.profile = fuzzLayout(data[0]);
-  MemorySink sink(std::size_t{64} << 20);
+  MemorySink sink(std::size_t{64} << 20);  // a huge document is cut off there, with status 0
   Console console(Console::Mode::Silent);
-  try {
-    return convertBytes(data + 1, size - 1, options, sink, console);
-  } catch (const OutputLimitReached&) {
-    return 0;  // a legitimately huge document, cut off by the harness
-  }
+  return convertBytes(data + 1, size - 1, options, sink, console);
 }
 
 int fuzzFileInput(const std::string& path, std::uint16_t profile, std::size_t textLimit) {
   Options options;
   options.profile = profile;
   options.debug = true;
-  Console console(Console::Mode::Silent);
+  InputFile file(path);
+  if (!file.isOpen()) return EXIT_USAGE;
+  ByteReader in(file.file(), file.size());
   MemorySink sink(textLimit);
-  // The stops end as they do in a run: the reader's and the writer's Stops
-  // with their status, any other failure as "Invaild number found!".
-  try {
-    Model model;
-    if (readLtbFile(path, model, options, console)) return EXIT_USAGE;
-    printSummary(model, options, console);
-    writeLtaDocument(sink, model, options, console);
-    return EXIT_OK;
-  } catch (const OutputLimitReached&) {
-    return EXIT_OK;  // the document was cut off by the harness, not by the model
-  } catch (const Stop& stop) {
-    printStop(console, stop.message(), stop.hint());
-    return stop.status();
-  } catch (const std::exception&) {
-    return EXIT_INVALID_NUMBER;
-  }
+  Console console(Console::Mode::Silent);
+  return convertInput(in, path, options, sink, console);
 }
 
 }  // namespace korvex

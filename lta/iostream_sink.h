@@ -56,15 +56,13 @@ class FileSink : public TextSink {
   std::ofstream file_;
 };
 
-struct OutputLimitReached {};
-
 // Keeps the text in memory; the limit is checked when the text is taken.
 class MemorySink : public TextSink {
  public:
   explicit MemorySink(std::size_t limit = SIZE_MAX) : TextSink(text_), limit_(limit) { useFixed6(); }
   const std::string& text() {
     copy_ = text_.str();
-    if (copy_.size() > limit_) throw OutputLimitReached{};
+    if (copy_.size() > limit_) throw Stop(std::string(TEXT_LIMIT_MESSAGE), EXIT_OK, false);
     return copy_;
   }
 

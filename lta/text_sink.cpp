@@ -58,7 +58,7 @@ const std::string& MemorySink::text() {
 }
 
 void MemorySink::drain(const char* data, std::size_t size) {
-  if (size > limit_ - text_.size()) throw OutputLimitReached{};
+  if (size > limit_ - text_.size()) throw Stop(std::string(TEXT_LIMIT_MESSAGE), EXIT_OK, false);
   text_.append(data, size);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/stop.h"
 #include "text/number_format.h"
 
 #ifdef KORVEX_IOSTREAM_SINK
@@ -106,12 +107,12 @@ class FileSink : public TextSink {
   bool ok_ = true;
 };
 
-// Thrown by a MemorySink whose limit is reached: the document is cut off there.
-// Deliberately not a std::exception, so that no conversion error handler
-// takes it for a failure of the model.
-struct OutputLimitReached {};
+// The stop of a MemorySink whose limit is reached: the document is cut off
+// there, which is no failure of the model, so the status is 0.
+constexpr std::string_view TEXT_LIMIT_MESSAGE = "Text cut off at the limit of the memory sink\n";
 
-// Keeps the text in memory; past an optional limit it throws OutputLimitReached.
+// Keeps the text in memory; past an optional limit it stops the conversion
+// with TEXT_LIMIT_MESSAGE and status 0.
 class MemorySink : public TextSink {
  public:
   explicit MemorySink(std::size_t limit = SIZE_MAX) : limit_(limit) {}

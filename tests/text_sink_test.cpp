@@ -10,8 +10,12 @@
 #include <functional>
 #include <string>
 
+#include "app/convert.h"
 #include "lta/text_sink.h"
+#include "platform/console.h"
+#include "support/example_model.h"
 #include "support/run_korvex.h"
+#include "support/stops.h"
 
 namespace korvex::test {
 namespace {
@@ -119,6 +123,22 @@ TEST(TextSink, WritesAcrossTheBufferWithLineEndsAndStopsAtTheFirstError) {
       EXPECT_TRUE(got == (row.crlf ? withCrlf(row.text) : row.text)) << "got " << got.size() << " bytes";
     }
   }
+}
+
+// The fuzz harness's memory sink: a document past its limit is cut off by a
+// stop with status 0, which a conversion passes on as its own status.
+TEST(MemorySink, ALimitCutsTheDocumentOffWithStatusZero) {
+  MemorySink sink(10);
+  sink.append("0123456789");
+  EXPECT_EQ(sink.text(), "0123456789");
+  sink.put('x');
+  EXPECT_EQ(stopStatusOf([&] { sink.flush(); }), EXIT_OK);
+
+  std::vector<std::uint8_t> bytes = exampleFileFor(EXAMPLE_PROFILE);
+  MemorySink small(100);
+  Console console(Console::Mode::Capture);
+  EXPECT_EQ(convertBytes(bytes.data(), bytes.size(), Options{}, small, console), EXIT_OK);
+  EXPECT_NE(console.captured().find(TEXT_LIMIT_MESSAGE), std::string::npos);
 }
 
 }  // namespace
