@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/convert.h"
+#include "app/files.h"
 #include "lta/document.h"
 #include "ltb/input.h"
 #include "platform/console.h"

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "app/files.h"
 #include "app/guard.h"
 
 #include "lta/document.h"

@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_layouts.h"
 
 #include "app/convert.h"
+#include "app/files.h"
 #include "app/options.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"

@@ -8,17 +8,9 @@
 #include "lta/hierarchy.h"
 #include "lta/shape.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "text/byte_strings.h"
 
 namespace korvex {
-
-std::string outputPathFor(const std::string& inputPath) {
-  if (inputPath.size() < 3) return inputPath + ".lta";
-  std::string out = inputPath;
-  out.replace(out.size() - 3, 3, "lta");
-  return out;
-}
 
 std::size_t writtenLodCount(const Mesh& mesh, const Options& options) {
   // Without LODs, LOD 0 only where the mesh has one.
@@ -209,25 +201,6 @@ void writeLtaDocument(TextSink& out, const Model& model, const Options& options,
       ")\n\t\t\t\t)\n\t\t\t)\n\t\t)\n\t)\n");
   writeAnimationSets(out, model, options, console);
   out.flush();
-}
-
-void writeLtaFile(std::string& path, const Model& model, const Options& options, Console& console) {
-  std::string output = outputPathFor(path);
-  if (sameFile(path, output)) {
-    throw Stop("Output would overwrite the input file: " + output + "\n", EXIT_WRITE_FAILED, false);
-  }
-  Stop writeFailed("Could not write the LTA file: " + output + "\n", EXIT_WRITE_FAILED, false);
-  TempFile temp(output);
-  if (!temp.isOpen()) throw writeFailed;
-#ifdef KORVEX_IOSTREAM_SINK
-  FileSink sink(temp.path());  // the benchmark's baseline opens its own std::ofstream
-#else
-  FileSink sink(temp.file(), TEXT_FILES_USE_CRLF);
-#endif
-  writeLtaDocument(sink, model, options, console);
-  sink.flush();
-  if (!sink.ok() || !temp.commit()) throw writeFailed;
-  path = output;
 }
 
 }  // namespace korvex

@@ -13,10 +13,6 @@ namespace korvex {
 
 class Console;
 
-// The input path with its last three bytes replaced by "lta" (".lta"
-// appended to a path shorter than three bytes).
-std::string outputPathFor(const std::string& inputPath);
-
 // LODs written per mesh: every LOD read with withLods, else only LOD 0 (none
 // for a mesh without LODs).
 std::size_t writtenLodCount(const Mesh& mesh, const Options& options);
@@ -37,9 +33,5 @@ inline void appendFloats(TextSink& out, const float* v, std::size_t n) {
 
 // Writes the whole document into out.
 void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Console& console);
-
-// Writes the document to the output file of path, atomically, and changes
-// path to the output path. Failures are Stops with exit status 4.
-void writeLtaFile(std::string& path, const Model& model, const Options& options, Console& console);
 
 }  // namespace korvex

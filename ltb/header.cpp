@@ -8,17 +8,12 @@
 // reading all before it; the first switched-off section ends the reading.
 #include "ltb/header.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <vector>
-
 #include "ltb/animations.h"
 #include "ltb/bones.h"
 #include "ltb/child_models.h"
 #include "ltb/mesh.h"
 #include "ltb/sockets.h"
 #include "ltb/weight_sets.h"
-#include "platform/files.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -37,20 +32,6 @@ void printGameName(std::uint16_t profile, Console& console) {
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path p = toPath(path);
-  if (!std::filesystem::is_regular_file(p, ec)) return;
-  std::uintmax_t size = std::filesystem::file_size(p, ec);
-  if (ec) return;
-  file_ = openFile(path, "rb");
-  size_ = size;
-}
-
-InputFile::~InputFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
 std::uint16_t detectGame(ByteReader& in) {
   in.seekFromStart(20);
   std::uint16_t version = in.u16();
@@ -65,21 +46,6 @@ void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& 
   console.text(" as a ");
   printGameName(profile, console);
   console.text((profile & VIEW_MODEL) != 0 ? "view model \n" : "model \n");
-}
-
-bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console) {
-  model.inputPath = path;
-  printTryingToOpen(path, options.profile, console);
-
-  InputFile file(path);
-  if (!file.isOpen()) {
-    console.text("Failed!... Closing\n");
-    return true;
-  }
-  console.text("Success... Continuing\n");
-  ByteReader in(file.file(), file.size());
-  readLtbBytes(in, model, options, console);
-  return false;
 }
 
 void readLtbBytes(ByteReader& in, Model& model, Options& options, Console& console) {

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "model/options.h"
 #include "ltb/input.h"
@@ -15,31 +13,12 @@ namespace korvex {
 
 class Console;
 
-// Reads the file at path into model. Returns true only when the file cannot
-// be opened (after printing "Failed!... Closing"); every other failure is a
-// Stop. Adds the detected game to options.profile when none was named.
-bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console);
-
-// The "Trying to Open: PATH as a GAME model" line that readLtbFile begins with.
+// The "Trying to Open: PATH as a GAME model" line that a run begins with.
 void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& console);
 
-// An LTB file opened for reading: a regular file and its size.
-class InputFile {
- public:
-  explicit InputFile(const std::string& path);
-  ~InputFile();
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  bool isOpen() const { return file_ != nullptr; }
-  std::FILE* file() const { return file_; }
-  std::uint64_t size() const { return size_; }
-
- private:
-  std::FILE* file_ = nullptr;
-  std::uint64_t size_ = 0;
-};
-
-// The same, on a file already in memory; prints no "Trying to Open" lines.
+// Reads the LTB file that in holds into model, every section in file order up
+// to the first one switched off; every failure is a Stop. Adds the detected
+// game to options.profile when none was named.
 void readLtbBytes(ByteReader& in, Model& model, Options& options, Console& console);
 
 // The game that the header's version number gives (the detection rule).

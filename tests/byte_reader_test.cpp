@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "app/files.h"
 #include "ltb/header.h"
 #include "ltb/input.h"
 #include "support/run_korvex.h"
