@@ -128,9 +128,7 @@ std::string layoutOptionWords(std::uint16_t profile) {
 }
 
 std::string layoutName(std::uint16_t profile) {
-  std::string name = (profile & GAME_TRON) != 0    ? "Tron 2.0 "
-                     : (profile & GAME_CARMS) != 0 ? "Combat Arms "
-                                                   : "Rubies of Eventide ";
+  std::string name = gameName(profile);
   name += (profile & VIEW_MODEL) != 0 ? "view model" : "model";
   return name;
 }

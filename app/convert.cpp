@@ -72,11 +72,9 @@ void printStop(Console& console, const Stop& stop) {
 }
 
 void printSummary(const Model& model, const Options& options, Console& console) {
-  std::uint64_t bones = model.bones.size();
-  if ((options.profile & VIEW_MODEL) != 0 && bones > 0) --bones;
   console.text(" =============================== \n");
   countLine(console, "Meshes:     ", model.meshes.size());
-  countLine(console, "Bones:      ", bones);
+  countLine(console, "Bones:      ", writtenBoneCount(model, options));
   countLine(console, "Animations: ", model.animations.size());
   countLine(console, "Sockets:    ", model.sockets.size());
   countLine(console, "ChildModels:", model.childModels.size());

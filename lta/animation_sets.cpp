@@ -40,7 +40,7 @@ void writeKey(TextSink& out, const NodeKey& key) {
 }
 
 void writeAnimationSet(TextSink& out, const Model& model, const Animation& a, std::size_t bones,
-                       std::size_t slotOfBone0, ConsoleCounter& counter, Console& console) {
+                       std::size_t firstBoneSlot, ConsoleCounter& counter, Console& console) {
   out.append("\t(animset \"");
   out.append(a.name);
   out.append("\" \n\t\t(keyframe \n\t\t\t(keyframe \n\t\t\t\t(times \n\t\t\t\t\t(");
@@ -67,7 +67,7 @@ void writeAnimationSet(TextSink& out, const Model& model, const Animation& a, st
     // Without keyframes no track is touched: an animation section that was
     // never read leaves the tracks empty.
     if (keys > 0) {
-      const NodeTrack& track = checkedAt(a.tracks, j + slotOfBone0);
+      const NodeTrack& track = checkedAt(a.tracks, j + firstBoneSlot);
       for (std::size_t k = 0; k < keys; ++k) writeKey(out, track.key(k));
     }
     out.append("\t\t\t\t\t\t\t)\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n");
@@ -86,8 +86,7 @@ void writeAnimationSets(TextSink& out, const Model& model, const Options& option
     return;
   }
   const std::size_t bones = writtenBoneCount(model, options);
-  // Combat Arms and view models keep a constant pose in slot 0 that is no bone.
-  const std::size_t slotOfBone0 = (options.profile & (GAME_CARMS | VIEW_MODEL)) != 0 ? 1 : 0;
+  const std::size_t firstBoneSlot = slotOfBone0(options.profile);
   const std::uint32_t total = static_cast<std::uint32_t>(model.animations.size());
   ConsoleCounter counter(console);
   for (std::uint32_t i = 0; i < total; ++i) {
@@ -95,7 +94,7 @@ void writeAnimationSets(TextSink& out, const Model& model, const Options& option
     console.u32(i + 1);
     console.text(" of ");
     console.u32(total);
-    writeAnimationSet(out, model, model.animations[i], bones, slotOfBone0, counter, console);
+    writeAnimationSet(out, model, model.animations[i], bones, firstBoneSlot, counter, console);
   }
   out.append(")\n");
 }

@@ -66,12 +66,7 @@ void writeDeformer(TextSink& out, const Model& model, const Mesh& mesh, std::siz
   out.append("\t\t\t(add-deformer \n\t\t\t\t(skel-deformer \n\t\t\t\t\t(target \"");
   appendShapeName(out, mesh, k);
   out.append("\" )\n\t\t\t\t\t(influences \n\t\t\t\t\t\t( ");
-  std::size_t bones = writtenBoneCount(model, options);
-  for (std::size_t i = 0; i < bones; ++i) {
-    out.put('"');
-    out.append(model.boneAt(i).name);
-    out.append("\" ");
-  }
+  appendBoneNames(out, model, options, "\"", "\" ");
   out.append(")\n\t\t\t\t\t)\n\t\t\t\t\t(weightsets \n\t\t\t\t\t\t(\n\t\t\t\t\t\t\t\n");
   writeVertexWeights(out, lod.vertices);
   out.append("\t\t\t\t\t\t\t\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n\t\t\t)\n");

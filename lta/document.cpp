@@ -23,6 +23,16 @@ std::size_t writtenBoneCount(const Model& model, const Options& options) {
   return n;
 }
 
+void appendBoneNames(TextSink& out, const Model& model, const Options& options, std::string_view before,
+                     std::string_view after) {
+  std::size_t n = writtenBoneCount(model, options);
+  for (std::size_t i = 0; i < n; ++i) {
+    out.append(before);
+    out.append(model.boneAt(i).name);
+    out.append(after);
+  }
+}
+
 void appendShapeName(TextSink& out, const Mesh& mesh, std::size_t k) {
   out.append(mesh.name);
   if (k >= 1) {
@@ -63,12 +73,7 @@ void writeAnimationBindings(TextSink& out, const Model& model, const Options& op
 
 void writeNodeFlags(TextSink& out, const Model& model, const Options& options) {
   out.append("\t\t\t\t)\n\t\t\t)\n\t\t\t(set-node-flags \n\t\t\t\t(\n");
-  std::size_t n = writtenBoneCount(model, options);
-  for (std::size_t i = 0; i < n; ++i) {
-    out.append("\t\t\t\t\t(\"");
-    out.append(model.boneAt(i).name);
-    out.append("\" 0 )\n");
-  }
+  appendBoneNames(out, model, options, "\t\t\t\t\t(\"", "\" 0 )\n");
 }
 
 void writeLodGroups(TextSink& out, const Model& model, const Options& options) {

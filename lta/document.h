@@ -16,8 +16,13 @@ class Console;
 // LODs written per mesh: every LOD read with withLods, else only LOD 0 (none
 // for a mesh without LODs).
 std::size_t writtenLodCount(const Mesh& mesh, const Options& options);
-// Bones written: all, less the extra view-model record.
+// Bones written, and the count the summary shows: all, less the extra
+// view-model record (so the header's bone count).
 std::size_t writtenBoneCount(const Model& model, const Options& options);
+// The name of each written bone, in order, between before and after: the
+// node flags and the influences of every deformer.
+void appendBoneNames(TextSink& out, const Model& model, const Options& options, std::string_view before,
+                     std::string_view after);
 // Name of the shape of LOD k: the mesh name, then "_" and k-1 from LOD 1 on.
 void appendShapeName(TextSink& out, const Mesh& mesh, std::size_t k);
 

@@ -20,28 +20,30 @@ std::uint32_t childrenOf(const Bone& bone) {
   return n > 0 ? static_cast<std::uint32_t>(n) : 0;
 }
 
-// Walks the child counts without writing and stops the run if the tree
-// reaches MAX_NODE_DEPTH, so that such a file fails at once instead of after
-// hundreds of megabytes of output. It stops looking where the counts run past
-// the array; the writer then fails there through the checked accessor.
-void checkDepth(const Model& model) {
-  std::vector<OpenNode> open;
+// The one walk of the tree: open(cursor, depth) for each node in pre-order,
+// returning its child count, and close(depth) after the children of a node
+// that has some. A node at MAX_NODE_DEPTH stops the run with the "Invaild
+// number" stop; the walk ends where the cursor reaches nodes.
+template <class Open, class Close>
+void walkTree(std::size_t nodes, Open open, Close close) {
+  if (nodes == 0) return;
+  std::vector<OpenNode> stack;
   std::size_t cursor = 0;
-  if (model.bones.empty()) return;
-  std::uint32_t n = childrenOf(model.bones[0]);
-  if (n > 0) open.push_back({0, n});
-  while (!open.empty()) {
-    OpenNode& top = open.back();
+  std::uint32_t n = open(cursor, 0);
+  if (n > 0) stack.push_back({0, n});
+  while (!stack.empty()) {
+    OpenNode& top = stack.back();
     if (top.childrenLeft == 0) {
-      open.pop_back();
+      close(top.depth);
+      stack.pop_back();
       continue;
     }
     --top.childrenLeft;
     std::size_t depth = top.depth + 1;
-    if (depth >= MAX_NODE_DEPTH) stopWithError(INVALID_NUMBER_MESSAGE, EXIT_INVALID_NUMBER);
-    if (++cursor >= model.bones.size()) return;
-    n = childrenOf(model.bones[cursor]);
-    if (n > 0) open.push_back({depth, n});
+    if (depth >= MAX_NODE_DEPTH) stopInvalidNumber();
+    if (++cursor >= nodes) return;
+    n = open(cursor, depth);
+    if (n > 0) stack.push_back({depth, n});
   }
 }
 
@@ -96,27 +98,17 @@ void closeChildren(TextSink& out, std::size_t depth) {
 
 // One cursor runs through `bones` in pre-order; an explicit stack of the nodes
 // whose children are still being written replaces recursion, so a deep chain
-// cannot overflow the call stack.
+// cannot overflow the call stack. A first walk without writing finds a tree
+// that reaches MAX_NODE_DEPTH, so that such a file fails at once instead of
+// after hundreds of megabytes of output; it ends where the counts run past the
+// array, and the writing walk then fails there through the checked accessor.
 void writeNodeHierarchy(TextSink& out, const Model& model) {
-  checkDepth(model);
-  std::vector<OpenNode> open;
-  std::size_t cursor = 0;
-  std::uint32_t n = openNode(out, model.boneAt(cursor), 0);
-  if (n > 0) open.push_back({0, n});
-  while (!open.empty()) {
-    OpenNode& top = open.back();
-    if (top.childrenLeft == 0) {
-      closeChildren(out, top.depth);
-      open.pop_back();
-      continue;
-    }
-    --top.childrenLeft;
-    std::size_t depth = top.depth + 1;
-    if (depth >= MAX_NODE_DEPTH) stopWithError(INVALID_NUMBER_MESSAGE, EXIT_INVALID_NUMBER);
-    ++cursor;
-    n = openNode(out, model.boneAt(cursor), depth);
-    if (n > 0) open.push_back({depth, n});
-  }
+  walkTree(
+      model.bones.size(), [&](std::size_t cursor, std::size_t) { return childrenOf(model.bones[cursor]); },
+      [](std::size_t) {});
+  walkTree(
+      SIZE_MAX, [&](std::size_t cursor, std::size_t depth) { return openNode(out, model.boneAt(cursor), depth); },
+      [&](std::size_t depth) { closeChildren(out, depth); });
 }
 
 }  // namespace korvex

@@ -23,8 +23,6 @@ namespace korvex {
 
 namespace {
 
-constexpr std::uint16_t SLOT_ZERO_IS_NOT_A_BONE = GAME_CARMS | VIEW_MODEL;
-
 bool allZero(const float* v, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     if (!(v[i] == 0.0f)) return false;
@@ -92,7 +90,7 @@ void dumpPosition(const Options& options, const Model& model, const ByteReader& 
 }  // namespace
 
 std::uint32_t trackSlotCount(std::uint16_t boneCount, std::uint16_t profile) {
-  return std::uint32_t{boneCount} + ((profile & SLOT_ZERO_IS_NOT_A_BONE) != 0 ? 1u : 0u);
+  return std::uint32_t{boneCount} + static_cast<std::uint32_t>(slotOfBone0(profile));
 }
 
 void fillZeroPosition(NodeTrack& track, std::size_t k) {
@@ -111,7 +109,7 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
     dump.open(dumpPath(model.inputPath, "_Animations.txt"));
   }
   const std::uint32_t slots = trackSlotCount(model.boneCount, options.profile);
-  const bool skip22 = (options.profile & SLOT_ZERO_IS_NOT_A_BONE) == 0;
+  const bool skip22 = slotOfBone0(options.profile) == 0;
   std::uint64_t nodeKeys = 0;
 
   in.u32();

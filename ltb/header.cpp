@@ -18,20 +18,6 @@
 
 namespace korvex {
 
-namespace {
-
-void printGameName(std::uint16_t profile, Console& console) {
-  if ((profile & GAME_ROE) != 0) {
-    console.text("Rubies of Eventide ");
-  } else if ((profile & GAME_TRON) != 0) {
-    console.text("Tron 2.0 ");
-  } else if ((profile & GAME_CARMS) != 0) {
-    console.text("Combat Arms ");
-  }
-}
-
-}  // namespace
-
 std::uint16_t detectGame(ByteReader& in) {
   in.seekFromStart(20);
   std::uint16_t version = in.u16();
@@ -44,7 +30,7 @@ void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& 
   console.text("Trying to Open: ");
   console.text(path);
   console.text(" as a ");
-  printGameName(profile, console);
+  console.text(gameName(profile));
   console.text((profile & VIEW_MODEL) != 0 ? "view model \n" : "model \n");
 }
 

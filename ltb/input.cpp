@@ -39,24 +39,30 @@ void ByteReader::copyOut(std::uint8_t* dst, std::size_t n) {
   }
 }
 
-std::size_t ByteReader::readSome(std::uint8_t* dst, std::int64_t n) {
+std::size_t ByteReader::available(std::int64_t n) const {
   guard();
   if (n <= 0) return 0;
-  std::size_t want = static_cast<std::size_t>(n);
-  std::size_t have = remaining();
-  std::size_t take = want < have ? want : have;
-  copyOut(dst, take);
-  if (take < want) {
+  return std::min(static_cast<std::size_t>(n), remaining());
+}
+
+void ByteReader::take(std::uint8_t* dst, std::size_t have, std::int64_t n) {
+  copyOut(dst, have);
+  if (n > 0 && have < static_cast<std::size_t>(n)) {
     eof_ = true;
     pos_ = size_;
   }
-  return take;
+}
+
+std::size_t ByteReader::readSome(std::uint8_t* dst, std::int64_t n) {
+  std::size_t have = available(n);
+  take(dst, have, n);
+  return have;
 }
 
 void ByteReader::read(void* dst, std::int64_t n) {
-  std::size_t take = readSome(static_cast<std::uint8_t*>(dst), n);
-  if (n > 0 && take < static_cast<std::size_t>(n)) {
-    std::memset(static_cast<std::uint8_t*>(dst) + take, 0, static_cast<std::size_t>(n) - take);
+  std::size_t got = readSome(static_cast<std::uint8_t*>(dst), n);
+  if (n > 0 && got < static_cast<std::size_t>(n)) {
+    std::memset(static_cast<std::uint8_t*>(dst) + got, 0, static_cast<std::size_t>(n) - got);
   }
 }
 
@@ -74,17 +80,12 @@ void ByteReader::seekFromCurrent(std::int64_t offset) {
 }
 
 void ByteReader::bytes(std::string& s, std::size_t n) {
-  guard();
-  // A name longer than the rest of the file is cut to what is there; the end
-  // of file is marked, so the next read stops the run anyway.
-  std::size_t have = remaining();
-  std::size_t take = n < have ? n : have;
-  s.resize(take);
-  copyOut(reinterpret_cast<std::uint8_t*>(s.data()), take);
-  if (take < n) {
-    eof_ = true;
-    pos_ = size_;
-  }
+  // A name longer than the rest of the file is cut to what is there, so no
+  // claimed length is allocated; the next read stops the run anyway.
+  std::int64_t want = static_cast<std::int64_t>(n);
+  std::size_t have = available(want);
+  s.resize(have);
+  take(reinterpret_cast<std::uint8_t*>(s.data()), have, want);
 }
 
 }  // namespace korvex

@@ -78,8 +78,12 @@ class ByteReader {
 
  private:
   void guard() const;
-  // Copies up to n bytes; at the end of the file marks it and returns the
-  // number of bytes copied.
+  // The short-read rule of every read: after the guard, how many of n bytes
+  // the file still holds; take() copies them and marks the end of file when
+  // they are fewer than n.
+  std::size_t available(std::int64_t n) const;
+  void take(std::uint8_t* dst, std::size_t have, std::int64_t n);
+  // Copies up to n bytes; returns the number copied.
   std::size_t readSome(std::uint8_t* dst, std::int64_t n);
   // n bytes into dst: inline while they are all there, else through read(),
   // which stops or marks the end of file.
