@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "lta/animation_sets.h"
+#include "lta/bindings.h"
+#include "lta/child_models.h"
 #include "lta/console_counter.h"
 #include "lta/deformer.h"
 #include "lta/hierarchy.h"
 #include "lta/shape.h"
+#include "lta/sockets.h"
+#include "lta/weight_sets.h"
 #include "platform/console.h"
-#include "text/byte_strings.h"
 
 namespace korvex {
 
@@ -43,34 +46,6 @@ void appendShapeName(TextSink& out, const Mesh& mesh, std::size_t k) {
 
 namespace {
 
-void writeFloatList(TextSink& out, const float* v, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    out.f32(v[i]);
-    out.put(' ');
-  }
-}
-
-void writeAnimationBindings(TextSink& out, const Model& model, const Options& options) {
-  if (!options.withAnims) {
-    out.append(
-        "\t\t\t\t\t(anim-binding \n\t\t\t\t\t\t(name \" baseAnim \" )\n\t\t\t\t\t\t(dims \n\t\t\t\t\t\t\t( 10 10 10 "
-        ")\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(translation \n\t\t\t\t\t\t\t( 0 0 0 )\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(interp-time "
-        "200 )\n\t\t\t\t\t)\n");
-    return;
-  }
-  for (const Animation& a : model.animations) {
-    out.append("\t\t\t\t\t(anim-binding \n\t\t\t\t\t\t(name \"");
-    out.append(a.name);
-    out.append("\" )\n\t\t\t\t\t\t(dims \n\t\t\t\t\t\t\t(");
-    appendFloats(out, a.dims, 3);
-    out.append(" )\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(translation \n\t\t\t\t\t\t\t(");
-    appendFloats(out, a.translation, 3);
-    out.append(" )\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(interp-time ");
-    out.u32(a.interpTime);
-    out.append(" )\n\t\t\t\t\t)\n");
-  }
-}
-
 void writeNodeFlags(TextSink& out, const Model& model, const Options& options) {
   out.append("\t\t\t\t)\n\t\t\t)\n\t\t\t(set-node-flags \n\t\t\t\t(\n");
   appendBoneNames(out, model, options, "\t\t\t\t\t(\"", "\" 0 )\n");
@@ -103,59 +78,6 @@ void writeGlobalRadius(TextSink& out, const Model& model) {
   out.append("\t\t\t\t)\n\t\t\t)\n\t\t\t(set-global-radius ");
   out.f32(model.globalRadius);
   out.append(" )\n\t\t\t(add-node-obb-list \n\t\t\t\t()\n\t\t\t)\n");
-}
-
-void writeSockets(TextSink& out, const Model& model, const Options& options, Console& console) {
-  if (!options.withSockets || model.sockets.empty()) return;
-  console.text("Saving...Sockets...");
-  out.append("    \t(add-sockets \n\t\t\t\t(\n");
-  for (std::size_t i = 0; i < model.sockets.size(); ++i) {
-    const Socket& s = model.socketAt(i);
-    out.append("\t\t\t\t\t(socket \"");
-    out.append(s.name);
-    out.append("\" \n\t\t\t\t\t\t(parent \"");
-    out.append(s.parentName);
-    out.append("\" )\n\t\t\t\t\t\t(pos \n\t\t\t\t\t\t\t(");
-    writeFloatList(out, s.position, 3);
-    out.append(")\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(quat \n\t\t\t\t\t\t\t(");
-    writeFloatList(out, s.rotation, 4);
-    out.append(")\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(scale \n\t\t\t\t\t\t\t(");
-    writeFloatList(out, s.scale, 3);
-    out.append(")\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n");
-  }
-  out.append("\t\t\t\t)\n\t\t\t)\n");
-  console.text("Done \n");
-}
-
-void writeChildModels(TextSink& out, const Model& model, const Options& options) {
-  if (!options.withChildModels) return;
-  out.append("(add-childmodels \n\t\t\t(\n");
-  for (std::size_t i = 0; i < model.childModels.size(); ++i) {
-    const ChildModel& c = model.childModelAt(i);
-    out.append("\t\t\t\t(child-model \n\t\t\t\t\t(filename \"");
-    if (!c.name.empty()) {
-      out.append(std::string_view(c.name).substr(0, c.name.size() - 1));
-      out.put('a');
-    }
-    out.append("\" )\n\t\t\t\t\t(save-index ");
-    out.u32(c.saveIndex);
-    out.append(" )\n\t\t\t\t)\n");
-  }
-  out.append("\t\t\t)\n\t\t)\n");
-}
-
-void writeWeightSets(TextSink& out, const Model& model, const Options& options) {
-  if (!options.withWeightSets) return;
-  out.append("           (anim-weightsets \n   \t\t\t(\n");
-  for (std::size_t i = 0; i < model.weightSets.size(); ++i) {
-    const WeightSet& w = model.weightSetAt(i);
-    out.append("\t    \t\t(anim-weightset \n\t\t\t\t\t(name \"");
-    out.append(upToZero(w.name));
-    out.append("\" )\n\t\t\t\t\t(weights \n\t\t\t\t\t\t(");
-    writeFloatList(out, w.weights.data(), w.weights.size());
-    out.append(")\n\t\t\t    \t)\n\t\t    \t)\n");
-  }
-  out.append("\t    \t)\n\t    )\n");
 }
 
 void writeDeformers(TextSink& out, const Model& model, const Options& options, Console& console) {

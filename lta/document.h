@@ -36,6 +36,14 @@ inline void appendFloats(TextSink& out, const float* v, std::size_t n) {
   }
 }
 
+// n floats, each followed by a blank ("1.000000 2.000000 ").
+inline void appendFloatList(TextSink& out, const float* v, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    out.f32(v[i]);
+    out.put(' ');
+  }
+}
+
 // Writes the whole document into out.
 void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Console& console);
 

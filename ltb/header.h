@@ -24,7 +24,4 @@ void readLtbBytes(ByteReader& in, Model& model, Options& options, Console& conso
 // The game that the header's version number gives (the detection rule).
 std::uint16_t detectGame(ByteReader& in);
 
-// The animation-binding block after the socket section.
-void readAnimationBindings(ByteReader& in, Model& model, const Options& options, Console& console);
-
 }  // namespace korvex

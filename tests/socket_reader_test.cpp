@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ltb/header.h"
+#include "ltb/bindings.h"
 #include "ltb/input.h"
 #include "ltb/sockets.h"
 #include "platform/console.h"
@@ -171,10 +171,8 @@ TEST(AnimationBindings, OverwriteNamesDimsAndTranslations) {
       a.interpTime = 7;
       a.translation[1] = 5;
     }
-    Options options;
-    Console console(Console::Mode::Silent);
     ByteReader in(w.bytes.data(), w.size());
-    readAnimationBindings(in, model, options, console);
+    readAnimationBindings(in, model);
     EXPECT_EQ(in.position(), w.size());
     ASSERT_EQ(model.animations.size(), row.animations);
     for (std::size_t i = 0; i < row.animations; ++i) {
@@ -213,10 +211,8 @@ TEST(AnimationBindings, CutInsideTheLastTranslationKeepsTheBytesTheRecordHeld) {
   model.animations.resize(1);
   float old[3] = {3, 5, 7};
   std::copy(old, old + 3, model.animations[0].translation);
-  Options options;
-  Console console(Console::Mode::Silent);
   ByteReader in(w.bytes.data(), w.size());
-  readAnimationBindings(in, model, options, console);
+  readAnimationBindings(in, model);
   EXPECT_TRUE(in.endOfFile());
   const Animation& a = model.animations[0];
   EXPECT_EQ(a.dims[0], 4.0f);
@@ -238,10 +234,8 @@ TEST(AnimationBindings, SurplusRecordsStillStopAShortFile) {
   w.bytes.resize(w.size() - 13);  // into the dims of the surplus record
   Model model;
   model.animations.resize(1);
-  Options options;
-  Console console(Console::Mode::Silent);
   ByteReader in(w.bytes.data(), w.size());
-  EXPECT_THROW(readAnimationBindings(in, model, options, console), Stop);
+  EXPECT_THROW(readAnimationBindings(in, model), Stop);
 }
 
 }  // namespace
