@@ -114,5 +114,6 @@ test-windows: build windows
 example: build
 	$(BUILD)/tests/make_example examples/example.ltb
 
+# Every build folder that the targets above make.
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) build-sanitize build-memcheck build-fuzz $(BENCH_BUILD) build-windows
