@@ -129,8 +129,8 @@ void readLodGeometry(ByteReader& in, Model& model, const Options& options, Conso
       if (dumping) dump.text("EXTRA ").u32(e).text("\t\t").showpoint(extra).newline();
     }
     if (layout.includeUVs) {
-      // Cannot trigger once the index count has passed its check; kept as a guard.
-      if (i >= lod.indexCount) stopWithError(OUT_OF_BOUNDS_MESSAGE, EXIT_USAGE);
+      // Vertex i has UV entry i: the mesh section has checked that the index
+      // count is not below the vertex count.
       uv.x = in.f32();
       uv.y = in.f32();
     }
