@@ -19,13 +19,13 @@ constexpr std::string_view ERROR_HINT =
 
 constexpr std::string_view END_OF_FILE_MESSAGE = "Program has reached the end of file unexpectantly!\n";
 constexpr std::string_view INVALID_NUMBER_MESSAGE = "Invaild number found!\n";
-// No check raises it: the only one that did could not fail once the index
-// count had passed its own check. It stays as the message of status 1.
+// Raised by no check: the one that had it could not fail after the index
+// count's own check. Kept as the stop of status 1 that the tests name.
 constexpr std::string_view OUT_OF_BOUNDS_MESSAGE = "Array out of bounds!\n";
 
 // Exit statuses of the program.
 constexpr int EXIT_OK = 0;
-constexpr int EXIT_USAGE = 1;  // also "Array out of bounds" and an input that cannot be opened
+constexpr int EXIT_USAGE = 1;  // also an input that cannot be opened
 constexpr int EXIT_INVALID_NUMBER = 2;
 constexpr int EXIT_END_OF_FILE = 3;
 constexpr int EXIT_WRITE_FAILED = 4;
