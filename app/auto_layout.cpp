@@ -4,7 +4,6 @@
 
 #include "app/files.h"
 #include "app/guard.h"
-
 #include "lta/document.h"
 #include "lta/text_sink.h"
 #include "ltb/header.h"

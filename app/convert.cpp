@@ -1,13 +1,11 @@
 #include "app/convert.h"
 
-#include "app/auto_layout.h"
-#include "app/batch.h"
-
 #include <optional>
 
+#include "app/auto_layout.h"
+#include "app/batch.h"
 #include "app/files.h"
 #include "app/guard.h"
-
 #include "lta/document.h"
 #include "lta/text_sink.h"
 #include "ltb/header.h"

@@ -3,11 +3,8 @@
 #include "app/convert.h"
 #include "app/files.h"
 #include "app/options.h"
-#include "lta/document.h"
 #include "lta/text_sink.h"
-#include "ltb/header.h"
 #include "ltb/input.h"
-#include "model/model.h"
 #include "platform/console.h"
 
 namespace korvex {

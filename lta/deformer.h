@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "model/options.h"
 #include "lta/text_sink.h"
 #include "model/model.h"
+#include "model/options.h"
 
 namespace korvex {
 

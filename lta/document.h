@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 
-#include "model/options.h"
 #include "lta/text_sink.h"
 #include "model/model.h"
+#include "model/options.h"
 
 namespace korvex {
 

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
-#include "model/options.h"
 #include "lta/text_sink.h"
 #include "model/model.h"
+#include "model/options.h"
 
 namespace korvex {
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/options.h"
 #include "ltb/input.h"
 #include "model/model.h"
+#include "model/options.h"
 
 namespace korvex {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/options.h"
 #include "ltb/input.h"
 #include "model/model.h"
+#include "model/options.h"
 
 namespace korvex {
 

@@ -1,7 +1,7 @@
 #include "ltb/dumps.h"
 
-#include "text/number_format.h"
 #include "platform/files.h"
+#include "text/number_format.h"
 
 namespace korvex {
 

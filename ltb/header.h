@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "model/options.h"
 #include "ltb/input.h"
 #include "model/model.h"
+#include "model/options.h"
 
 namespace korvex {
 

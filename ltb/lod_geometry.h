@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "model/options.h"
 #include "ltb/dumps.h"
 #include "ltb/input.h"
 #include "model/model.h"
+#include "model/options.h"
 
 namespace korvex {
 

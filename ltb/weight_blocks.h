@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "model/options.h"
 #include "ltb/input.h"
 #include "model/model.h"
+#include "model/options.h"
 
 namespace korvex {
 
