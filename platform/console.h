@@ -53,8 +53,10 @@ class Console {
   std::string captured_;
   std::uint64_t line_ = 0;
   std::uint32_t column_ = 0;
-  bool restoreConsoleMode_ = false;  // Windows: the console mode to put back at the end
+#ifdef _WIN32
+  bool restoreConsoleMode_ = false;  // the console mode to put back at the end
   unsigned long savedConsoleMode_ = 0;
+#endif
 };
 
 }  // namespace korvex
