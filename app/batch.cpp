@@ -35,11 +35,6 @@ bool hasLtbExtension(const std::string& name) {
   return ext == ".ltb";
 }
 
-std::string joinPath(const std::string& folder, const std::string& relative) {
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + relative;
-  return folder + "/" + relative;
-}
-
 // The system's text for an error, without the line end some systems add.
 std::string systemReason(const std::error_code& ec) {
   std::string reason = ec.message();
@@ -81,11 +76,16 @@ class BatchConsole {
     drawProgress();
   }
 
-  void finished(const std::string& line) {
+  // A failure's line is written under -quiet too.
+  void finished(const std::string& line, bool failure) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
     clearProgress();
-    console_.text(line);
+    if (failure) {
+      console_.alert(line);
+    } else {
+      console_.text(line);
+    }
     drawProgress();
     console_.flush();
   }
@@ -102,7 +102,7 @@ class BatchConsole {
     shown_ = false;
   }
   void drawProgress() {
-    if (!console_.isTerminal()) return;
+    if (!console_.isTerminal() || console_.isQuiet()) return;
     clearProgress();
     std::string line = "[";
     line.append(std::to_string(done_)).append("/").append(std::to_string(total_)).append("] ").append(current_);
@@ -170,68 +170,139 @@ FolderScan scanFolder(const std::string& folder) {
   }
   std::sort(scan.entries.begin(), scan.entries.end(),
             [](const BatchEntry& a, const BatchEntry& b) { return a.relative < b.relative; });
-
-  // Two models whose LTA files would be one file: the first in order writes it.
-  std::map<std::string, const BatchEntry*> writers;
-  for (BatchEntry& e : scan.entries) {
-    if (!e.failure.empty()) continue;
-    auto [at, isNew] = writers.emplace(fileNameKey(outputPathFor(e.relative)), &e);
-    if (!isNew) e.failure = at->second->relative + " already writes " + outputPathFor(at->second->relative);
-  }
   return scan;
 }
 
-int runBatch(const std::string& folder, const Options& options, Console& console) {
-  FolderScan scan = scanFolder(folder);
-  if (!scan.topFolderReason.empty()) {
-    console.text("Cannot read folder " + folder + ": " + scan.topFolderReason + "\n");
-    console.flush();
-    return EXIT_USAGE;
-  }
-  const std::vector<BatchEntry>& entries = scan.entries;
-  if (entries.empty()) {
-    console.text("No .ltb file found in " + folder + "\n");
-    console.flush();
-    return EXIT_USAGE;
-  }
-  unsigned jobs = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, entries.size()));
+namespace {
 
-  BatchConsole shared(console, entries.size());
+// One file of the run: what to read, what its line shows, where it writes.
+struct BatchJob {
+  std::string path;     // the input to read
+  std::string shown;    // the input as its line names it
+  OutputPaths outputs;  // where it writes
+  std::string shownLta;
+  std::string failure;  // why it cannot be converted, when it cannot
+};
+
+// The OK or FAILED line of a job (without its line end).
+std::string resultLine(const BatchJob& job, const FileResult& r) {
+  if (r.status != EXIT_OK) return "FAILED " + job.shown + ": " + r.message;
+  std::string line = "OK    " + job.shown + " -> " + job.shownLta;
+  if (!r.layout.empty()) line += " (" + r.layout + ")";
+  return line;
+}
+
+// The closing lines of the run.
+std::string summaryText(std::size_t converted, std::size_t failed) {
+  return "Converted: " + std::to_string(converted) + ", Failed: " + std::to_string(failed) + "\n";
+}
+
+// A model of a folder input. A single folder's lines name the files
+// relative to it, as do the LTA files beside them; with several inputs each
+// line names the path.
+BatchJob folderJob(const std::string& folder, const BatchEntry& entry, bool alone, const std::string& outputFolder) {
+  BatchJob job;
+  job.path = joinPath(folder, entry.relative);
+  job.shown = alone ? entry.relative : job.path;
+  job.failure = entry.failure;
+  if (outputFolder.empty()) {
+    job.outputs = outputsBeside(job.path);
+    job.shownLta = outputPathFor(job.shown);
+  } else {
+    job.outputs = outputsBelow(outputFolder, entry.relative);
+    job.shownLta = job.outputs.lta;
+  }
+  return job;
+}
+
+// A model given by name: its own line, its LTA file beside it or below -out as its file name.
+BatchJob fileJob(const std::string& path, const std::string& outputFolder) {
+  BatchJob job;
+  job.path = job.shown = path;
+  job.failure = unreadableReason(path);
+  job.outputs = outputFolder.empty() ? outputsBeside(path) : outputsBelow(outputFolder, fileNamePart(path));
+  job.shownLta = job.outputs.lta;
+  return job;
+}
+
+// The same LTA file for two models, however the paths are written.
+std::string outputKey(const std::string& lta) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(toPath(lta), ec);
+  return fileNameKey(genericPathText((ec ? toPath(lta) : absolute).lexically_normal()));
+}
+
+}  // namespace
+
+int runBatch(const std::vector<std::string>& inputs, const Options& options, const std::string& outputFolder,
+             Console& console) {
+  const bool alone = inputs.size() == 1;
+  std::vector<BatchJob> jobs;
+  std::string folders;  // the folder inputs, for the message when none holds a model
+  for (const std::string& input : inputs) {
+    if (!isFolder(input)) {
+      jobs.push_back(fileJob(input, outputFolder));
+      continue;
+    }
+    FolderScan scan = scanFolder(input);
+    if (!scan.topFolderReason.empty()) {
+      if (alone) {
+        console.alert("Cannot read folder " + input + ": " + scan.topFolderReason + "\n");
+        console.flush();
+        return EXIT_USAGE;
+      }
+      BatchJob job;
+      job.shown = input;
+      job.failure = scan.topFolderReason;
+      jobs.push_back(job);
+      continue;
+    }
+    folders += (folders.empty() ? "" : ", ") + input;
+    for (const BatchEntry& entry : scan.entries) jobs.push_back(folderJob(input, entry, alone, outputFolder));
+  }
+  if (jobs.empty()) {
+    console.alert("No .ltb file found in " + folders + "\n");
+    console.flush();
+    return EXIT_USAGE;
+  }
+  // Two models whose LTA files would be one file: the first in order writes it.
+  std::map<std::string, const BatchJob*> writers;
+  for (BatchJob& job : jobs) {
+    if (!job.failure.empty()) continue;
+    auto [at, isNew] = writers.emplace(outputKey(job.outputs.lta), &job);
+    if (!isNew) job.failure = at->second->shown + " already writes " + at->second->shownLta;
+  }
+
+  unsigned workers = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  workers = static_cast<unsigned>(std::min<std::size_t>(workers, jobs.size()));
+
+  BatchConsole shared(console, jobs.size());
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> failed{0};
   // Each worker owns everything of the file it converts: options, console,
   // model and files. Nothing mutable is shared but the two counters.
   auto worker = [&]() {
-    for (std::size_t i = next++; i < entries.size(); i = next++) {
-      const BatchEntry& entry = entries[i];
-      const std::string& relative = entry.relative;
-      shared.started(relative);
-      if (!entry.failure.empty()) {
-        ++failed;
-        shared.finished("FAILED " + relative + ": " + entry.failure + "\n");
-        continue;
-      }
-      std::string path = joinPath(folder, relative);
-      Console own(Console::Mode::Capture);
-      FileResult r = convertOne(path, options, own, "");
-      if (options.debug) writeConsoleFile(path + "_Console.txt", own.captured());
-      std::string line;
-      if (r.status == EXIT_OK) {
-        line = "OK    " + relative + " -> " + outputPathFor(relative);
-        if (!r.layout.empty()) line += " (" + r.layout + ")";
+    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+      const BatchJob& job = jobs[i];
+      shared.started(job.shown);
+      FileResult r;
+      if (!job.failure.empty()) {
+        r.status = EXIT_USAGE;
+        r.message = job.failure;
       } else {
-        ++failed;
-        line = "FAILED " + relative + ": " + r.message;
+        Console own(Console::Mode::Capture);
+        r = convertOne(job.path, options, own, "", job.outputs);
+        if (options.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured());
       }
-      shared.finished(line + "\n");
+      if (r.status != EXIT_OK) ++failed;
+      shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK);
     }
   };
   // A system that refuses more threads (a process limit) leaves the work to
   // the workers that started; the calling thread is always one of them.
   std::vector<std::thread> threads;
-  threads.reserve(jobs);
-  for (unsigned t = 1; t < jobs; ++t) {
+  threads.reserve(workers);
+  for (unsigned t = 1; t < workers; ++t) {
     try {
       threads.emplace_back(worker);
     } catch (const std::system_error&) {
@@ -243,7 +314,7 @@ int runBatch(const std::string& folder, const Options& options, Console& console
   shared.close();
 
   std::size_t bad = failed.load();
-  console.text("Converted: " + std::to_string(entries.size() - bad) + ", Failed: " + std::to_string(bad) + "\n");
+  console.alert(summaryText(jobs.size() - bad, bad));
   console.flush();
   return bad == 0 ? EXIT_OK : EXIT_BATCH_FAILED;
 }

@@ -27,13 +27,16 @@ struct FolderScan {
 // The .ltb files below folder (any letter case, recursively; links to files
 // followed, links to folders not), and as failures with the system's reason:
 // folders and .ltb files that cannot be read, .ltb links that lead nowhere or
-// in a loop, and every model after the first whose LTA file would be the same
-// file (compared as this system compares file names).
+// in a loop.
 FolderScan scanFolder(const std::string& folder);
 
-// Converts each model as a single run would, options.jobs at a time, with one
-// result line per file. Returns 0 when all converted, 5 when any failed and 1
-// when there was nothing to convert.
-int runBatch(const std::string& folder, const Options& options, Console& console);
+// Converts every model of inputs (files, and the models below folders, in
+// the order given) as a single run would, options.jobs at a time, with one
+// result line per file; with outputFolder (-out) the LTA files and dumps go
+// below it. Every model after the first whose LTA file would be the same
+// file (compared as this system compares file names) fails. Returns 0 when
+// all converted, 5 when any failed and 1 when there was nothing to convert.
+int runBatch(const std::vector<std::string>& inputs, const Options& options, const std::string& outputFolder,
+             Console& console);
 
 }  // namespace korvex

@@ -29,6 +29,24 @@ constexpr std::string_view USAGE =
     "\n\t \"-no_lods\"  doest output LoD's \n\t \"-none\"  doest output anything [use with debugging] \n\t "
     "\"-debug\" turns file debugging on \n\nPress Any Key To Continue...\n";
 
+// --help prints the usage text without the line that asks for a key, as it
+// waits for none, then the options korvex adds.
+constexpr std::string_view PRESS_ANY_KEY = "Press Any Key To Continue...\n";
+constexpr std::string_view MORE_OPTIONS =
+    "korvex options:\n"
+    "  -auto       find the game layout by trying each one (recommended for your own models)\n"
+    "  -jobs N     convert N files at a time in folder mode (default: one per core)\n"
+    "  -o PATH     write the LTA file of the one model to PATH\n"
+    "  -out DIR    write every LTA file and dump below the folder DIR\n"
+    "  -quiet      print only failures, warnings and the last line\n"
+    "  -no_wset    the same as -no_wsets\n"
+    "  -h, --help  print this text;  --version  print the version\n"
+    "Models and folders named after the first are converted too, as a folder is.\n";
+
+#ifndef KORVEX_VERSION
+#error "KORVEX_VERSION comes from the project version in CMakeLists.txt"
+#endif
+
 // Waits for a line: one character, then up to 80 more up to the line end.
 void waitForLine(std::FILE* input) {
   if (input == nullptr) return;
@@ -46,16 +64,16 @@ void countLine(Console& console, std::string_view label, std::uint64_t count) {
 }
 
 int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
-  console.text(ERROR_BANNER);
-  console.text("No layout fits this model:\n");
+  console.alert(ERROR_BANNER);
+  console.alert("No layout fits this model:\n");
   int status = choice.trials.empty() ? EXIT_END_OF_FILE : choice.trials.front().status;
   for (const LayoutTrial& t : choice.trials) {
     std::string message = t.message;
     if (!message.empty() && message.back() == '\n') message.pop_back();
-    console.text("  " + layoutOptionWords(t.profile) + ": " + message + "\n");
+    console.alert("  " + layoutOptionWords(t.profile) + ": " + message + "\n");
     if (t.status == EXIT_END_OF_FILE) status = EXIT_END_OF_FILE;
   }
-  console.text(ERROR_HINT);
+  console.alert(ERROR_HINT);
   console.flush();
   return status;
 }
@@ -63,9 +81,9 @@ int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
 }  // namespace
 
 void printStop(Console& console, const Stop& stop) {
-  console.text(ERROR_BANNER);
-  console.text(stop.message());
-  if (stop.hint()) console.text(ERROR_HINT);
+  console.alert(ERROR_BANNER);
+  console.alert(stop.message());
+  if (stop.hint()) console.alert(ERROR_HINT);
   console.flush();
 }
 
@@ -81,6 +99,20 @@ void printSummary(const Model& model, const Options& options, Console& console) 
 }
 
 int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input) {
+  if (args.size() >= 2 && (args[1] == "-h" || args[1] == "--help")) {
+    console.text(BANNER);
+    console.text(USAGE.substr(0, USAGE.size() - PRESS_ANY_KEY.size()));
+    console.text(MORE_OPTIONS);
+    return EXIT_OK;
+  }
+  if (args.size() >= 2 && args[1] == "--version") {
+    console.text("korvex " KORVEX_VERSION "\n");
+    return EXIT_OK;
+  }
+  // Option warnings follow the "Layout: " line of -auto, so they are held back.
+  Console optionText(Console::Mode::Capture);
+  CommandLine line = parseCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), optionText);
+  console.setQuiet(line.quiet);
   console.text(BANNER);
   if (args.size() < 2) {
     console.text(USAGE);
@@ -88,19 +120,25 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     waitForLine(input);
     return EXIT_USAGE;
   }
-  // Option warnings follow the "Layout: " line of -auto, so they are held back.
-  Options options;
-  Console optionText(Console::Mode::Capture);
-  parseOptions(std::vector<std::string>(args.begin() + 2, args.end()), options, optionText);
-  const std::string& path = args[1];
-  if (isFolder(path)) {
-    console.text(optionText.captured());
-    return runBatch(path, options, console);
+  if (!line.error.empty()) {
+    console.alert(optionText.captured());
+    console.alert(line.error + "\n");
+    console.flush();
+    return EXIT_USAGE;
   }
-  return convertOne(path, options, console, optionText.captured()).status;
+  const std::string& path = line.inputs.front();
+  if (line.inputs.size() > 1 || isFolder(path)) {
+    console.alert(optionText.captured());
+    return runBatch(line.inputs, line.options, line.outputFolder, console);
+  }
+  OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
+                        : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
+                                                     : outputsBeside(path);
+  return convertOne(path, line.options, console, optionText.captured(), outputs).status;
 }
 
-FileResult convertOne(const std::string& path, Options options, Console& console, const std::string& heldText) {
+FileResult convertOne(const std::string& path, Options options, Console& console, const std::string& heldText,
+                      const OutputPaths& outputs) {
   std::string layout;
   LayoutChoice choice;
   if (options.autoLayout) {
@@ -109,7 +147,7 @@ FileResult convertOne(const std::string& path, Options options, Console& console
     if (file.isOpen()) {
       choice = chooseLayout(file, options);
       if (!choice.found) {
-        console.text(heldText);
+        console.alert(heldText);
         FileResult r;
         r.status = printNoLayoutFits(choice, console);
         r.message = "No layout fits this model";
@@ -120,30 +158,31 @@ FileResult convertOne(const std::string& path, Options options, Console& console
       console.text("Layout: " + layout + "\n");
     }
   }
-  console.text(heldText);
+  console.alert(heldText);
   FileResult r;
   if (choice.model) {
-    choice.model->inputPath = path;
-    r = convertFile(path, options, console, &*choice.model, choice.readerText);
+    choice.model->inputPath = outputs.dumpBase;
+    r = convertFile(path, options, console, outputs, &*choice.model, choice.readerText);
   } else {
-    r = convertFile(path, options, console);
+    r = convertFile(path, options, console, outputs);
   }
   r.layout = layout;
   return r;
 }
 
-FileResult convertFile(const std::string& inputPath, Options options, Console& console, const Model* read,
-                       std::string_view readerText) {
+FileResult convertFile(const std::string& path, Options options, Console& console, const OutputPaths& outputs,
+                       const Model* read, std::string_view readerText) {
   FileResult result;
-  std::string path = inputPath;
   std::optional<Stop> stop = runGuarded([&] {
     Model own;
+    // The dumps are written while reading, so their folder must exist first.
+    if (options.debug && read == nullptr) createParentFolders(outputs.dumpBase);
     if (read != nullptr) {
       // Read already (by the -auto trial): its console text stands in for the reading.
       printTryingToOpen(path, options.profile, console);
       console.text("Success... Continuing\n");
       console.text(readerText);
-    } else if (readLtbFile(path, own, options, console)) {
+    } else if (readLtbFile(path, own, options, console, outputs.dumpBase)) {
       result.status = EXIT_USAGE;
       result.message = "Failed!... Closing";
       return;
@@ -151,14 +190,13 @@ FileResult convertFile(const std::string& inputPath, Options options, Console& c
     const Model& model = read != nullptr ? *read : own;
     printSummary(model, options, console);
     console.text("Saving to LTA... \n");
-    writeLtaFile(path, model, options, console);
+    writeLtaFile(path, outputs.lta, model, options, console);
     console.text(" =============================== \n");
-    console.text("Finished Decompiling:   ");
-    console.text(path);
-    console.text(" \n \n");
+    console.alert("Finished Decompiling:   " + outputs.lta + " \n");
+    console.text(" \n");
     console.flush();
     result.status = EXIT_OK;
-    result.outputPath = path;
+    result.outputPath = outputs.lta;
   });
   if (stop) {
     printStop(console, *stop);

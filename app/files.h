@@ -31,15 +31,41 @@ class InputFile {
 
 // Reads the file at path into model. Returns true only when the file cannot
 // be opened (after printing "Failed!... Closing"); every other failure is a
-// Stop. Adds the detected game to options.profile when none was named.
-bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console);
+// Stop. Adds the detected game to options.profile when none was named. The
+// dumps of -debug are named after dumpBase (empty: after path).
+bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console,
+                 const std::string& dumpBase = {});
 
 // The input path with its last three bytes replaced by "lta" (".lta"
 // appended to a path shorter than three bytes).
 std::string outputPathFor(const std::string& inputPath);
 
-// Writes the document to the output file of path, atomically, and changes
-// path to the output path. Failures are Stops with exit status 4.
-void writeLtaFile(std::string& path, const Model& model, const Options& options, Console& console);
+// Where one conversion writes: the LTA file, and the path whose name the
+// dumps (and folder mode's console file) extend.
+struct OutputPaths {
+  std::string lta;
+  std::string dumpBase;
+};
+
+// Beside the input, as without -o and -out.
+OutputPaths outputsBeside(const std::string& inputPath);
+// -o PATH: the LTA file at ltaPath, the dumps beside it after the input's file name.
+OutputPaths outputsAt(const std::string& inputPath, const std::string& ltaPath);
+// -out DIR: the input's relative path (a folder's model) or its file name
+// (a single input), below folder.
+OutputPaths outputsBelow(const std::string& folder, const std::string& relative);
+
+// The last part of a path, after its last separator.
+std::string fileNamePart(const std::string& path);
+// folder and relative ("/" separated) as one path, with one separator between.
+std::string joinPath(const std::string& folder, const std::string& relative);
+
+// Creates the folders above path that are missing; false when that fails.
+bool createParentFolders(const std::string& path);
+
+// Writes the document to output, atomically, never onto the input file.
+// Failures are Stops with exit status 4.
+void writeLtaFile(const std::string& inputPath, const std::string& output, const Model& model,
+                  const Options& options, Console& console);
 
 }  // namespace korvex

@@ -1,7 +1,11 @@
 #include "app/options.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "model/model.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace korvex {
 
@@ -29,7 +33,7 @@ bool applyOption(const std::string& a, Options& o) {
     o.withSockets = false;
   } else if (a == "-no_child") {
     o.withChildModels = false;
-  } else if (a == "-no_wsets") {
+  } else if (a == "-no_wsets" || a == "-no_wset") {  // the usage text names it without the "s"
     o.withWeightSets = false;
   } else if (a == "-none") {
     o.withLods = o.withAnims = o.withSockets = o.withChildModels = o.withWeightSets = false;
@@ -56,21 +60,80 @@ bool parseJobs(const std::string& s, unsigned& jobs) {
   return true;
 }
 
-}  // namespace
+// An existing file or folder (also through a link).
+bool namesSomething(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(toPath(path), ec);
+}
 
-void parseOptions(const std::vector<std::string>& args, Options& options, Console& console) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
+bool namesFolder(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(toPath(path), ec);
+}
+
+// Applies args[from..] to line. With inputs, a word that does not begin with
+// "-" and names something is one more input.
+void applyArguments(const std::vector<std::string>& args, std::size_t from, bool inputs, CommandLine& line,
+                    Console& console) {
+  for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-jobs" && i + 1 < args.size() && parseJobs(args[i + 1], options.jobs)) {
+    if (a == "-jobs" && i + 1 < args.size() && parseJobs(args[i + 1], line.options.jobs)) {
       ++i;
       continue;
     }
-    if (!applyOption(a, options)) {
+    if (a == "-o" || a == "-out") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        if (line.error.empty()) {
+          line.error = a == "-o" ? "-o needs the path of the LTA file after it" : "-out needs a folder after it";
+        }
+        continue;
+      }
+      (a == "-o" ? line.outputFile : line.outputFolder) = args[++i];
+      continue;
+    }
+    if (a == "-quiet") {
+      line.quiet = true;
+      continue;
+    }
+    if (inputs && !a.empty() && a[0] != '-' && namesSomething(a)) {
+      line.inputs.push_back(a);
+      continue;
+    }
+    if (!applyOption(a, line.options)) {
       console.text("Unknown Argument: ");
       console.text(a);
       console.text(", Ignoring\n");
     }
   }
+}
+
+}  // namespace
+
+void parseOptions(const std::vector<std::string>& args, Options& options, Console& console) {
+  CommandLine line;
+  line.options = options;
+  applyArguments(args, 0, false, line, console);
+  options = line.options;
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& args, Console& console) {
+  CommandLine line;
+  if (args.empty()) return line;
+  line.inputs.push_back(args[0]);
+  applyArguments(args, 1, true, line, console);
+  if (!line.error.empty()) return line;
+  if (!line.outputFile.empty()) {
+    if (line.inputs.size() > 1 || namesFolder(line.inputs[0])) {
+      line.error = "-o writes the LTA file of one model; for a folder or several models use -out DIR";
+    } else if (namesFolder(line.outputFile)) {
+      line.error = "-o " + line.outputFile + " is a folder; give the path of the LTA file, or use -out DIR";
+    }
+  }
+  if (line.error.empty() && !line.outputFolder.empty() && namesSomething(line.outputFolder) &&
+      !namesFolder(line.outputFolder)) {
+    line.error = "-out " + line.outputFolder + " is not a folder";
+  }
+  return line;
 }
 
 }  // namespace korvex

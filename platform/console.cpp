@@ -66,6 +66,10 @@ Console::~Console() {
 }
 
 void Console::text(std::string_view s) {
+  if (!quiet_) alert(s);
+}
+
+void Console::alert(std::string_view s) {
   if (mode_ == Mode::Silent) return;
   for (char c : s) {
     if (c == '\n') {
@@ -119,7 +123,7 @@ CursorPosition Console::cursor() {
 }
 
 void Console::moveCursor(const CursorPosition& to) {
-  if (mode_ != Mode::Stdout) return;
+  if (mode_ != Mode::Stdout || quiet_) return;
 #ifdef _WIN32
   flush();
   if (to.consoleX >= 0) {

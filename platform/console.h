@@ -30,9 +30,17 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   void text(std::string_view s);
+  // Text that says something went wrong (stops, failures, warnings) or the
+  // run's last line: written even when quiet.
+  void alert(std::string_view s);
   void u32(std::uint32_t v);
   void i32(std::int32_t v);
   void flush();
+
+  // -quiet: text() drops everything and the cursor stays where it is; only
+  // alert() writes.
+  void setQuiet(bool quiet) { quiet_ = quiet; }
+  bool isQuiet() const { return quiet_; }
 
   // Treat the output as a terminal or not (tests); by default it is detected.
   void setTerminal(bool terminal) { terminal_ = terminal; }
@@ -49,6 +57,7 @@ class Console {
  private:
   Mode mode_;
   bool terminal_ = false;
+  bool quiet_ = false;
   std::string buffer_;
   std::string captured_;
   std::uint64_t line_ = 0;

@@ -71,9 +71,11 @@ TEST(CommandLine, OptionTable) {
       {{"-no_bones", "-all"}, 0, false, true, true, true, true, true, false, ""},
       {{"-no_lods", "-no_anims", "-no_sockets"}, 0, true, false, false, false, true, true, false, ""},
       {{"-no_child", "-no_wsets", "-debug", "-debug"}, 0, true, true, true, true, false, false, true, ""},
-      {{"-no_wset", "-VIEW", "-viewx", "view"},
+      // The usage text's spelling of -no_wsets.
+      {{"-no_wset"}, 0, true, true, true, true, true, false, false, ""},
+      {{"-NO_WSET", "-VIEW", "-viewx", "view"},
        0, true, true, true, true, true, true, false,
-       "Unknown Argument: -no_wset, Ignoring\nUnknown Argument: -VIEW, Ignoring\n"
+       "Unknown Argument: -NO_WSET, Ignoring\nUnknown Argument: -VIEW, Ignoring\n"
        "Unknown Argument: -viewx, Ignoring\nUnknown Argument: view, Ignoring\n"},
   };
   for (const Case& c : cases) {
