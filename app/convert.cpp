@@ -40,7 +40,8 @@ constexpr std::string_view MORE_OPTIONS =
     "  -out DIR    write every LTA file and dump below the folder DIR\n"
     "  -quiet      print only failures, warnings and the last line\n"
     "  -no_wset    the same as -no_wsets\n"
-    "  -h, --help  print this text;  --version  print the version\n"
+    "  -h, --help  print this text (as the first argument)\n"
+    "  --version   print the version (as the first argument)\n"
     "Models and folders named after the first are converted too, as a folder is.\n";
 
 #ifndef KORVEX_VERSION

@@ -86,6 +86,7 @@ void applyArguments(const std::vector<std::string>& args, std::size_t from, bool
         if (line.error.empty()) {
           line.error = a == "-o" ? "-o needs the path of the LTA file after it" : "-out needs a folder after it";
         }
+        ++i;  // an empty value is taken too
         continue;
       }
       (a == "-o" ? line.outputFile : line.outputFolder) = args[++i];
