@@ -40,16 +40,6 @@ std::string joinPath(const std::string& folder, const std::string& relative) {
   return folder + "/" + relative;
 }
 
-// The system's text for an error, without the line end some systems add.
-std::string systemReason(const std::error_code& ec) {
-  std::string reason = ec.message();
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
-                             reason.back() == '.')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "error " + std::to_string(ec.value()) : reason;
-}
-
 // Empty when the file opens for reading, else the system's reason.
 std::string unreadableReason(const std::string& path) {
   errno = 0;
@@ -58,8 +48,7 @@ std::string unreadableReason(const std::string& path) {
     std::fclose(f);
     return std::string();
   }
-  int error = errno != 0 ? errno : EACCES;
-  return systemReason(std::error_code(error, std::generic_category()));
+  return systemReason(errno != 0 ? errno : EACCES);
 }
 
 void writeConsoleFile(const std::string& path, const std::string& text) {
@@ -200,6 +189,8 @@ int runBatch(const std::string& folder, const Options& options, Console& console
   BatchConsole shared(console, entries.size());
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> failed{0};
+  // Which entries failed, each written by the one worker that converts it.
+  std::vector<char> failures(entries.size(), false);
   // Each worker owns everything of the file it converts: options, console,
   // model and files. Nothing mutable is shared but the two counters.
   auto worker = [&]() {
@@ -209,6 +200,7 @@ int runBatch(const std::string& folder, const Options& options, Console& console
       shared.started(relative);
       if (!entry.failure.empty()) {
         ++failed;
+        failures[i] = true;
         shared.finished("FAILED " + relative + ": " + entry.failure + "\n");
         continue;
       }
@@ -220,9 +212,11 @@ int runBatch(const std::string& folder, const Options& options, Console& console
       if (r.status == EXIT_OK) {
         line = "OK    " + relative + " -> " + outputPathFor(relative);
         if (!r.layout.empty()) line += " (" + r.layout + ")";
+        if (r.incomplete) line += " (incomplete)";
       } else {
         ++failed;
         line = "FAILED " + relative + ": " + r.message;
+        failures[i] = true;
       }
       shared.finished(line + "\n");
     }
@@ -244,6 +238,13 @@ int runBatch(const std::string& folder, const Options& options, Console& console
 
   std::size_t bad = failed.load();
   console.text("Converted: " + std::to_string(entries.size() - bad) + ", Failed: " + std::to_string(bad) + "\n");
+  // The failed files once more, so that they need not be found among the OK lines.
+  if (bad != 0) {
+    console.text("Failed:\n");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (failures[i]) console.text(entries[i].relative + "\n");
+    }
+  }
   console.flush();
   return bad == 0 ? EXIT_OK : EXIT_BATCH_FAILED;
 }

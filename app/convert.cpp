@@ -143,10 +143,14 @@ FileResult convertFile(const std::string& inputPath, Options options, Console& c
       printTryingToOpen(path, options.profile, console);
       console.text("Success... Continuing\n");
       console.text(readerText);
-    } else if (readLtbFile(path, own, options, console)) {
-      result.status = EXIT_USAGE;
-      result.message = "Failed!... Closing";
-      return;
+    } else {
+      LtbRead ltb = readLtbFile(path, own, options, console);
+      if (!ltb.opened) {
+        result.status = EXIT_USAGE;
+        result.message = ltb.reason;
+        return;
+      }
+      result.incomplete = ltb.incomplete;
     }
     const Model& model = read != nullptr ? *read : own;
     printSummary(model, options, console);

@@ -28,6 +28,7 @@ struct FileResult {
   std::string message;     // the stop's message without its line end, on failure
   std::string outputPath;  // the LTA file, on success
   std::string layout;      // with -auto: the layout chosen ("Tron 2.0 view model")
+  bool incomplete = false;  // converted, but the file ends inside the last value read
 };
 
 // Converts one file as a single run does after the options are known, with
