@@ -101,6 +101,7 @@ TEST(Driver, InputThatCannotBeOpenedSaysWhy) {
   writeFile(dir.file("plain"), {1});
   openUp(dir.path());
   chmod(dir.file("locked.ltb").c_str(), 0);
+  ASSERT_EQ(mkfifo(dir.file("pipe.ltb").c_str(), 0644), 0);
   struct Case {
     std::string path;
     std::string reason;
@@ -111,6 +112,7 @@ TEST(Driver, InputThatCannotBeOpenedSaysWhy) {
       {dir.file("missing.ltb"), "No such file or directory", false, false},
       {dir.file("locked.ltb"), "Permission denied", true, false},
       {dir.file("plain/m.ltb"), "Not a directory", false, true},
+      {dir.file("pipe.ltb"), "Not a regular file", false, true},  // opening it would wait for a writer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -127,7 +129,7 @@ TEST(Driver, InputThatCannotBeOpenedSaysWhy) {
   EXPECT_EQ(r.out, BANNER +
                        "Trying to Open: -debug as a model \nFailed!... Closing\nCould not open -debug: No such file or "
                        "directory\n");
-  EXPECT_EQ(dir.list(), (std::vector<std::string>{"locked.ltb", "plain"}));
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"locked.ltb", "pipe.ltb", "plain"}));
 }
 
 TEST(Driver, FileCutInsideTheHeaderStopsAtTheEndOfFile) {
