@@ -189,10 +189,11 @@ int runBatch(const std::string& folder, const Options& options, Console& console
   BatchConsole shared(console, entries.size());
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> failed{0};
-  // Which entries failed, each written by the one worker that converts it.
+  // Which entries failed: each element is written by the one worker that takes its entry.
   std::vector<char> failures(entries.size(), false);
   // Each worker owns everything of the file it converts: options, console,
-  // model and files. Nothing mutable is shared but the two counters.
+  // model and files. Nothing mutable is shared but the two counters and the
+  // failure marks, one per entry.
   auto worker = [&]() {
     for (std::size_t i = next++; i < entries.size(); i = next++) {
       const BatchEntry& entry = entries[i];
