@@ -1,23 +1,38 @@
-# Wraps CMake. `make demo` builds and converts the example model;
-# `make test` builds and runs every test.
+# Wraps CMake. `make demo` builds korvex and converts the example model;
+# `make test` builds and runs every test; `make install` installs korvex.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all build demo test test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile windows test-windows example clean
+.PHONY: all build build-korvex demo install test test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile windows test-windows example clean
 
 all: build
 
-# What the build and the tests need, installed when missing (Debian).
-BUILD_PACKAGES := cmake g++ make libgtest-dev
+# What korvex alone needs, and what the tests add; installed when missing
+# (Debian, as root; anyone else is told the apt-get line).
+KORVEX_PACKAGES := cmake g++ make
+BUILD_PACKAGES := $(KORVEX_PACKAGES) libgtest-dev
 
+# korvex with the tests (every target that runs or uses a test program).
 build:
 	@bash .ci/deps $(BUILD_PACKAGES)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# korvex alone, in the same folder: the tests are configured only when a target
+# above builds them, so GoogleTest is not needed for this.
+build-korvex:
+	@bash .ci/deps $(KORVEX_PACKAGES)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target korvex
+
+demo: build-korvex
 	$(BUILD)/korvex examples/example.ltb
+
+# korvex into $(PREFIX)/bin.
+install: build-korvex
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

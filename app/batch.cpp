@@ -35,16 +35,6 @@ bool hasLtbExtension(const std::string& name) {
   return ext == ".ltb";
 }
 
-// The system's text for an error, without the line end some systems add.
-std::string systemReason(const std::error_code& ec) {
-  std::string reason = ec.message();
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
-                             reason.back() == '.')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "error " + std::to_string(ec.value()) : reason;
-}
-
 // Empty when the file opens for reading, else the system's reason.
 std::string unreadableReason(const std::string& path) {
   errno = 0;
@@ -53,8 +43,7 @@ std::string unreadableReason(const std::string& path) {
     std::fclose(f);
     return std::string();
   }
-  int error = errno != 0 ? errno : EACCES;
-  return systemReason(std::error_code(error, std::generic_category()));
+  return systemReason(errno != 0 ? errno : EACCES);
 }
 
 void writeConsoleFile(const std::string& path, const std::string& text) {
@@ -189,12 +178,18 @@ std::string resultLine(const BatchJob& job, const FileResult& r) {
   if (r.status != EXIT_OK) return "FAILED " + job.shown + ": " + r.message;
   std::string line = "OK    " + job.shown + " -> " + job.shownLta;
   if (!r.layout.empty()) line += " (" + r.layout + ")";
+  if (r.incomplete) line += " (incomplete)";
   return line;
 }
 
-// The closing lines of the run.
-std::string summaryText(std::size_t converted, std::size_t failed) {
-  return "Converted: " + std::to_string(converted) + ", Failed: " + std::to_string(failed) + "\n";
+// The closing lines of the run: the counts, then the failed files once more,
+// so that they need not be found among hundreds of OK lines.
+std::string summaryText(std::size_t converted, const std::vector<std::string>& failed) {
+  std::string text = "Converted: " + std::to_string(converted) + ", Failed: " + std::to_string(failed.size()) + "\n";
+  if (failed.empty()) return text;
+  text += "Failed:\n";
+  for (const std::string& name : failed) text += name + "\n";
+  return text;
 }
 
 // A model of a folder input. A single folder's lines name the files
@@ -279,8 +274,11 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   BatchConsole shared(console, jobs.size());
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> failed{0};
+  // Which jobs failed: each element is written by the one worker that takes its job.
+  std::vector<char> failures(jobs.size(), false);
   // Each worker owns everything of the file it converts: options, console,
-  // model and files. Nothing mutable is shared but the two counters.
+  // model and files. Nothing mutable is shared but the two counters and the
+  // failure marks, one per job.
   auto worker = [&]() {
     for (std::size_t i = next++; i < jobs.size(); i = next++) {
       const BatchJob& job = jobs[i];
@@ -294,7 +292,10 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
         r = convertOne(job.path, options, own, "", job.outputs);
         if (options.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured());
       }
-      if (r.status != EXIT_OK) ++failed;
+      if (r.status != EXIT_OK) {
+        ++failed;
+        failures[i] = true;
+      }
       shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK);
     }
   };
@@ -314,7 +315,11 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   shared.close();
 
   std::size_t bad = failed.load();
-  console.alert(summaryText(jobs.size() - bad, bad));
+  std::vector<std::string> failedNames;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (failures[i]) failedNames.push_back(jobs[i].shown);
+  }
+  console.alert(summaryText(jobs.size() - bad, failedNames));
   console.flush();
   return bad == 0 ? EXIT_OK : EXIT_BATCH_FAILED;
 }

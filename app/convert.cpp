@@ -183,10 +183,14 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
       printTryingToOpen(path, options.profile, console);
       console.text("Success... Continuing\n");
       console.text(readerText);
-    } else if (readLtbFile(path, own, options, console, outputs.dumpBase)) {
-      result.status = EXIT_USAGE;
-      result.message = "Failed!... Closing";
-      return;
+    } else {
+      LtbRead ltb = readLtbFile(path, own, options, console, outputs.dumpBase);
+      if (!ltb.opened) {
+        result.status = EXIT_USAGE;
+        result.message = ltb.reason;
+        return;
+      }
+      result.incomplete = ltb.incomplete;
     }
     const Model& model = read != nullptr ? *read : own;
     printSummary(model, options, console);

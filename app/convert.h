@@ -26,9 +26,10 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
 
 struct FileResult {
   int status = 0;
-  std::string message;     // the stop's message without its line end, on failure
+  std::string message;     // on failure: the stop's message without its line end, or why the input did not open
   std::string outputPath;  // the LTA file, on success
   std::string layout;      // with -auto: the layout chosen ("Tron 2.0 view model")
+  bool incomplete = false;  // converted, but the file ends inside the last value read
 };
 
 // Converts one file as a single run does after the options are known, with

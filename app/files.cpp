@@ -1,5 +1,6 @@
 #include "app/files.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -12,13 +13,46 @@
 
 namespace korvex {
 
+std::string systemReason(const std::error_code& ec) {
+  std::string reason = ec.message();
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
+                             reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason.empty() ? "error " + std::to_string(ec.value()) : reason;
+}
+
+std::string systemReason(int errnoValue) { return systemReason(std::error_code(errnoValue, std::generic_category())); }
+
 InputFile::InputFile(const std::string& path) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  std::filesystem::path p = toPath(path);
-  if (!std::filesystem::is_regular_file(p, ec)) return;
-  std::uintmax_t size = std::filesystem::file_size(p, ec);
-  if (ec) return;
+  fs::path p = toPath(path);
+  // Only a regular file is opened: a FIFO or a device would block or never end.
+  fs::file_status status = fs::status(p, ec);
+  if (ec || status.type() == fs::file_type::not_found) {
+    reason_ = ec ? systemReason(ec) : systemReason(ENOENT);
+    return;
+  }
+  if (status.type() == fs::file_type::directory) {
+    reason_ = systemReason(EISDIR);
+    return;
+  }
+  if (status.type() != fs::file_type::regular) {
+    reason_ = "Not a regular file";
+    return;
+  }
+  std::uintmax_t size = fs::file_size(p, ec);
+  if (ec) {
+    reason_ = systemReason(ec);
+    return;
+  }
+  errno = 0;
   file_ = openFile(path, "rb");
+  if (file_ == nullptr) {
+    reason_ = systemReason(errno != 0 ? errno : EACCES);
+    return;
+  }
   size_ = size;
 }
 
@@ -26,20 +60,27 @@ InputFile::~InputFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console,
-                 const std::string& dumpBase) {
+LtbRead readLtbFile(const std::string& path, Model& model, Options& options, Console& console,
+                    const std::string& dumpBase) {
   model.inputPath = dumpBase.empty() ? path : dumpBase;
   printTryingToOpen(path, options.profile, console);
 
+  LtbRead read;
   InputFile file(path);
   if (!file.isOpen()) {
+    read.reason = file.reason();
     console.alert("Failed!... Closing\n");
-    return true;
+    console.alert("Could not open " + path + ": " + read.reason + "\n");
+    return read;
   }
+  read.opened = true;
   console.text("Success... Continuing\n");
   ByteReader in(file.file(), file.size());
   readLtbBytes(in, model, options, console);
-  return false;
+  // The last read ran past the end and no read came after it to stop the run.
+  read.incomplete = in.endOfFile();
+  if (read.incomplete) console.alert(INCOMPLETE_WARNING);
+  return read;
 }
 
 std::string outputPathFor(const std::string& inputPath) {
@@ -84,12 +125,17 @@ OutputPaths outputsBelow(const std::string& folder, const std::string& relative)
   return {outputPathFor(dumpBase), dumpBase};
 }
 
-bool createParentFolders(const std::string& path) {
+bool createParentFolders(const std::string& path, std::error_code& ec) {
+  ec.clear();
   std::filesystem::path folder = toPath(path).parent_path();
   if (folder.empty()) return true;
-  std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return !ec;
+}
+
+bool createParentFolders(const std::string& path) {
+  std::error_code ec;
+  return createParentFolders(path, ec);
 }
 
 void writeLtaFile(const std::string& inputPath, const std::string& output, const Model& model,
@@ -97,14 +143,19 @@ void writeLtaFile(const std::string& inputPath, const std::string& output, const
   if (sameFile(inputPath, output)) {
     throw Stop("Output would overwrite the input file: " + output + "\n", EXIT_WRITE_FAILED, false);
   }
-  Stop writeFailed("Could not write the LTA file: " + output + "\n", EXIT_WRITE_FAILED, false);
-  if (!createParentFolders(output)) throw writeFailed;
+  auto writeFailed = [&](int error) {
+    return Stop("Could not write the LTA file: " + output + ": " + systemReason(error) + "\n", EXIT_WRITE_FAILED,
+                false);
+  };
+  std::error_code folderError;
+  if (!createParentFolders(output, folderError)) throw writeFailed(folderError.value());
   TempFile temp(output);
-  if (!temp.isOpen()) throw writeFailed;
+  if (!temp.isOpen()) throw writeFailed(temp.error());
   FileSink sink(temp.file(), TEXT_FILES_USE_CRLF);
   writeLtaDocument(sink, model, options, console);
   sink.flush();
-  if (!sink.ok() || !temp.commit()) throw writeFailed;
+  if (!sink.ok()) throw writeFailed(sink.error());
+  if (!temp.commit()) throw writeFailed(temp.error());
 }
 
 }  // namespace korvex

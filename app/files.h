@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "model/model.h"
 #include "model/options.h"
@@ -12,6 +14,11 @@
 namespace korvex {
 
 class Console;
+
+// The system's text for an error ("Permission denied"), without the full
+// stop or line end that some systems add.
+std::string systemReason(const std::error_code& ec);
+std::string systemReason(int errnoValue);
 
 // An LTB file opened for reading: a regular file and its size.
 class InputFile {
@@ -23,18 +30,33 @@ class InputFile {
   bool isOpen() const { return file_ != nullptr; }
   std::FILE* file() const { return file_; }
   std::uint64_t size() const { return size_; }
+  // Why the file is not open ("No such file or directory"); empty when it is.
+  const std::string& reason() const { return reason_; }
 
  private:
   std::FILE* file_ = nullptr;
   std::uint64_t size_ = 0;
+  std::string reason_;
 };
 
-// Reads the file at path into model. Returns true only when the file cannot
-// be opened (after printing "Failed!... Closing"); every other failure is a
-// Stop. Adds the detected game to options.profile when none was named. The
-// dumps of -debug are named after dumpBase (empty: after path).
-bool readLtbFile(const std::string& path, Model& model, Options& options, Console& console,
-                 const std::string& dumpBase = {});
+// What readLtbFile found besides the model.
+struct LtbRead {
+  bool opened = false;
+  std::string reason;       // why the file could not be opened
+  bool incomplete = false;  // the file ends inside the last value read
+};
+
+constexpr std::string_view INCOMPLETE_WARNING =
+    "Warning: the file ends inside the last value read; it is converted incomplete.\n";
+
+// Reads the file at path into model. A file that cannot be opened is no Stop:
+// "Failed!... Closing" and "Could not open PATH: REASON" are printed and
+// opened stays false; every other failure is a Stop. A file that ends inside
+// the last value read converts, with INCOMPLETE_WARNING printed after the
+// reading. Adds the detected game to options.profile when none was named.
+// The dumps of -debug are named after dumpBase (empty: after path).
+LtbRead readLtbFile(const std::string& path, Model& model, Options& options, Console& console,
+                    const std::string& dumpBase = {});
 
 // The input path with its last three bytes replaced by "lta" (".lta"
 // appended to a path shorter than three bytes).
@@ -60,11 +82,14 @@ std::string fileNamePart(const std::string& path);
 // folder and relative ("/" separated) as one path, with one separator between.
 std::string joinPath(const std::string& folder, const std::string& relative);
 
-// Creates the folders above path that are missing; false when that fails.
+// Creates the folders above path that are missing; false (and the system's
+// error in ec) when that fails.
+bool createParentFolders(const std::string& path, std::error_code& ec);
 bool createParentFolders(const std::string& path);
 
 // Writes the document to output, atomically, never onto the input file.
-// Failures are Stops with exit status 4.
+// Failures are Stops with exit status 4 whose message ends in the system's
+// reason.
 void writeLtaFile(const std::string& inputPath, const std::string& output, const Model& model,
                   const Options& options, Console& console);
 

@@ -100,6 +100,14 @@ const std::vector<Recipe>& recipes() {
          m.meshes = {mesh};
          return buildLtb(m, P_CARMS | P_VIEW);
        }},
+      // The example cut one byte short, inside the last value read: it
+      // converted as if whole, with nothing to say that it was not.
+      {"example_cut_in_last_value", 0,
+       [] {
+         std::vector<std::uint8_t> bytes = buildLtb(exampleModel(), EXAMPLE_PROFILE);
+         bytes.pop_back();
+         return bytes;
+       }},
   };
   return all;
 }

@@ -1,27 +1,34 @@
 #include "lta/text_sink.h"
 
+#include <cerrno>
+
 namespace korvex {
 
 FileSink::~FileSink() = default;
 
+bool FileSink::put(const char* data, std::size_t n) {
+  errno = 0;
+  if (std::fwrite(data, 1, n, file_) == n) return true;
+  ok_ = false;
+  error_ = errno != 0 ? errno : EIO;
+  return false;
+}
+
 void FileSink::drain(const char* data, std::size_t size) {
   if (!ok_) return;
   if (!crlf_) {
-    if (std::fwrite(data, 1, size, file_) != size) ok_ = false;
+    put(data, size);
     return;
   }
   std::size_t start = 0;
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] != '\n') continue;
     std::size_t n = i - start;
-    if ((n > 0 && std::fwrite(data + start, 1, n, file_) != n) || std::fwrite("\r\n", 1, 2, file_) != 2) {
-      ok_ = false;
-      return;
-    }
+    if ((n > 0 && !put(data + start, n)) || !put("\r\n", 2)) return;
     start = i + 1;
   }
   std::size_t n = size - start;
-  if (n > 0 && std::fwrite(data + start, 1, n, file_) != n) ok_ = false;
+  if (n > 0) put(data + start, n);
 }
 
 MemorySink::~MemorySink() = default;

@@ -15,12 +15,14 @@
 namespace korvex {
 
 // Writes to an open stdio file opened in binary mode; with crlf set every "\n"
-// is stored as "\r\n". A write error is sticky and reported by ok().
+// is stored as "\r\n". A write error is sticky and reported by ok(), with
+// the errno value of the failed write in error().
 class FileSink : public TextSink {
  public:
   FileSink(std::FILE* file, bool crlf) : file_(file), crlf_(crlf) {}
   ~FileSink() override;
   bool ok() const { return ok_; }
+  int error() const { return error_; }
 
  protected:
   void drain(const char* data, std::size_t size) override;
@@ -29,6 +31,10 @@ class FileSink : public TextSink {
   std::FILE* file_;
   bool crlf_;
   bool ok_ = true;
+  int error_ = 0;
+
+  // Writes n bytes; on failure clears ok_ and keeps the reason.
+  bool put(const char* data, std::size_t n);
 };
 
 // The stop of a MemorySink whose limit is reached: the document is cut off

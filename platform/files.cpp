@@ -86,6 +86,37 @@ std::string genericPathText(const std::filesystem::path& path) {
 
 namespace {
 
+#ifdef _WIN32
+// The errno value that a failed file call's GetLastError() stands for, so that
+// reasons read as they do on every other system; EIO for the rest.
+int errnoOfLastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_INVALID_NAME:
+      return EINVAL;
+    default:
+      return EIO;
+  }
+}
+#endif
+
 void removeFile(const std::string& path) {
 #ifdef _WIN32
   _wremove(wide(path).c_str());
@@ -260,21 +291,31 @@ TempFile::TempFile(const std::string& target) : target_(target) {
     // CREATE_NEW fails on an existing name; the handle is not inherited.
     HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool taken = h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
+    error_ = h == INVALID_HANDLE_VALUE ? errnoOfLastError() : 0;
+    bool taken = error_ == EEXIST;
     int fd = h == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
     if (h != INVALID_HANDLE_VALUE && fd < 0) CloseHandle(h);
     if (fd >= 0) {
       file_ = _fdopen(fd, "wb");
-      if (file_ == nullptr) _close(fd);
+      if (file_ == nullptr) {
+        error_ = errno;
+        _close(fd);
+      }
+    } else if (h != INVALID_HANDLE_VALUE) {
+      error_ = errno;
     }
     bool created = h != INVALID_HANDLE_VALUE;
 #else
     slot_ = registerTempPath(path_.c_str(), path_.size());
     int fd = open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    bool taken = fd < 0 && errno == EEXIST;
+    error_ = fd < 0 ? errno : 0;
+    bool taken = error_ == EEXIST;
     if (fd >= 0) {
       file_ = fdopen(fd, "wb");
-      if (file_ == nullptr) close(fd);
+      if (file_ == nullptr) {
+        error_ = errno;
+        close(fd);
+      }
     }
     bool created = fd >= 0;
 #endif
@@ -284,7 +325,12 @@ TempFile::TempFile(const std::string& target) : target_(target) {
     slot_ = -1;
     if (!taken) break;
   }
-  if (file_ == nullptr) path_.clear();
+  if (file_ == nullptr) {
+    path_.clear();
+    if (error_ == 0) error_ = EIO;
+  } else {
+    error_ = 0;
+  }
 }
 
 TempFile::~TempFile() {
@@ -295,14 +341,21 @@ TempFile::~TempFile() {
 
 bool TempFile::commit() {
   if (file_ == nullptr) return false;
+  errno = 0;
   bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-  ok = std::fclose(file_) == 0 && ok;
+  if (!ok) error_ = errno != 0 ? errno : EIO;
+  if (std::fclose(file_) != 0 && ok) {
+    ok = false;
+    error_ = errno != 0 ? errno : EIO;
+  }
   file_ = nullptr;
   if (!ok) return false;
 #ifdef _WIN32
   ok = MoveFileExW(wide(path_).c_str(), wide(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!ok) error_ = errnoOfLastError();
 #else
   ok = std::rename(path_.c_str(), target_.c_str()) == 0;
+  if (!ok) error_ = errno;
 #endif
   if (ok) {
     path_.clear();

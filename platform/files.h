@@ -55,12 +55,16 @@ class TempFile {
   bool isOpen() const { return file_ != nullptr; }
   // Flushes, closes and renames onto the target; false on any failure.
   bool commit();
+  // Why the creation or the commit failed, as an errno value (0 when neither
+  // did); on Windows the system's error is mapped to the errno it stands for.
+  int error() const { return error_; }
 
  private:
   std::string target_;
   std::string path_;
   std::FILE* file_ = nullptr;
   int slot_ = -1;  // entry in the interrupt table, or -1
+  int error_ = 0;
 };
 
 // True when both paths name one existing file (also through links).

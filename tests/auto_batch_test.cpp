@@ -10,6 +10,7 @@
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"
+#include "support/unprivileged.h"
 
 namespace korvex::test {
 namespace {
@@ -207,10 +208,10 @@ TEST(Batch, ConvertsAFolderAndReportsEachFile) {
   RunResult r = runBinary({dir.path(), "-auto", "-jobs", "3"});
   EXPECT_EQ(r.status, 5) << r.out;
   std::vector<std::string> got = lines(r.out);
-  ASSERT_EQ(got.size(), 5u) << r.out;
+  ASSERT_EQ(got.size(), 7u) << r.out;
   EXPECT_EQ(got.front(), "korvex - LTB to LTA model converter");
-  EXPECT_EQ(got.back(), "Converted: 2, Failed: 1");
-  std::vector<std::string> results(got.begin() + 1, got.end() - 1);
+  EXPECT_TRUE(r.out.ends_with("Converted: 2, Failed: 1\nFailed:\nsub/deeper/broken.ltb\n")) << r.out;
+  std::vector<std::string> results(got.begin() + 1, got.end() - 3);
   std::sort(results.begin(), results.end());
   EXPECT_EQ(results, (std::vector<std::string>{
                          "FAILED sub/deeper/broken.ltb: No layout fits this model",
@@ -243,8 +244,9 @@ TEST(Batch, DebugKeepsEachConsoleAndFolderWithoutModelsIsAnError) {
 // The per-file lines of a folder run (between the banner and the summary), sorted.
 std::vector<std::string> resultLines(const RunResult& r) {
   std::vector<std::string> got = lines(r.out);
-  if (got.size() < 2) return {};
-  std::vector<std::string> results(got.begin() + 1, got.end() - 1);
+  auto summary = std::find_if(got.begin(), got.end(), [](const std::string& l) { return l.starts_with("Converted: "); });
+  if (got.empty() || summary == got.end()) return {};
+  std::vector<std::string> results(got.begin() + 1, summary);
   std::sort(results.begin(), results.end());
   return results;
 }
@@ -281,7 +283,9 @@ TEST(Batch, OnlyTheFirstOfModelsWritingOneLtaFileConverts) {
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(resultLines(r), expected) << r.out;
-  EXPECT_TRUE(r.out.ends_with(underWine() ? "Converted: 3, Failed: 2\n" : "Converted: 4, Failed: 1\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with(underWine() ? "Converted: 3, Failed: 2\nFailed:\ncollide.ltb\nsub/gun.ltb\n"
+                                          : "Converted: 4, Failed: 1\nFailed:\ncollide.ltb\n"))
+      << r.out;
   EXPECT_NE(readTextFile(dir.file("collide.lta")).find("(set-command-string \"upper\" )"), std::string::npos);
 }
 
@@ -304,39 +308,7 @@ TEST(Batch, ModelLinksThatLeadNowhereFail) {
                                 "OK    link.ltb -> link.lta",
                             }))
       << r.out;
-  EXPECT_TRUE(r.out.ends_with("Converted: 2, Failed: 2\n")) << r.out;
-}
-
-// Root reads every file and ignores process limits, so a test run as root
-// starts korvex as nobody; the folders it writes into are opened up for that.
-RunResult runUnprivileged(const std::vector<std::string>& limits, const std::vector<std::string>& args) {
-  // The limits are set first, while still root: the other user may not be
-  // able to reach the program's folder with prlimit's own exec.
-  std::vector<std::string> prefix;
-  if (!limits.empty()) {
-    prefix.push_back("/usr/bin/prlimit");
-    prefix.insert(prefix.end(), limits.begin(), limits.end());
-  }
-  if (geteuid() == 0) {
-    for (const char* a : {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}) prefix.push_back(a);
-  }
-  if (prefix.empty()) return runBinary(args);
-  return runBinaryAfter(prefix, args);
-}
-
-void openUp(const std::string& folder) {
-  namespace fs = std::filesystem;
-  fs::permissions(folder, fs::perms::all);
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    if (e.is_directory()) fs::permissions(e.path(), fs::perms::all);
-  }
-}
-
-std::string unprivilegedSkipReason(bool limits) {
-  if (underWine()) return "file modes and process limits of Linux do not reach korvex.exe through Wine";
-  if (geteuid() == 0 && !fileExists("/usr/bin/setpriv")) return "running as root and setpriv is missing";
-  if (limits && !fileExists("/usr/bin/prlimit")) return "prlimit is missing";
-  return "";
+  EXPECT_TRUE(r.out.ends_with("Converted: 2, Failed: 2\nFailed:\ngone.ltb\nloop.ltb\n")) << r.out;
 }
 
 TEST(Batch, WhatCannotBeReadFailsWithTheSystemsReason) {
@@ -359,7 +331,7 @@ TEST(Batch, WhatCannotBeReadFailsWithTheSystemsReason) {
                                 "OK    a.ltb -> a.lta",
                             }))
       << r.out;
-  EXPECT_TRUE(r.out.ends_with("Converted: 1, Failed: 2\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Converted: 1, Failed: 2\nFailed:\nlocked\nsecret.ltb\n")) << r.out;
 
   RunResult top = runUnprivileged({}, {dir.file("top/locked")});
   EXPECT_EQ(top.status, 1);
@@ -384,6 +356,46 @@ TEST(Batch, GoesOnWithTheWorkersThatStartUnderAProcessLimit) {
   EXPECT_EQ(resultLines(r), expected) << r.out;
   EXPECT_TRUE(r.out.ends_with("Converted: 8, Failed: 0\n")) << r.out;
   EXPECT_EQ(r.err, "");
+}
+
+// A folder whose models cannot be written beside them fails each with the
+// system's reason and lists them after the summary; a model cut inside its
+// last value converts, marked incomplete.
+TEST(Batch, SaysWhyAFileFailedAndWhichConvertedIncomplete) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  std::vector<std::uint8_t> cut = modelFor(P_ROE);
+  cut.pop_back();
+  writeFile(dir.file("a.ltb"), modelFor(P_ROE));
+  writeFile(dir.file("cut.ltb"), cut);
+
+  RunResult r = runBinary({dir.path(), "-auto", "-jobs", "2"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(resultLines(r), (std::vector<std::string>{
+                                "OK    a.ltb -> a.lta (Rubies of Eventide model)",
+                                "OK    cut.ltb -> cut.lta (Rubies of Eventide model) (incomplete)",
+                            }))
+      << r.out;
+  EXPECT_TRUE(r.out.ends_with("Converted: 2, Failed: 0\n")) << r.out;
+
+  if (std::string why = unprivilegedSkipReason(false); !why.empty()) GTEST_SKIP() << why;
+  fs::remove(dir.file("a.lta"));
+  fs::remove(dir.file("cut.lta"));
+  openUp(dir.path());
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  RunResult locked = runUnprivileged({}, {dir.path(), "-jobs", "2"});
+  fs::permissions(dir.path(), fs::perms::all);
+  EXPECT_EQ(locked.status, 5) << locked.out;
+  EXPECT_EQ(resultLines(locked), (std::vector<std::string>{
+                                     "FAILED a.ltb: Could not write the LTA file: " + dir.file("a.lta") +
+                                         ": Permission denied",
+                                     "FAILED cut.ltb: Could not write the LTA file: " + dir.file("cut.lta") +
+                                         ": Permission denied",
+                                 }))
+      << locked.out;
+  EXPECT_TRUE(locked.out.ends_with("Converted: 0, Failed: 2\nFailed:\na.ltb\ncut.ltb\n")) << locked.out;
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.ltb", "cut.ltb"}));
 }
 
 }  // namespace

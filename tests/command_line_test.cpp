@@ -258,13 +258,13 @@ TEST(SeveralInputs, EachNamedFileAndFolderInTheOrderGiven) {
       // A file named explicitly converts whatever its name; a later word that begins with "-" is an option.
       {{"notes.bin", "bad.ltb", "-jobs", "1", "-tron"},
        5,
-       {"OK    notes.bin -> notes.lta", "FAILED bad.ltb: " + END_OF_FILE_TEXT, "Converted: 1, Failed: 1"}},
+       {"OK    notes.bin -> notes.lta", "FAILED bad.ltb: " + END_OF_FILE_TEXT, "Converted: 1, Failed: 1", "Failed:", "bad.ltb"}},
       // The same model twice, or through its folder: the first writes it.
       {{"dir/x.ltb", "dir", "./dir/x.ltb", "-jobs", "1"},
        5,
        {"OK    dir/x.ltb -> dir/x.lta", "FAILED dir/x.ltb: dir/x.ltb already writes dir/x.lta",
         "OK    dir/y/z.LTB -> dir/y/z.lta", "FAILED ./dir/x.ltb: dir/x.ltb already writes dir/x.lta",
-        "Converted: 2, Failed: 2"}},
+        "Converted: 2, Failed: 2", "Failed:", "dir/x.ltb", "./dir/x.ltb"}},
       {{"empty", "empty"}, 1, {"No .ltb file found in empty, empty"}},
       // -out puts a file's LTA under its name and a folder's under its relative path.
       {{"a.ltb", "dir", "-out", "o", "-jobs", "1"},
@@ -305,10 +305,10 @@ TEST(Quiet, OnlyWhatWentWrongAndTheLastLine) {
        "Unknown Argument: -nope, Ignoring\nFinished Decompiling:   m.lta \n"},
       {{"m.ltb", "-quiet", "-o", "q/m.lta"}, 0, "Finished Decompiling:   q/m.lta \n"},
       {{"bad.ltb", "-quiet"}, 3, stop},
-      {{"missing.ltb", "-quiet"}, 1, "Failed!... Closing\n"},
+      {{"missing.ltb", "-quiet"}, 1, "Failed!... Closing\nCould not open missing.ltb: No such file or directory\n"},
       {{"m.ltb", "-quiet", "-o"}, 1, "-o needs the path of the LTA file after it\n"},
       {{"dir", "-quiet", "-jobs", "1"}, 5,
-       "FAILED bad.ltb: " + END_OF_FILE_TEXT + "\nConverted: 1, Failed: 1\n"},
+       "FAILED bad.ltb: " + END_OF_FILE_TEXT + "\nConverted: 1, Failed: 1\nFailed:\nbad.ltb\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());

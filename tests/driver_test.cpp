@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"
+#include "support/unprivileged.h"
 
 namespace korvex::test {
 namespace {
@@ -95,21 +96,42 @@ TEST(CommandLine, OptionTable) {
   }
 }
 
-TEST(Driver, InputThatCannotBeOpened) {
+// After "Failed!... Closing" the system's reason why the input did not open.
+TEST(Driver, InputThatCannotBeOpenedSaysWhy) {
   TempDir dir;
   writeFile(dir.file("locked.ltb"), {1, 2, 3});
+  writeFile(dir.file("plain"), {1});
+  openUp(dir.path());
   chmod(dir.file("locked.ltb").c_str(), 0);
-  for (const std::string& path : {dir.file("missing.ltb"), dir.file("locked.ltb")}) {
-    if (path == dir.file("locked.ltb") && geteuid() == 0) continue;  // root reads it anyway
-    RunResult r = runBinary({path, "-tron"});
+  ASSERT_EQ(mkfifo(dir.file("pipe.ltb").c_str(), 0644), 0);
+  struct Case {
+    std::string path;
+    std::string reason;
+    bool unprivileged;  // root would read it
+    bool posixOnly;     // Wine gives its own reason
+  };
+  const std::vector<Case> cases = {
+      {dir.file("missing.ltb"), "No such file or directory", false, false},
+      {dir.file("locked.ltb"), "Permission denied", true, false},
+      {dir.file("plain/m.ltb"), "Not a directory", false, true},
+      {dir.file("pipe.ltb"), "Not a regular file", false, true},  // opening it would wait for a writer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.posixOnly && underWine()) continue;
+    if (c.unprivileged && !unprivilegedSkipReason(false).empty()) continue;
+    RunResult r = c.unprivileged ? runUnprivileged({}, {c.path, "-tron"}) : runBinary({c.path, "-tron"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, BANNER + "Trying to Open: " + path + " as a Tron 2.0 model \nFailed!... Closing\n");
+    EXPECT_EQ(r.out, BANNER + "Trying to Open: " + c.path + " as a Tron 2.0 model \nFailed!... Closing\nCould not open " +
+                         c.path + ": " + c.reason + "\n");
   }
   chmod(dir.file("locked.ltb").c_str(), 0644);
   // An option-looking first argument is still the input path.
   RunResult r = runBinary({"-debug"}, "", dir.path());
-  EXPECT_EQ(r.out, BANNER + "Trying to Open: -debug as a model \nFailed!... Closing\n");
-  EXPECT_EQ(dir.list(), std::vector<std::string>{"locked.ltb"});
+  EXPECT_EQ(r.out, BANNER +
+                       "Trying to Open: -debug as a model \nFailed!... Closing\nCould not open -debug: No such file or "
+                       "directory\n");
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"locked.ltb", "pipe.ltb", "plain"}));
 }
 
 TEST(Driver, FileCutInsideTheHeaderStopsAtTheEndOfFile) {
@@ -239,15 +261,19 @@ TEST(Driver, GameDetectionFromTheVersionNumber) {
   }
 }
 
-TEST(Driver, OutputThatCannotBeWritten) {
+TEST(Driver, OutputThatCannotBeWrittenSaysWhy) {
+  if (std::string why = unprivilegedSkipReason(false); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   writeFile(dir.file("h.ltb"), buildLtb(headerOnly(), P_ROE));
+  openUp(dir.path());
   ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-  RunResult r = runBinary({dir.file("h.ltb"), "-no_bones"});
+  RunResult r = runUnprivileged({}, {dir.file("h.ltb"), "-no_bones"});
   chmod(dir.path().c_str(), 0755);
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   EXPECT_EQ(r.status, 4);
-  EXPECT_TRUE(r.out.ends_with(std::string(ERROR_BANNER) + "Could not write the LTA file: " + dir.file("h.lta") + "\n"));
+  EXPECT_TRUE(r.out.ends_with(std::string(ERROR_BANNER) + "Could not write the LTA file: " + dir.file("h.lta") +
+                              ": Permission denied\n"))
+      << r.out;
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"h.ltb"});
 }
 
 TEST(Driver, OutputPathRules) {

@@ -200,7 +200,14 @@ TEST(HostileFiles, ExampleCutAtEveryLengthEndsInTheEndOfFileStop) {
     RunResult r = convert(dir, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
     expectEnd(r, status);
     EXPECT_EQ(fileExists(dir.file("in.lta")), status == EXIT_OK);
+    // What converts of a cut file is incomplete, and the run says so before the summary.
+    EXPECT_EQ(r.out.find(std::string("Warning: the file ends inside the last value read; it is converted incomplete.\n") + " =============================== \nMeshes:") !=
+                  std::string::npos,
+              status == EXIT_OK);
   }
+  RunResult whole = convert(dir, bytes);
+  expectEnd(whole, EXIT_OK);
+  EXPECT_EQ(whole.out.find("Warning"), std::string::npos);
 }
 
 // The example with every float field of the file set to one value.

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -99,6 +100,7 @@ TEST(TextSink, WritesAcrossTheBufferWithLineEndsAndStopsAtTheFirstError) {
     // Unbuffered, so that each drain meets the device at once.
     std::setvbuf(file, nullptr, _IONBF, 0);
     bool ok;
+    int error;
     {
       FileSink sink(file, row.crlf);
       row.write(sink);
@@ -113,9 +115,12 @@ TEST(TextSink, WritesAcrossTheBufferWithLineEndsAndStopsAtTheFirstError) {
       }
       sink.flush();
       ok = sink.ok();
+      error = sink.error();
     }
     std::fclose(file);
     EXPECT_EQ(ok, !row.deviceFull);
+    // The reason that the failed write gave, kept for the error message.
+    EXPECT_EQ(error, row.deviceFull ? ENOSPC : 0);
     std::string got = readFile(path);
     if (row.deviceFull) {
       EXPECT_EQ(got, "");
