@@ -227,6 +227,32 @@ std::string outputKey(const std::string& lta) {
   return fileNameKey(genericPathText((ec ? toPath(lta) : absolute).lexically_normal()));
 }
 
+// -info's blocks in the order of the jobs, whatever order they finish in:
+// ready passes the blocks that can be printed now to print, in order.
+class InfoBlocks {
+ public:
+  explicit InfoBlocks(std::size_t count) : blocks_(count), done_(count, false) {}
+
+  template <class Print>
+  void ready(std::size_t job, std::string block, Print print) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    blocks_[job] = std::move(block);
+    done_[job] = true;
+    std::string out;
+    for (; next_ < blocks_.size() && done_[next_]; ++next_) {
+      out += blocks_[next_];
+      std::string().swap(blocks_[next_]);
+    }
+    print(out);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> blocks_;
+  std::vector<char> done_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 int runBatch(const std::vector<std::string>& inputs, const Options& options, const std::string& outputFolder,
@@ -261,9 +287,10 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
     return EXIT_USAGE;
   }
   // Two models whose LTA files would be one file: the first in order writes it.
+  // -info writes nothing, so there every model is shown.
   std::map<std::string, const BatchJob*> writers;
   for (BatchJob& job : jobs) {
-    if (!job.failure.empty()) continue;
+    if (!job.failure.empty() || options.info) continue;
     auto [at, isNew] = writers.emplace(outputKey(job.outputs.lta), &job);
     if (!isNew) job.failure = at->second->shown + " already writes " + at->second->shownLta;
   }
@@ -276,6 +303,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   std::atomic<std::size_t> failed{0};
   // Which jobs failed: each element is written by the one worker that takes its job.
   std::vector<char> failures(jobs.size(), false);
+  InfoBlocks blocks(jobs.size());
   // Each worker owns everything of the file it converts: options, console,
   // model and files. Nothing mutable is shared but the two counters and the
   // failure marks, one per job.
@@ -284,11 +312,12 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
       const BatchJob& job = jobs[i];
       shared.started(job.shown);
       FileResult r;
+      Console own(Console::Mode::Capture);
       if (!job.failure.empty()) {
         r.status = EXIT_USAGE;
         r.message = job.failure;
+        if (options.info) own.alert("File:         " + job.shown + "\n" + job.failure + "\n\n");
       } else {
-        Console own(Console::Mode::Capture);
         r = convertOne(job.path, options, own, "", job.outputs);
         if (options.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured());
       }
@@ -296,7 +325,12 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
         ++failed;
         failures[i] = true;
       }
-      shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK);
+      if (options.info) {
+        // The blocks are the output asked for: written under -quiet too.
+        blocks.ready(i, own.captured(), [&](const std::string& text) { shared.finished(text, true); });
+      } else {
+        shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK);
+      }
     }
   };
   // A system that refuses more threads (a process limit) leaves the work to

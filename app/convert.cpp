@@ -6,6 +6,7 @@
 #include "app/batch.h"
 #include "app/files.h"
 #include "app/guard.h"
+#include "app/info.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"
 #include "ltb/header.h"
@@ -149,14 +150,16 @@ FileResult convertOne(const std::string& path, Options options, Console& console
       choice = chooseLayout(file, options);
       if (!choice.found) {
         console.alert(heldText);
+        if (options.info) printInfoHead(probeInfoFile(path), 0, console);
         FileResult r;
         r.status = printNoLayoutFits(choice, console);
+        if (options.info) console.alert("\n");
         r.message = "No layout fits this model";
         return r;
       }
       options.profile = choice.profile;
       layout = layoutName(choice.profile);
-      console.text("Layout: " + layout + "\n");
+      if (!options.info) console.text("Layout: " + layout + "\n");  // -info names it in its block
     }
   }
   console.alert(heldText);
@@ -174,18 +177,28 @@ FileResult convertOne(const std::string& path, Options options, Console& console
 FileResult convertFile(const std::string& path, Options options, Console& console, const OutputPaths& outputs,
                        const Model* read, std::string_view readerText) {
   FileResult result;
+  // -info prints its block in place of the reader's console text and the writing.
+  InfoFile info;
+  if (options.info) info = probeInfoFile(path);
+  Console silent(Console::Mode::Silent);
+  Console& readConsole = options.info ? silent : console;
   std::optional<Stop> stop = runGuarded([&] {
     Model own;
     // The dumps are written while reading, so their folder must exist first.
     if (options.debug && read == nullptr) createParentFolders(outputs.dumpBase);
     if (read != nullptr) {
       // Read already (by the -auto trial): its console text stands in for the reading.
-      printTryingToOpen(path, options.profile, console);
-      console.text("Success... Continuing\n");
-      console.text(readerText);
+      printTryingToOpen(path, options.profile, readConsole);
+      readConsole.text("Success... Continuing\n");
+      readConsole.text(readerText);
     } else {
-      LtbRead ltb = readLtbFile(path, own, options, console, outputs.dumpBase);
+      LtbRead ltb = readLtbFile(path, own, options, readConsole, outputs.dumpBase);
       if (!ltb.opened) {
+        if (options.info) {
+          printInfoHead(info, 0, console);
+          console.alert("Could not open " + path + ": " + ltb.reason + "\n\n");
+          console.flush();
+        }
         result.status = EXIT_USAGE;
         result.message = ltb.reason;
         return;
@@ -193,6 +206,15 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
       result.incomplete = ltb.incomplete;
     }
     const Model& model = read != nullptr ? *read : own;
+    if (options.info) {
+      printInfoHead(info, options.profile, console);
+      if (result.incomplete) console.alert(INCOMPLETE_WARNING);
+      printInfoBody(model, options, console);
+      console.alert("\n");
+      console.flush();
+      result.status = EXIT_OK;
+      return;
+    }
     printSummary(model, options, console);
     console.text("Saving to LTA... \n");
     writeLtaFile(path, outputs.lta, model, options, console);
@@ -204,7 +226,9 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     result.outputPath = outputs.lta;
   });
   if (stop) {
+    if (options.info) printInfoHead(info, options.profile, console);
     printStop(console, *stop);
+    if (options.info) console.alert("\n");
     result.status = stop->status();
     result.message = stop->message();
   }

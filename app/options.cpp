@@ -41,6 +41,8 @@ bool applyOption(const std::string& a, Options& o) {
     o.debug = true;
   } else if (a == "-auto") {
     o.autoLayout = true;
+  } else if (a == "-info") {
+    o.info = true;
   } else {
     return false;
   }
@@ -123,6 +125,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, Console& cons
   line.inputs.push_back(args[0]);
   applyArguments(args, 1, true, line, console);
   if (!line.error.empty()) return line;
+  if (line.options.info) line.options.debug = false;  // -info writes nothing, dumps neither
   if (!line.outputFile.empty()) {
     if (line.inputs.size() > 1 || namesFolder(line.inputs[0])) {
       line.error = "-o writes the LTA file of one model; for a folder or several models use -out DIR";

@@ -99,6 +99,7 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, Conso
       std::copy(h.textures, h.textures + 4, lod.textures);
       lod.renderStyle = h.renderStyle;
       lod.renderPriority = h.renderPriority;
+      lod.meshType = model.meshType;
       vertices.clear();
       indices.clear();
       uvs.clear();

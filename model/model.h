@@ -49,6 +49,7 @@ struct MeshLod {
   std::uint32_t textures[4] = {0, 0, 0, 0};
   std::uint32_t renderStyle = 0;
   std::uint8_t renderPriority = 0;
+  std::uint32_t meshType = 0;  // the geometry layout of this LOD
 };
 
 struct Mesh {

@@ -24,6 +24,7 @@ struct Options {
   bool withWeightSets = true;
   bool debug = false;
   bool autoLayout = false;  // -auto: try the layouts and take the one that fits
+  bool info = false;        // -info: print what the model holds instead of converting it
   unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
 };
 

@@ -1,0 +1,152 @@
+#include "app/info.h"
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "app/auto_layout.h"
+#include "app/files.h"
+#include "lta/document.h"
+#include "platform/console.h"
+#include "text/number_format.h"
+
+namespace korvex {
+
+namespace {
+
+// The header's version number is the u16 at this offset.
+constexpr std::size_t VERSION_OFFSET = 20;
+
+// The block is what the user asked for, so it is written under -quiet too.
+void put(Console& console, std::string_view s) { console.alert(s); }
+
+// v right-aligned in width columns.
+std::string padded(std::uint64_t v, std::size_t width) {
+  std::string digits = std::to_string(v);
+  return digits.size() >= width ? digits : std::string(width - digits.size(), ' ') + digits;
+}
+
+std::string fixed6(float v) {
+  char buffer[NUMBER_BUFFER];
+  return std::string(buffer, formatFixed6(v, buffer));
+}
+
+// "Label:" padded so that the values of the top lines line up.
+void labelLine(Console& console, std::string_view label, const std::string& value) {
+  std::string line(label);
+  line += ':';
+  if (line.size() < 14) line.append(14 - line.size(), ' ');
+  put(console, line + value + "\n");
+}
+
+std::uint32_t childrenOf(const Bone& bone) {
+  std::int32_t n = static_cast<std::int32_t>(bone.childCount);
+  return n > 0 ? static_cast<std::uint32_t>(n) : 0;
+}
+
+// The depth of each of the first n bones in pre-order. A bone after the end
+// of a tree starts another at depth 0, so every bone is placed.
+std::vector<std::size_t> boneDepths(const Model& model, std::size_t n) {
+  std::vector<std::size_t> depths(n, 0);
+  std::vector<std::uint32_t> childrenLeft;  // of each open node, innermost last
+  for (std::size_t i = 0; i < n; ++i) {
+    while (!childrenLeft.empty() && childrenLeft.back() == 0) childrenLeft.pop_back();
+    if (!childrenLeft.empty()) --childrenLeft.back();
+    depths[i] = childrenLeft.size();
+    std::uint32_t children = childrenOf(model.bones[i]);
+    if (children > 0) childrenLeft.push_back(children);
+  }
+  return depths;
+}
+
+void printMeshes(const Model& model, Console& console) {
+  labelLine(console, "Meshes", std::to_string(model.meshes.size()));
+  std::uint64_t vertices = 0;
+  std::uint64_t triangles = 0;
+  for (const Mesh& mesh : model.meshes) {
+    put(console, "  " + mesh.name + ": " + std::to_string(mesh.lods.size()) +
+                     (mesh.lods.size() == 1 ? " LOD\n" : " LODs\n"));
+    if (mesh.lods.empty()) continue;
+    put(console, "    LOD  Vertices  Triangles  Type  Textures  Distance\n");
+    for (std::size_t k = 0; k < mesh.lods.size(); ++k) {
+      const MeshLod& lod = mesh.lods[k];
+      std::string line = "    " + padded(k, 3) + padded(lod.vertices.size(), 10) +
+                         padded(lod.indices.size() / 3, 11) + padded(lod.meshType, 6) +
+                         padded(lod.textureCount, 10) + "  ";
+      line += k < mesh.lodDistances.size() ? fixed6(mesh.lodDistances[k]) : std::string("-");
+      put(console, line + "\n");
+    }
+    vertices += mesh.lods[0].vertices.size();
+    triangles += mesh.lods[0].indices.size() / 3;
+  }
+  labelLine(console, "LOD 0 total",
+            std::to_string(vertices) + " vertices, " + std::to_string(triangles) + " triangles");
+}
+
+void printBones(const Model& model, const Options& options, Console& console) {
+  std::size_t n = writtenBoneCount(model, options);
+  std::vector<std::size_t> depths = boneDepths(model, n);
+  std::size_t levels = 0;
+  for (std::size_t d : depths) levels = std::max(levels, d + 1);
+  labelLine(console, "Bones", std::to_string(n) + ", depth " + std::to_string(levels));
+  std::size_t shown = std::min(n, INFO_BONE_LINES);
+  for (std::size_t i = 0; i < shown; ++i) {
+    put(console, std::string(2 + 2 * depths[i], ' ') + model.bones[i].name + "\n");
+  }
+  if (n > shown) put(console, "  ... " + std::to_string(n - shown) + " more\n");
+}
+
+void printAnimations(const Model& model, Console& console) {
+  labelLine(console, "Animations", std::to_string(model.animations.size()));
+  if (model.animations.empty()) return;
+  put(console, "  Keyframes      Length  Compression  Interp  Name\n");
+  for (const Animation& a : model.animations) {
+    std::uint32_t length = a.keyframes.empty() ? 0 : a.keyframes.back().time;
+    put(console, "  " + padded(a.keyframes.size(), 9) + padded(length, 12) + padded(a.compression, 13) +
+                     padded(a.interpTime, 8) + "  " + a.name + "\n");
+  }
+}
+
+}  // namespace
+
+InfoFile probeInfoFile(const std::string& path) {
+  InfoFile info;
+  info.path = path;
+  InputFile file(path);
+  if (!file.isOpen()) return info;
+  info.opened = true;
+  info.size = file.size();
+  unsigned char bytes[2];
+  if (info.size >= VERSION_OFFSET + 2 && std::fseek(file.file(), VERSION_OFFSET, SEEK_SET) == 0 &&
+      std::fread(bytes, 1, 2, file.file()) == 2) {
+    info.hasVersion = true;
+    info.version = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+  }
+  return info;
+}
+
+void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console) {
+  labelLine(console, "File", file.path);
+  if (!file.opened) return;
+  labelLine(console, "Size", std::to_string(file.size) + " bytes");
+  labelLine(console, "Version", file.hasVersion ? std::to_string(file.version) : std::string("-"));
+  if ((profile & GAME_BITS) != 0) {
+    labelLine(console, "Layout", layoutName(profile) + " (" + layoutOptionWords(profile) + ")");
+  }
+}
+
+void printInfoBody(const Model& model, const Options& options, Console& console) {
+  printMeshes(model, console);
+  printBones(model, options, console);
+  printAnimations(model, console);
+  labelLine(console, "Sockets", std::to_string(model.sockets.size()));
+  for (const Socket& s : model.sockets) put(console, "  " + s.name + " (parent " + s.parentName + ")\n");
+  labelLine(console, "Child models", std::to_string(model.childModels.size()));
+  for (const ChildModel& c : model.childModels) put(console, "  " + c.name + "\n");
+  labelLine(console, "Weight sets", std::to_string(model.weightSets.size()));
+  for (const WeightSet& w : model.weightSets) {
+    put(console, "  " + w.name + " (" + std::to_string(w.weights.size()) + " weights)\n");
+  }
+}
+
+}  // namespace korvex
