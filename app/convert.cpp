@@ -1,11 +1,13 @@
 #include "app/convert.h"
 
+#include <chrono>
 #include <optional>
 
 #include "app/auto_layout.h"
 #include "app/batch.h"
 #include "app/files.h"
 #include "app/guard.h"
+#include "app/report.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"
 #include "ltb/header.h"
@@ -39,6 +41,7 @@ constexpr std::string_view MORE_OPTIONS =
     "  -o PATH     write the LTA file of the one model to PATH\n"
     "  -out DIR    write every LTA file and dump below the folder DIR\n"
     "  -quiet      print only failures, warnings and the last line\n"
+    "  -report F   write a JSON record of every input to the file F at the end of the run\n"
     "  -no_wset    the same as -no_wsets\n"
     "  -h, --help  print this text (as the first argument)\n"
     "  --version   print the version (as the first argument)\n"
@@ -79,7 +82,31 @@ int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
   return status;
 }
 
+// Seconds since start.
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
+
+ModelCounts countModel(const Model& model, const Options& options) {
+  ModelCounts c;
+  c.meshes = model.meshes.size();
+  for (const Mesh& mesh : model.meshes) {
+    c.lods += mesh.lods.size();
+    for (const MeshLod& lod : mesh.lods) {
+      c.vertices += lod.vertices.size();
+      c.triangles += lod.indices.size() / 3;
+    }
+  }
+  c.bones = writtenBoneCount(model, options);
+  c.animations = model.animations.size();
+  for (const Animation& a : model.animations) c.keyframes += a.keyframes.size();
+  c.sockets = model.sockets.size();
+  c.childModels = model.childModels.size();
+  c.weightSets = model.weightSets.size();
+  return c;
+}
 
 void printStop(Console& console, const Stop& stop) {
   console.alert(ERROR_BANNER);
@@ -128,18 +155,31 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     return EXIT_USAGE;
   }
   const std::string& path = line.inputs.front();
+  std::vector<ReportEntry> report;
+  int status;
   if (line.inputs.size() > 1 || isFolder(path)) {
     console.alert(optionText.captured());
-    return runBatch(line.inputs, line.options, line.outputFolder, console);
+    status = runBatch(line.inputs, line.options, line.outputFolder, console,
+                      line.reportFile.empty() ? nullptr : &report);
+  } else {
+    OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
+                          : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
+                                                       : outputsBeside(path);
+    FileResult r = convertOne(path, line.options, console, optionText.captured(), outputs);
+    status = r.status;
+    report.push_back({path, std::move(r)});
   }
-  OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
-                        : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
-                                                     : outputsBeside(path);
-  return convertOne(path, line.options, console, optionText.captured(), outputs).status;
+  if (line.reportFile.empty()) return status;
+  std::string reason = writeReport(line.reportFile, report);
+  if (reason.empty()) return status;
+  console.alert("Could not write the report: " + line.reportFile + ": " + reason + "\n");
+  console.flush();
+  return EXIT_WRITE_FAILED;
 }
 
 FileResult convertOne(const std::string& path, Options options, Console& console, const std::string& heldText,
                       const OutputPaths& outputs) {
+  const auto start = std::chrono::steady_clock::now();
   std::string layout;
   LayoutChoice choice;
   if (options.autoLayout) {
@@ -152,6 +192,7 @@ FileResult convertOne(const std::string& path, Options options, Console& console
         FileResult r;
         r.status = printNoLayoutFits(choice, console);
         r.message = "No layout fits this model";
+        r.seconds = secondsSince(start);
         return r;
       }
       options.profile = choice.profile;
@@ -168,14 +209,16 @@ FileResult convertOne(const std::string& path, Options options, Console& console
     r = convertFile(path, options, console, outputs);
   }
   r.layout = layout;
+  r.seconds = secondsSince(start);
   return r;
 }
 
 FileResult convertFile(const std::string& path, Options options, Console& console, const OutputPaths& outputs,
                        const Model* read, std::string_view readerText) {
   FileResult result;
+  Model own;  // outside the guard, so that the counts of a stopped reading remain
+  bool opened = true;
   std::optional<Stop> stop = runGuarded([&] {
-    Model own;
     // The dumps are written while reading, so their folder must exist first.
     if (options.debug && read == nullptr) createParentFolders(outputs.dumpBase);
     if (read != nullptr) {
@@ -188,6 +231,7 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
       if (!ltb.opened) {
         result.status = EXIT_USAGE;
         result.message = ltb.reason;
+        opened = false;
         return;
       }
       result.incomplete = ltb.incomplete;
@@ -207,6 +251,10 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     printStop(console, *stop);
     result.status = stop->status();
     result.message = stop->message();
+  }
+  if (opened) {
+    result.profile = options.profile;
+    result.counts = countModel(read != nullptr ? *read : own, options);
   }
   if (!result.message.empty() && result.message.back() == '\n') result.message.pop_back();
   return result;
