@@ -24,7 +24,8 @@ struct Model;
 // returns the exit status. input is where the usage text waits for a line.
 int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input);
 
-// What a reading held, for -report. On a stop, what was read up to it.
+// What a reading held, for -report. On a stop, what was read up to it (the
+// number of animations is the header's from the start).
 struct ModelCounts {
   std::uint64_t meshes = 0;
   std::uint64_t lods = 0;       // LODs read, over all meshes
