@@ -12,6 +12,7 @@
 
 #include "app/convert.h"
 #include "app/files.h"
+#include "app/report.h"
 #include "lta/document.h"
 #include "ltb/input.h"
 #include "platform/console.h"
@@ -256,7 +257,7 @@ class InfoBlocks {
 }  // namespace
 
 int runBatch(const std::vector<std::string>& inputs, const Options& options, const std::string& outputFolder,
-             Console& console) {
+             Console& console, std::vector<ReportEntry>* report) {
   const bool alone = inputs.size() == 1;
   std::vector<BatchJob> jobs;
   std::string folders;  // the folder inputs, for the message when none holds a model
@@ -304,6 +305,8 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   // Which jobs failed: each element is written by the one worker that takes its job.
   std::vector<char> failures(jobs.size(), false);
   InfoBlocks blocks(jobs.size());
+  // Each job's result, for the report: written by the worker that takes it.
+  std::vector<FileResult> results(report != nullptr ? jobs.size() : 0);
   // Each worker owns everything of the file it converts: options, console,
   // model and files. Nothing mutable is shared but the two counters and the
   // failure marks, one per job.
@@ -331,6 +334,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
       } else {
         shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK);
       }
+      if (report != nullptr) results[i] = std::move(r);
     }
   };
   // A system that refuses more threads (a process limit) leaves the work to
@@ -352,6 +356,11 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   std::vector<std::string> failedNames;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (failures[i]) failedNames.push_back(jobs[i].shown);
+  }
+  if (report != nullptr) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      report->push_back({jobs[i].path.empty() ? jobs[i].shown : jobs[i].path, std::move(results[i])});
+    }
   }
   console.alert(summaryText(jobs.size() - bad, failedNames));
   console.flush();

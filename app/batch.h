@@ -9,6 +9,7 @@
 namespace korvex {
 
 class Console;
+struct ReportEntry;
 
 bool isFolder(const std::string& path);
 
@@ -34,9 +35,10 @@ FolderScan scanFolder(const std::string& folder);
 // the order given) as a single run would, options.jobs at a time, with one
 // result line per file; with outputFolder (-out) the LTA files and dumps go
 // below it. Every model after the first whose LTA file would be the same
-// file (compared as this system compares file names) fails. Returns 0 when
+// file (compared as this system compares file names) fails. With report,
+// one entry per file is appended in that order. Returns 0 when
 // all converted, 5 when any failed and 1 when there was nothing to convert.
 int runBatch(const std::vector<std::string>& inputs, const Options& options, const std::string& outputFolder,
-             Console& console);
+             Console& console, std::vector<ReportEntry>* report = nullptr);
 
 }  // namespace korvex

@@ -1,5 +1,6 @@
 #include "app/convert.h"
 
+#include <chrono>
 #include <optional>
 
 #include "app/auto_layout.h"
@@ -7,6 +8,7 @@
 #include "app/files.h"
 #include "app/guard.h"
 #include "app/info.h"
+#include "app/report.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"
 #include "ltb/header.h"
@@ -36,10 +38,12 @@ constexpr std::string_view PRESS_ANY_KEY = "Press Any Key To Continue...\n";
 constexpr std::string_view MORE_OPTIONS =
     "korvex options:\n"
     "  -auto       find the game layout by trying each one (recommended for your own models)\n"
+    "  -info       print what the model holds (meshes, bones, animations...) and write nothing\n"
     "  -jobs N     convert N files at a time in folder mode (default: one per core)\n"
     "  -o PATH     write the LTA file of the one model to PATH\n"
     "  -out DIR    write every LTA file and dump below the folder DIR\n"
     "  -quiet      print only failures, warnings and the last line\n"
+    "  -report F   write a JSON record of every input to the file F at the end of the run\n"
     "  -no_wset    the same as -no_wsets\n"
     "  -h, --help  print this text (as the first argument)\n"
     "  --version   print the version (as the first argument)\n"
@@ -80,7 +84,31 @@ int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
   return status;
 }
 
+// Seconds since start.
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
+
+ModelCounts countModel(const Model& model, const Options& options) {
+  ModelCounts c;
+  c.meshes = model.meshes.size();
+  for (const Mesh& mesh : model.meshes) {
+    c.lods += mesh.lods.size();
+    for (const MeshLod& lod : mesh.lods) {
+      c.vertices += lod.vertices.size();
+      c.triangles += lod.indices.size() / 3;
+    }
+  }
+  c.bones = writtenBoneCount(model, options);
+  c.animations = model.animations.size();
+  for (const Animation& a : model.animations) c.keyframes += a.keyframes.size();
+  c.sockets = model.sockets.size();
+  c.childModels = model.childModels.size();
+  c.weightSets = model.weightSets.size();
+  return c;
+}
 
 void printStop(Console& console, const Stop& stop) {
   console.alert(ERROR_BANNER);
@@ -129,18 +157,31 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     return EXIT_USAGE;
   }
   const std::string& path = line.inputs.front();
+  std::vector<ReportEntry> report;
+  int status;
   if (line.inputs.size() > 1 || isFolder(path)) {
     console.alert(optionText.captured());
-    return runBatch(line.inputs, line.options, line.outputFolder, console);
+    status = runBatch(line.inputs, line.options, line.outputFolder, console,
+                      line.reportFile.empty() ? nullptr : &report);
+  } else {
+    OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
+                          : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
+                                                       : outputsBeside(path);
+    FileResult r = convertOne(path, line.options, console, optionText.captured(), outputs);
+    status = r.status;
+    report.push_back({path, std::move(r)});
   }
-  OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
-                        : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
-                                                     : outputsBeside(path);
-  return convertOne(path, line.options, console, optionText.captured(), outputs).status;
+  if (line.reportFile.empty()) return status;
+  std::string reason = writeReport(line.reportFile, report);
+  if (reason.empty()) return status;
+  console.alert("Could not write the report: " + line.reportFile + ": " + reason + "\n");
+  console.flush();
+  return EXIT_WRITE_FAILED;
 }
 
 FileResult convertOne(const std::string& path, Options options, Console& console, const std::string& heldText,
                       const OutputPaths& outputs) {
+  const auto start = std::chrono::steady_clock::now();
   std::string layout;
   LayoutChoice choice;
   if (options.autoLayout) {
@@ -155,6 +196,7 @@ FileResult convertOne(const std::string& path, Options options, Console& console
         r.status = printNoLayoutFits(choice, console);
         if (options.info) console.alert("\n");
         r.message = "No layout fits this model";
+        r.seconds = secondsSince(start);
         return r;
       }
       options.profile = choice.profile;
@@ -171,6 +213,7 @@ FileResult convertOne(const std::string& path, Options options, Console& console
     r = convertFile(path, options, console, outputs);
   }
   r.layout = layout;
+  r.seconds = secondsSince(start);
   return r;
 }
 
@@ -182,8 +225,9 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
   if (options.info) info = probeInfoFile(path);
   Console silent(Console::Mode::Silent);
   Console& readConsole = options.info ? silent : console;
+  Model own;  // outside the guard, so that the counts of a stopped reading remain
+  bool opened = true;
   std::optional<Stop> stop = runGuarded([&] {
-    Model own;
     // The dumps are written while reading, so their folder must exist first.
     if (options.debug && read == nullptr) createParentFolders(outputs.dumpBase);
     if (read != nullptr) {
@@ -201,6 +245,7 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
         }
         result.status = EXIT_USAGE;
         result.message = ltb.reason;
+        opened = false;
         return;
       }
       result.incomplete = ltb.incomplete;
@@ -231,6 +276,10 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     if (options.info) console.alert("\n");
     result.status = stop->status();
     result.message = stop->message();
+  }
+  if (opened) {
+    result.profile = options.profile;
+    result.counts = countModel(read != nullptr ? *read : own, options);
   }
   if (!result.message.empty() && result.message.back() == '\n') result.message.pop_back();
   return result;

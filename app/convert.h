@@ -24,12 +24,32 @@ struct Model;
 // returns the exit status. input is where the usage text waits for a line.
 int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input);
 
+// What a reading held, for -report. On a stop, what was read up to it (the
+// number of animations is the header's from the start).
+struct ModelCounts {
+  std::uint64_t meshes = 0;
+  std::uint64_t lods = 0;       // LODs read, over all meshes
+  std::uint64_t vertices = 0;   // over all LODs read
+  std::uint64_t triangles = 0;  // over all LODs read
+  std::uint64_t bones = 0;      // as the summary counts them
+  std::uint64_t animations = 0;
+  std::uint64_t keyframes = 0;  // over all animations
+  std::uint64_t sockets = 0;
+  std::uint64_t childModels = 0;
+  std::uint64_t weightSets = 0;
+};
+
+ModelCounts countModel(const Model& model, const Options& options);
+
 struct FileResult {
   int status = 0;
   std::string message;     // on failure: the stop's message without its line end, or why the input did not open
   std::string outputPath;  // the LTA file, on success
   std::string layout;      // with -auto: the layout chosen ("Tron 2.0 view model")
   bool incomplete = false;  // converted, but the file ends inside the last value read
+  std::uint16_t profile = 0;  // the layout read (GAME_* and VIEW_MODEL bits); 0 when nothing was read
+  ModelCounts counts;
+  double seconds = 0;  // wall time of the file, -auto trials included
 };
 
 // Converts one file as a single run does after the options are known, with

@@ -83,15 +83,17 @@ void applyArguments(const std::vector<std::string>& args, std::size_t from, bool
       ++i;
       continue;
     }
-    if (a == "-o" || a == "-out") {
+    if (a == "-o" || a == "-out" || a == "-report") {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
         if (line.error.empty()) {
-          line.error = a == "-o" ? "-o needs the path of the LTA file after it" : "-out needs a folder after it";
+          line.error = a == "-o"     ? "-o needs the path of the LTA file after it"
+                       : a == "-out" ? "-out needs a folder after it"
+                                     : "-report needs the path of the report file after it";
         }
         ++i;  // an empty value is taken too
         continue;
       }
-      (a == "-o" ? line.outputFile : line.outputFolder) = args[++i];
+      (a == "-o" ? line.outputFile : a == "-out" ? line.outputFolder : line.reportFile) = args[++i];
       continue;
     }
     if (a == "-quiet") {

@@ -21,6 +21,7 @@ struct CommandLine {
   Options options;
   std::string outputFile;    // -o PATH: the LTA file of the one model
   std::string outputFolder;  // -out DIR: every output below this folder
+  std::string reportFile;    // -report FILE: the JSON record of the run, written at its end
   bool quiet = false;        // -quiet: only failures, warnings and the last line
   std::string error;         // a command line that cannot run: the message, exit status 1
 };

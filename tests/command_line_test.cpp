@@ -160,6 +160,8 @@ TEST(OutputPlace, BadValuesStopBeforeReading) {
        "-o writes the LTA file of one model; for a folder or several models use -out DIR"},
       {{"m.ltb", "-out", "n.ltb"}, "-out n.ltb is not a folder"},
       {{"m.ltb", "-bad", "-out"}, "-out needs a folder after it"},
+      {{"m.ltb", "-report"}, "-report needs the path of the report file after it"},
+      {{"m.ltb", "-report", ""}, "-report needs the path of the report file after it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

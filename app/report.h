@@ -1,0 +1,31 @@
+// -report FILE: a JSON record of every input of a run, for scripts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/convert.h"
+
+namespace korvex {
+
+struct ReportEntry {
+  std::string input;  // the path as korvex read it
+  FileResult result;
+};
+
+// bytes with every byte that is not part of a well-formed UTF-8 sequence
+// (stray continuation bytes, overlong forms, surrogates, code points above
+// U+10FFFF, cut sequences) replaced by U+FFFD, one per byte.
+std::string validUtf8(std::string_view bytes);
+
+// The report: a JSON array with one object per entry, in order, ending in a
+// line end.
+std::string reportText(const std::vector<ReportEntry>& entries);
+
+// Writes the report to path atomically (a temporary file beside it, renamed
+// into place), creating the folders above it. Returns the system's reason
+// when that fails, else an empty string.
+std::string writeReport(const std::string& path, const std::vector<ReportEntry>& entries);
+
+}  // namespace korvex
