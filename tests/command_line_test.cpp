@@ -82,6 +82,9 @@ TEST(Help, HelpAndVersionEndAtOnce) {
   RunResult v = runBinary({"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out, std::string("korvex ") + KORVEX_VERSION + "\n");
+  // More input than a pipe holds, never read: korvex ends all the same.
+  v = runBinary({"--version"}, std::string(1 << 20, 'x'));
+  EXPECT_EQ(v.status, 0);
   std::string n = KORVEX_VERSION;
   EXPECT_EQ(std::count(n.begin(), n.end(), '.'), 2) << n;
 }

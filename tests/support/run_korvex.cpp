@@ -63,6 +63,10 @@ namespace {
 RunResult runCommand(std::vector<std::string> command, const std::vector<std::string>& args,
                      const std::string& stdinText, const std::string& workingDir,
                      const std::vector<int>& closedDescriptors = {}, int childUmask = -1) {
+  // A program that ends without reading its input (korvex --help) closes the
+  // pipe under a write of ours: that write must fail, not kill the test.
+  static const bool pipeSignalIgnored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)pipeSignalIgnored;
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
@@ -79,6 +83,7 @@ RunResult runCommand(std::vector<std::string> command, const std::vector<std::st
       if (fd > 2) close(fd);
     }
     for (int fd : closedDescriptors) close(fd);
+    ::signal(SIGPIPE, SIG_DFL);  // the program starts as from a shell
     if (childUmask >= 0) umask(static_cast<mode_t>(childUmask));
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
@@ -236,7 +241,7 @@ StartedBinary::StartedBinary(const std::vector<std::string>& args, std::size_t p
       if (fd > 2) close(fd);
     }
     // A test run in the background of a shell inherits an ignored SIGINT.
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
     for (int s : ignoredSignals) ::signal(s, SIG_IGN);
     std::vector<char*> argv;
     for (std::string& a : command) argv.push_back(a.data());
