@@ -11,7 +11,7 @@ all: build
 
 # What korvex alone needs, and what the tests add; installed when missing
 # (Debian, as root; anyone else is told the apt-get line).
-KORVEX_PACKAGES := cmake g++ make nlohmann-json3-dev
+KORVEX_PACKAGES := cmake g++ make nlohmann-json3-dev zlib1g-dev
 BUILD_PACKAGES := $(KORVEX_PACKAGES) libgtest-dev
 
 # korvex with the tests (every target that runs or uses a test program).
@@ -71,7 +71,7 @@ test-memcheck:
 FUZZ_SECONDS ?= 600
 FUZZ_FLAGS ?=
 fuzz:
-	@bash .ci/deps cmake clang make nlohmann-json3-dev
+	@bash .ci/deps cmake clang make nlohmann-json3-dev zlib1g-dev
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKORVEX_FUZZ=ON -DKORVEX_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert
 	mkdir -p build-fuzz/corpus
@@ -106,7 +106,7 @@ fuzz-regressions: build
 
 # korvex.exe, cross-built with mingw-w64 and linked statically.
 windows:
-	@bash .ci/deps cmake make nlohmann-json3-dev g++-mingw-w64-x86-64
+	@bash .ci/deps cmake make nlohmann-json3-dev g++-mingw-w64-x86-64 libz-mingw-w64-dev
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-windows -j $(JOBS)
 
