@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install test test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile windows test-windows example clean
+.PHONY: all build build-korvex demo install test test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview windows test-windows example clean
 
 all: build
 
@@ -82,8 +82,9 @@ fuzz:
 # generated models (in $(BENCH_BUILD)/bench/models); BENCH_RUNS runs each.
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
-# `make bench` runs the hostile table too; `make bench-hostile` runs it alone.
-bench: bench-hostile
+# `make bench` runs the hostile table and the cost of -preview too;
+# `make bench-hostile` and `make bench-preview` run them alone.
+bench: bench-hostile bench-preview
 	$(BENCH_BUILD)/bench/korvex_bench run --korvex $(BENCH_BUILD)/korvex \
 	  --baseline $(BENCH_BUILD)/bench/korvex_iostream --dir $(BENCH_BUILD)/bench/models --runs $(BENCH_RUNS)
 
@@ -92,6 +93,12 @@ bench-hostile:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
 	$(BENCH_BUILD)/bench/korvex_bench hostile --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/hostile
+
+# The time -preview adds to the conversion of the large model (at most 20 %).
+bench-preview:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
+	$(BENCH_BUILD)/bench/korvex_bench preview --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/preview
 
 # Rewrites the seed corpus fuzz/corpus from the test builder.
 fuzz-seeds: build

@@ -117,10 +117,16 @@ std::string chromium() {
 // Headless Chromium with a new empty profile and nothing that reaches the
 // network; its standard output into outputFile.
 int runChromium(const std::string& profile, const std::string& arguments, const std::string& outputFile) {
-  std::string command = "'" + chromium() +
-                        "' --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
-                        "--disable-component-update --disable-sync --user-data-dir='" + profile + "' " +
-                        (geteuid() == 0 ? "--no-sandbox " : "") + arguments + " >'" + outputFile + "' 2>/dev/null";
+  std::string command = "'";
+  command += chromium();
+  command += "' --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
+             "--disable-component-update --disable-sync --user-data-dir='";
+  command += profile;
+  command += geteuid() == 0 ? "' --no-sandbox " : "' ";
+  command += arguments;
+  command += " >'";
+  command += outputFile;
+  command += "' 2>/dev/null";
   return std::system(command.c_str());
 }
 
