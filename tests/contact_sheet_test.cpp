@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 
 #include "app/contact_sheet.h"
@@ -23,6 +22,18 @@ std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
   return n;
+}
+
+// The values of every href and src attribute.
+std::vector<std::string> linkTargets(const std::string& html) {
+  std::vector<std::string> targets;
+  for (const std::string attribute : {" href=\"", " src=\""}) {
+    for (std::size_t at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1)) {
+      std::size_t start = at + attribute.size();
+      targets.push_back(html.substr(start, html.find('"', start) - start));
+    }
+  }
+  return targets;
 }
 
 std::string percentDecoded(const std::string& s) {
@@ -91,9 +102,7 @@ TEST_F(ContactSheet, HoldsOneCardPerInputInOrderWithWorkingLinks) {
 
   // Every link and picture is relative and names a file the run wrote.
   std::set<std::string> targets;
-  std::regex link("(?:href|src)=\"([^\"]*)\"");
-  for (auto m = std::sregex_iterator(html.begin(), html.end(), link); m != std::sregex_iterator(); ++m) {
-    std::string target = (*m)[1];
+  for (const std::string& target : linkTargets(html)) {
     EXPECT_EQ(target.find(':'), std::string::npos) << target;
     EXPECT_TRUE(fileExists(dir.file("out/" + percentDecoded(target)))) << target;
     targets.insert(target);
