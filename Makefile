@@ -5,13 +5,13 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install test test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile windows test-windows example clean
+.PHONY: all build build-korvex demo install test test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview windows test-windows example clean
 
 all: build
 
 # What korvex alone needs, and what the tests add; installed when missing
 # (Debian, as root; anyone else is told the apt-get line).
-KORVEX_PACKAGES := cmake g++ make nlohmann-json3-dev
+KORVEX_PACKAGES := cmake g++ make nlohmann-json3-dev zlib1g-dev
 BUILD_PACKAGES := $(KORVEX_PACKAGES) libgtest-dev
 
 # korvex with the tests (every target that runs or uses a test program).
@@ -71,7 +71,7 @@ test-memcheck:
 FUZZ_SECONDS ?= 600
 FUZZ_FLAGS ?=
 fuzz:
-	@bash .ci/deps cmake clang make nlohmann-json3-dev
+	@bash .ci/deps cmake clang make nlohmann-json3-dev zlib1g-dev
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKORVEX_FUZZ=ON -DKORVEX_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert
 	mkdir -p build-fuzz/corpus
@@ -82,8 +82,9 @@ fuzz:
 # generated models (in $(BENCH_BUILD)/bench/models); BENCH_RUNS runs each.
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
-# `make bench` runs the hostile table too; `make bench-hostile` runs it alone.
-bench: bench-hostile
+# `make bench` runs the hostile table and the cost of -preview too;
+# `make bench-hostile` and `make bench-preview` run them alone.
+bench: bench-hostile bench-preview
 	$(BENCH_BUILD)/bench/korvex_bench run --korvex $(BENCH_BUILD)/korvex \
 	  --baseline $(BENCH_BUILD)/bench/korvex_iostream --dir $(BENCH_BUILD)/bench/models --runs $(BENCH_RUNS)
 
@@ -92,6 +93,12 @@ bench-hostile:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
 	$(BENCH_BUILD)/bench/korvex_bench hostile --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/hostile
+
+# The time -preview adds to the conversion of the large model (at most 20 %).
+bench-preview:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
+	$(BENCH_BUILD)/bench/korvex_bench preview --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/preview
 
 # Rewrites the seed corpus fuzz/corpus from the test builder.
 fuzz-seeds: build
@@ -106,7 +113,7 @@ fuzz-regressions: build
 
 # korvex.exe, cross-built with mingw-w64 and linked statically.
 windows:
-	@bash .ci/deps cmake make nlohmann-json3-dev g++-mingw-w64-x86-64
+	@bash .ci/deps cmake make nlohmann-json3-dev g++-mingw-w64-x86-64 libz-mingw-w64-dev
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-windows -j $(JOBS)
 

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/contact_sheet.h"
 #include "app/convert.h"
 #include "app/files.h"
 #include "app/report.h"
@@ -287,13 +288,18 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
     console.flush();
     return EXIT_USAGE;
   }
-  // Two models whose LTA files would be one file: the first in order writes it.
-  // -info writes nothing, so there every model is shown.
+  // Two models whose LTA files would be one file: the first in order writes
+  // it. -info writes nothing but the pictures of -preview, which are named as
+  // the LTA files are, so the same two collide there.
   std::map<std::string, const BatchJob*> writers;
+  const bool writesFiles = !options.info || options.preview;
   for (BatchJob& job : jobs) {
-    if (!job.failure.empty() || options.info) continue;
-    auto [at, isNew] = writers.emplace(outputKey(job.outputs.lta), &job);
-    if (!isNew) job.failure = at->second->shown + " already writes " + at->second->shownLta;
+    if (!job.failure.empty() || !writesFiles) continue;
+    auto [at, isNew] = writers.emplace(outputKey(options.info ? job.outputs.picture : job.outputs.lta), &job);
+    if (!isNew) {
+      const std::string& shown = at->second->shownLta;
+      job.failure = at->second->shown + " already writes " + (options.info ? picturePathFor(shown) : shown);
+    }
   }
 
   unsigned workers = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
@@ -305,8 +311,9 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   // Which jobs failed: each element is written by the one worker that takes its job.
   std::vector<char> failures(jobs.size(), false);
   InfoBlocks blocks(jobs.size());
-  // Each job's result, for the report: written by the worker that takes it.
-  std::vector<FileResult> results(report != nullptr ? jobs.size() : 0);
+  // Each job's result, for the report and the contact sheet: written by the
+  // worker that takes it.
+  std::vector<FileResult> results(report != nullptr || options.preview ? jobs.size() : 0);
   // Each worker owns everything of the file it converts: options, console,
   // model and files. Nothing mutable is shared but the two counters and the
   // failure marks, one per job.
@@ -334,7 +341,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
       } else {
         shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK);
       }
-      if (report != nullptr) results[i] = std::move(r);
+      if (!results.empty()) results[i] = std::move(r);
     }
   };
   // A system that refuses more threads (a process limit) leaves the work to
@@ -357,6 +364,22 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (failures[i]) failedNames.push_back(jobs[i].shown);
   }
+  int status = bad == 0 ? EXIT_OK : EXIT_BATCH_FAILED;
+  if (options.preview) {
+    // The output root: the -out folder, else the one folder given, else the
+    // current folder (several inputs).
+    std::string root = !outputFolder.empty() ? outputFolder : alone ? inputs.front() : std::string(".");
+    std::vector<SheetCard> cards;
+    cards.reserve(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) cards.push_back({jobs[i].shown, results[i]});
+    std::string reason = writeContactSheet(root, std::move(cards));
+    if (reason.empty()) {
+      console.text("Contact sheet: " + contactSheetPath(root) + "\n");
+    } else {
+      console.alert("Could not write the contact sheet: " + contactSheetPath(root) + ": " + reason + "\n");
+      status = EXIT_WRITE_FAILED;
+    }
+  }
   if (report != nullptr) {
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       report->push_back({jobs[i].path.empty() ? jobs[i].shown : jobs[i].path, std::move(results[i])});
@@ -364,7 +387,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   }
   console.alert(summaryText(jobs.size() - bad, failedNames));
   console.flush();
-  return bad == 0 ? EXIT_OK : EXIT_BATCH_FAILED;
+  return status;
 }
 
 }  // namespace korvex

@@ -1,7 +1,9 @@
 #include "app/convert.h"
 
 #include <chrono>
+#include <future>
 #include <optional>
+#include <system_error>
 
 #include "app/auto_layout.h"
 #include "app/batch.h"
@@ -39,9 +41,14 @@ constexpr std::string_view MORE_OPTIONS =
     "korvex options:\n"
     "  -auto       find the game layout by trying each one (recommended for your own models)\n"
     "  -info       print what the model holds (meshes, bones, animations...) and write nothing\n"
+    "              but the pictures of -preview\n"
     "  -jobs N     convert N files at a time in folder mode (default: one per core)\n"
     "  -o PATH     write the LTA file of the one model to PATH\n"
+
     "  -out DIR    write every LTA file and dump below the folder DIR\n"
+    "  -preview    also write a PNG picture of each model (front, side, top) beside its LTA\n"
+    "              file, and for a folder or several models index.html, a contact sheet;\n"
+    "              with -info the pictures alone\n"
     "  -quiet      print only failures, warnings and the last line\n"
     "  -report F   write a JSON record of every input to the file F at the end of the run\n"
     "  -no_wset    the same as -no_wsets\n"
@@ -82,6 +89,17 @@ int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
   console.alert(ERROR_HINT);
   console.flush();
   return status;
+}
+
+// The picture of -preview is drawn on a thread of its own while the LTA file
+// is written; when no thread can be started, it is drawn when asked for.
+std::future<std::string> startPicture(const Model& model) {
+  auto draw = [&model] { return pictureBytes(model); };
+  try {
+    return std::async(std::launch::async, draw);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, draw);
+  }
 }
 
 // Seconds since start.
@@ -252,9 +270,15 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     }
     const Model& model = read != nullptr ? *read : own;
     if (options.info) {
+      // The picture first: when it cannot be written, the stop follows the head alone.
+      if (options.preview) writePictureFile(path, outputs.picture, pictureBytes(model));
       printInfoHead(info, options.profile, console);
       if (result.incomplete) console.alert(INCOMPLETE_WARNING);
       printInfoBody(model, options, console);
+      if (options.preview) {
+        console.alert("Picture:      " + outputs.picture + "\n");
+        result.picturePath = outputs.picture;
+      }
       console.alert("\n");
       console.flush();
       result.status = EXIT_OK;
@@ -262,7 +286,17 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     }
     printSummary(model, options, console);
     console.text("Saving to LTA... \n");
+    std::future<std::string> picture;
+    if (options.preview) {
+      refuseToOverwriteInput(path, outputs.picture);
+      picture = startPicture(model);
+    }
     writeLtaFile(path, outputs.lta, model, options, console);
+    if (options.preview) {
+      writePictureFile(path, outputs.picture, picture.get());
+      console.text("Picture:                " + outputs.picture + " \n");
+      result.picturePath = outputs.picture;
+    }
     console.text(" =============================== \n");
     console.alert("Finished Decompiling:   " + outputs.lta + " \n");
     console.text(" \n");

@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "lta/document.h"
+#include "lta/png.h"
+#include "lta/preview.h"
 #include "lta/text_sink.h"
 #include "ltb/header.h"
 #include "ltb/input.h"
@@ -83,12 +85,22 @@ LtbRead readLtbFile(const std::string& path, Model& model, Options& options, Con
   return read;
 }
 
-std::string outputPathFor(const std::string& inputPath) {
-  if (inputPath.size() < 3) return inputPath + ".lta";
-  std::string out = inputPath;
-  out.replace(out.size() - 3, 3, "lta");
+namespace {
+
+// path with its last three bytes replaced by extension, or "." and extension
+// appended to a path shorter than that.
+std::string withExtension(const std::string& path, const char* extension) {
+  if (path.size() < 3) return path + "." + extension;
+  std::string out = path;
+  out.replace(out.size() - 3, 3, extension);
   return out;
 }
+
+}  // namespace
+
+std::string outputPathFor(const std::string& inputPath) { return withExtension(inputPath, "lta"); }
+
+std::string picturePathFor(const std::string& path) { return withExtension(path, "png"); }
 
 namespace {
 
@@ -114,15 +126,17 @@ std::string joinPath(const std::string& folder, const std::string& relative) {
   return folder + "/" + relative;
 }
 
-OutputPaths outputsBeside(const std::string& inputPath) { return {outputPathFor(inputPath), inputPath}; }
+OutputPaths outputsBeside(const std::string& inputPath) {
+  return {outputPathFor(inputPath), inputPath, picturePathFor(inputPath)};
+}
 
 OutputPaths outputsAt(const std::string& inputPath, const std::string& ltaPath) {
-  return {ltaPath, folderPart(ltaPath) + fileNamePart(inputPath)};
+  return {ltaPath, folderPart(ltaPath) + fileNamePart(inputPath), picturePathFor(ltaPath)};
 }
 
 OutputPaths outputsBelow(const std::string& folder, const std::string& relative) {
   std::string dumpBase = joinPath(folder, relative);
-  return {outputPathFor(dumpBase), dumpBase};
+  return {outputPathFor(dumpBase), dumpBase, picturePathFor(dumpBase)};
 }
 
 bool createParentFolders(const std::string& path, std::error_code& ec) {
@@ -138,11 +152,38 @@ bool createParentFolders(const std::string& path) {
   return createParentFolders(path, ec);
 }
 
-void writeLtaFile(const std::string& inputPath, const std::string& output, const Model& model,
-                  const Options& options, Console& console) {
+void refuseToOverwriteInput(const std::string& inputPath, const std::string& output) {
   if (sameFile(inputPath, output)) {
     throw Stop("Output would overwrite the input file: " + output + "\n", EXIT_WRITE_FAILED, false);
   }
+}
+
+std::string writeWholeFile(const std::string& path, std::string_view bytes) {
+  std::error_code folderError;
+  if (!createParentFolders(path, folderError)) return systemReason(folderError);
+  TempFile temp(path);
+  if (!temp.isOpen()) return systemReason(temp.error());
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), temp.file()) != bytes.size()) {
+    return systemReason(errno != 0 ? errno : EIO);
+  }
+  if (!temp.commit()) return systemReason(temp.error());
+  return std::string();
+}
+
+std::string pictureBytes(const Model& model) { return encodePng(renderPreview(model)); }
+
+void writePictureFile(const std::string& inputPath, const std::string& output, const std::string& png) {
+  refuseToOverwriteInput(inputPath, output);
+  std::string reason = writeWholeFile(output, png);
+  if (!reason.empty()) {
+    throw Stop("Could not write the picture: " + output + ": " + reason + "\n", EXIT_WRITE_FAILED, false);
+  }
+}
+
+void writeLtaFile(const std::string& inputPath, const std::string& output, const Model& model,
+                  const Options& options, Console& console) {
+  refuseToOverwriteInput(inputPath, output);
   auto writeFailed = [&](int error) {
     return Stop("Could not write the LTA file: " + output + ": " + systemReason(error) + "\n", EXIT_WRITE_FAILED,
                 false);

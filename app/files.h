@@ -62,16 +62,21 @@ LtbRead readLtbFile(const std::string& path, Model& model, Options& options, Con
 // appended to a path shorter than three bytes).
 std::string outputPathFor(const std::string& inputPath);
 
-// Where one conversion writes: the LTA file, and the path whose name the
-// dumps (and folder mode's console file) extend.
+// The same with "png": the picture of -preview.
+std::string picturePathFor(const std::string& path);
+
+// Where one conversion writes: the LTA file, the path whose name the dumps
+// (and folder mode's console file) extend, and the picture of -preview.
 struct OutputPaths {
   std::string lta;
   std::string dumpBase;
+  std::string picture;
 };
 
 // Beside the input, as without -o and -out.
 OutputPaths outputsBeside(const std::string& inputPath);
-// -o PATH: the LTA file at ltaPath, the dumps beside it after the input's file name.
+// -o PATH: the LTA file at ltaPath, the dumps beside it after the input's
+// file name, the picture at ltaPath with "png" for its last three bytes.
 OutputPaths outputsAt(const std::string& inputPath, const std::string& ltaPath);
 // -out DIR: the input's relative path (a folder's model) or its file name
 // (a single input), below folder.
@@ -86,6 +91,21 @@ std::string joinPath(const std::string& folder, const std::string& relative);
 // error in ec) when that fails.
 bool createParentFolders(const std::string& path, std::error_code& ec);
 bool createParentFolders(const std::string& path);
+
+// Writes bytes to path atomically (a temporary file beside it, renamed into
+// place), creating the folders above it. Returns the system's reason when
+// that fails, else an empty string.
+std::string writeWholeFile(const std::string& path, std::string_view bytes);
+
+// Fails with the stop of writeLtaFile when output names the input file.
+void refuseToOverwriteInput(const std::string& inputPath, const std::string& output);
+
+// The picture of the model as a PNG file.
+std::string pictureBytes(const Model& model);
+
+// Writes png (see pictureBytes) to output, atomically, never onto the input
+// file. Failures are Stops with exit status 4.
+void writePictureFile(const std::string& inputPath, const std::string& output, const std::string& png);
 
 // Writes the document to output, atomically, never onto the input file.
 // Failures are Stops with exit status 4 whose message ends in the system's

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/files.h"
 #include "model/model.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -43,6 +44,8 @@ bool applyOption(const std::string& a, Options& o) {
     o.autoLayout = true;
   } else if (a == "-info") {
     o.info = true;
+  } else if (a == "-preview") {
+    o.preview = true;
   } else {
     return false;
   }
@@ -133,6 +136,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, Console& cons
       line.error = "-o writes the LTA file of one model; for a folder or several models use -out DIR";
     } else if (namesFolder(line.outputFile)) {
       line.error = "-o " + line.outputFile + " is a folder; give the path of the LTA file, or use -out DIR";
+    } else if (line.options.preview && !line.options.info &&
+               fileNameKey(picturePathFor(line.outputFile)) == fileNameKey(line.outputFile)) {
+      line.error = "-o " + line.outputFile + " is also the path of the picture; give the LTA file another name";
     }
   }
   if (line.error.empty() && !line.outputFolder.empty() && namesSomething(line.outputFolder) &&

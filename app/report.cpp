@@ -94,17 +94,7 @@ std::string reportText(const std::vector<ReportEntry>& entries) {
 }
 
 std::string writeReport(const std::string& path, const std::vector<ReportEntry>& entries) {
-  std::string text = reportText(entries);
-  std::error_code folderError;
-  if (!createParentFolders(path, folderError)) return systemReason(folderError);
-  TempFile temp(path);
-  if (!temp.isOpen()) return systemReason(temp.error());
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), temp.file()) != text.size()) {
-    return systemReason(errno != 0 ? errno : EIO);
-  }
-  if (!temp.commit()) return systemReason(temp.error());
-  return std::string();
+  return writeWholeFile(path, reportText(entries));
 }
 
 }  // namespace korvex

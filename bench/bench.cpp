@@ -4,6 +4,7 @@
 //
 //   korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N]
 //   korvex_bench hostile --korvex BIN --dir DIR
+//   korvex_bench preview --korvex BIN --dir DIR [--runs N]
 //   korvex_bench generate DIR    (run by `run` as a child process)
 //   korvex_bench generate-hostile DIR    (run by `hostile` as a child process)
 //   korvex_bench copy SRC DST    (the copy limit, run as a child process)
@@ -11,7 +12,9 @@
 // `hostile` converts the hostile table (small files that once took memory or
 // time out of proportion to their size) and fails unless every file ends in
 // its exit status, within 64 MB + 4 x its size of peak memory and within its
-// time target.
+// time target. `preview` times the large model with and without -preview,
+// runs taken in turn, and fails when -preview adds more than 20 % to the
+// median wall time.
 //
 // Every program is timed as a child process: wall time around fork and
 // wait4, peak memory from wait4's rusage. The models are generated in a child
@@ -359,6 +362,43 @@ int hostile(int argc, char** argv) {
   return 0;
 }
 
+int preview(int argc, char** argv) {
+  std::string korvexBin, dir;
+  int runs = 11;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    std::string key = argv[i];
+    if (key == "--korvex") korvexBin = argv[i + 1];
+    else if (key == "--dir") dir = argv[i + 1];
+    else if (key == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    else fail("unknown argument " + key);
+  }
+  if (korvexBin.empty() || dir.empty()) fail("usage: korvex_bench preview --korvex BIN --dir DIR [--runs N]");
+  mkdir(dir.c_str(), 0755);
+  std::string input = dir + "/large_roe.ltb";
+  writeBytes(input, korvex::test::buildLtb(korvex::bench::benchModel(1, P_ROE), P_ROE));
+  std::vector<Sample> plain, withPicture;
+  for (int i = 0; i < runs; ++i) {  // in turn, so that both meet the same load
+    plain.push_back(runTimed({korvexBin, input, "-roe"}));
+    withPicture.push_back(runTimed({korvexBin, input, "-roe", "-preview"}));
+  }
+  auto medianOf = [](std::vector<Sample> samples, double Sample::*field) {
+    std::sort(samples.begin(), samples.end(), [&](const Sample& a, const Sample& b) { return a.*field < b.*field; });
+    return samples[samples.size() / 2].*field;
+  };
+  double ratio = medianOf(withPicture, &Sample::seconds) / medianOf(plain, &Sample::seconds);
+  std::printf("-preview on the large model (-roe), medians of %d runs: %.3f s against %.3f s, %.2f x; "
+              "CPU %.3f s against %.3f s\n",
+              runs, medianOf(withPicture, &Sample::seconds), medianOf(plain, &Sample::seconds), ratio,
+              medianOf(withPicture, &Sample::cpuSeconds), medianOf(plain, &Sample::cpuSeconds));
+  std::remove(ltaOf(input).c_str());
+  std::remove((input.substr(0, input.size() - 3) + "png").c_str());
+  if (ratio > 1.2) {
+    std::printf("-preview adds more than 20 %% to the conversion time.\n");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -368,6 +408,8 @@ int main(int argc, char** argv) {
   if (mode == "hostile") return hostile(argc, argv);
   if (mode == "copy" && argc == 4) return copyFile(argv[2], argv[3]);
   if (mode == "run") return run(argc, argv);
+  if (mode == "preview") return preview(argc, argv);
   fail("usage: korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N]\n"
-       "       korvex_bench hostile --korvex BIN --dir DIR");
+       "       korvex_bench hostile --korvex BIN --dir DIR\n"
+       "       korvex_bench preview --korvex BIN --dir DIR [--runs N]");
 }

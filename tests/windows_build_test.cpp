@@ -51,7 +51,9 @@ void expectSameRun(const Case& run) {
   for (const std::string& name : onLinux.list()) {
     if (name == run.input) continue;
     SCOPED_TRACE(name);
-    std::string expected = withCrlf(readFile(onLinux.file(name)));
+    // Pictures are the same bytes on both; text files differ in their line ends.
+    bool picture = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+    std::string expected = picture ? readFile(onLinux.file(name)) : withCrlf(readFile(onLinux.file(name)));
     std::string got = readFile(onWindows.file(name));
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);  // as a flag: a failing comparison of whole documents is unreadable
@@ -72,6 +74,12 @@ TEST_F(WindowsBuild, ExampleModelGivesTheLinuxFilesWithCrlfLineEnds) {
     SCOPED_TRACE(args.back());
     expectSameRun({args, "example.ltb", example, EXIT_OK});
   }
+}
+
+TEST_F(WindowsBuild, PicturesAreTheLinuxBytes) {
+  expectSameRun({{"house.ltb", "-preview"}, "house.ltb", buildLtb(houseModel(), P_ROE), EXIT_OK});
+  std::vector<std::uint8_t> example = buildLtb(exampleModel(), EXAMPLE_PROFILE);
+  expectSameRun({{"example.ltb", "-preview", "-info"}, "example.ltb", example, EXIT_OK});
 }
 
 TEST_F(WindowsBuild, FileNamesOutsideTheAnsiCodePageAndAnOutputToReplace) {

@@ -1,5 +1,8 @@
 #include "support/example_model.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace korvex::test {
 
 namespace {
@@ -30,6 +33,43 @@ TLod skinnedLod(std::size_t vertexCount, std::size_t triangleCount) {
 }
 
 }  // namespace
+
+TLod lodOf(const std::vector<Position>& positions, const std::vector<std::uint16_t>& indices) {
+  TLod lod = simpleLod(1, 0, 0);
+  for (const Position& p : positions) {
+    TVertex v;
+    std::copy(p.begin(), p.end(), v.position);
+    std::fill(v.normal, v.normal + 3, std::numeric_limits<float>::quiet_NaN());
+    lod.vertices.push_back(v);
+  }
+  lod.indices = indices;
+  return lod;
+}
+
+TModel exampleWithMeshes(const std::vector<TLod>& lods) {
+  TModel m = exampleModel();
+  m.meshes.clear();
+  for (std::size_t i = 0; i < lods.size(); ++i) {
+    TMesh mesh;
+    mesh.name = "Mesh" + std::to_string(i);
+    mesh.distances = {0.0f};
+    mesh.lods = {lods[i]};
+    m.meshes.push_back(mesh);
+  }
+  return m;
+}
+
+TModel houseModel() {
+  auto box = [](float x0, float y0, float z0, float x1, float y1, float z1) {
+    return lodOf({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                  {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
+                 {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                  3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2});
+  };
+  TLod roof = lodOf({{-45, 60, -35}, {45, 60, -35}, {0, 100, -35}, {-45, 60, 35}, {45, 60, 35}, {0, 100, 35}},
+                    {0, 1, 2, 3, 5, 4, 0, 2, 5, 0, 5, 3, 1, 4, 5, 1, 5, 2, 0, 3, 4, 0, 4, 1});
+  return exampleWithMeshes({box(-40, 0, -30, 40, 60, 30), roof, box(15, 70, -10, 27, 105, 2)});
+}
 
 TModel exampleModel() {
   TModel m;

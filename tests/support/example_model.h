@@ -7,6 +7,19 @@ namespace korvex::test {
 
 TModel exampleModel();
 
+using Position = std::array<float, 3>;
+
+// One LOD holding these vertices and triangles. The stored normals are NaN,
+// so a picture drawn from them would show it.
+TLod lodOf(const std::vector<Position>& positions, const std::vector<std::uint16_t>& indices);
+
+// The example model with these LODs as its meshes, one LOD each.
+TModel exampleWithMeshes(const std::vector<TLod>& lods);
+
+// A small house on the example's skeleton: walls, a roof ridge and a
+// chimney, three meshes; a model whose picture shows a shape.
+TModel houseModel();
+
 // The example laid out for any profile: the version number names the game and
 // every animation has the node tracks that the profile reads.
 std::vector<std::uint8_t> exampleFileFor(std::uint16_t profile);

@@ -1,0 +1,38 @@
+// The contact sheet of -preview in folder mode: index.html at the output
+// root, one card per input with its picture, its LTA file and its counts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/convert.h"
+
+namespace korvex {
+
+struct SheetCard {
+  std::string name;  // the input as its result line names it
+  FileResult result;
+};
+
+// s made valid UTF-8 (see validUtf8) with &, <, >, " and ' written as
+// character references, for text and attribute values alike.
+std::string htmlText(std::string_view s);
+
+// A link from a page in folder to the file at target: relative, "/"
+// separated, every byte but letters, digits, "-._~" and "/" percent-encoded.
+std::string relativeLink(const std::string& target, const std::string& folder);
+
+// The page, for a file in folder: self-contained (no script, nothing loaded
+// from elsewhere), the cards in byte order of their names; a failed input's
+// card carries the class "failed" and its message instead of a picture.
+std::string contactSheetHtml(std::vector<SheetCard> cards, const std::string& folder);
+
+// Writes the page to folder/index.html atomically, creating the folder when
+// missing. Returns the system's reason when that fails, else an empty string.
+std::string writeContactSheet(const std::string& folder, std::vector<SheetCard> cards);
+
+// The page's path for folder.
+std::string contactSheetPath(const std::string& folder);
+
+}  // namespace korvex

@@ -1,0 +1,292 @@
+#include "lta/preview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+namespace korvex {
+
+namespace {
+
+// Positions are placed in sub-pixel steps, so that an edge can pass between
+// pixel centres; all later arithmetic is on integers.
+constexpr std::int64_t SUB = 16;
+constexpr std::int64_t VIEW_CENTRE = PREVIEW_VIEW * SUB / 2;
+constexpr std::int32_t NOT_FINITE = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t DEPTH_STEPS = 256;
+constexpr std::int32_t NOTHING_DRAWN = std::numeric_limits<std::int32_t>::min();
+
+// A vertex in sub-pixel steps from the centre of the box; x is NOT_FINITE
+// for a vertex that is drawn nowhere.
+struct Point {
+  std::int32_t x = NOT_FINITE;
+  std::int32_t y = 0;
+  std::int32_t z = 0;
+};
+
+// A vertex in one view: sub-pixels from the view's top left corner, and a
+// depth that grows towards the viewer.
+struct ScreenPoint {
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t depth = 0;
+};
+
+// The box around the drawn vertices: its centre and the sub-pixel steps per
+// model unit, the same on all axes (0 when there is nothing to fit).
+struct Fit {
+  double centre[3] = {0.0, 0.0, 0.0};
+  double scale = 0.0;
+};
+
+bool isFinite(const Vertex& v) {
+  return std::isfinite(v.position[0]) && std::isfinite(v.position[1]) && std::isfinite(v.position[2]);
+}
+
+Fit fitBox(const Model& model) {
+  double low[3], high[3];
+  std::fill(low, low + 3, std::numeric_limits<double>::infinity());
+  std::fill(high, high + 3, -std::numeric_limits<double>::infinity());
+  bool any = false;
+  for (const Mesh& mesh : model.meshes) {
+    if (mesh.lods.empty()) continue;
+    for (const Vertex& v : mesh.lods.front().vertices) {
+      if (!isFinite(v)) continue;
+      any = true;
+      for (int a = 0; a < 3; ++a) {
+        low[a] = std::min(low[a], static_cast<double>(v.position[a]));
+        high[a] = std::max(high[a], static_cast<double>(v.position[a]));
+      }
+    }
+  }
+  Fit fit;
+  if (!any) return fit;
+  double extent = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    fit.centre[a] = (low[a] + high[a]) / 2.0;  // doubles of floats: no overflow
+    extent = std::max(extent, high[a] - low[a]);
+  }
+  if (extent > 0.0) fit.scale = static_cast<double>(SUB * (PREVIEW_VIEW - 2 * PREVIEW_MARGIN)) / extent;
+  return fit;
+}
+
+// Every step is one correctly rounded IEEE operation, so every build places
+// a vertex on the same sub-pixel; within the box the result is at most half
+// the fitted span from 0.
+Point place(const Vertex& v, const Fit& fit) {
+  Point p;
+  if (!isFinite(v)) return p;
+  std::int32_t q[3];
+  for (int a = 0; a < 3; ++a) {
+    double steps = (static_cast<double>(v.position[a]) - fit.centre[a]) * fit.scale;
+    q[a] = static_cast<std::int32_t>(std::floor(steps + 0.5));
+  }
+  p.x = q[0];
+  p.y = q[1];
+  p.z = q[2];
+  return p;
+}
+
+// Front looks along -Z (X right, Y up), side along +X (Z right, Y up), top
+// along -Y (X right, -Z up); screen y grows downwards.
+ScreenPoint project(const Point& p, int view) {
+  switch (view) {
+    case 0:
+      return {VIEW_CENTRE + p.x, VIEW_CENTRE - p.y, p.z};
+    case 1:
+      return {VIEW_CENTRE + p.z, VIEW_CENTRE - p.y, -static_cast<std::int64_t>(p.x)};
+    default:
+      return {VIEW_CENTRE + p.x, VIEW_CENTRE + p.z, p.y};
+  }
+}
+
+// The whole square root of n (n below 2^53, so exact as a double): the IEEE
+// root, which every build rounds alike, corrected to the integer answer.
+std::uint64_t squareRoot(std::uint64_t n) {
+  std::uint64_t root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)));
+  while (root * root > n) --root;
+  while ((root + 1) * (root + 1) <= n) ++root;
+  return root;
+}
+
+// Twice the signed area of (a, b, p): positive when p lies on the inner side
+// of the edge a-b of a triangle wound as the rasterizer wants it.
+std::int64_t edge(const ScreenPoint& a, const ScreenPoint& b, std::int64_t px, std::int64_t py) {
+  return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+}
+
+// A pixel centre on an edge belongs to the triangle only for a top or a
+// left edge, so that triangles sharing an edge cover each pixel once.
+bool isTopLeft(const ScreenPoint& a, const ScreenPoint& b) {
+  return (b.y == a.y && b.x > a.x) || b.y < a.y;
+}
+
+// First pixel whose centre is at or after the sub-pixel position v, and the
+// last one at or before it.
+std::int64_t firstPixelFrom(std::int64_t v) {
+  std::int64_t t = v - SUB / 2;
+  return t >= 0 ? (t + SUB - 1) / SUB : -((-t) / SUB);
+}
+std::int64_t lastPixelUpTo(std::int64_t v) {
+  std::int64_t t = v - SUB / 2;
+  return t >= 0 ? t / SUB : -((-t + SUB - 1) / SUB);
+}
+
+class Rasterizer {
+ public:
+  Rasterizer() {
+    picture_.width = PREVIEW_WIDTH;
+    picture_.height = PREVIEW_HEIGHT;
+    picture_.rgb.resize(static_cast<std::size_t>(PREVIEW_WIDTH) * PREVIEW_HEIGHT * 3);
+    for (std::size_t i = 0; i < picture_.rgb.size(); i += 3) {
+      picture_.rgb[i] = PREVIEW_BACKGROUND.r;
+      picture_.rgb[i + 1] = PREVIEW_BACKGROUND.g;
+      picture_.rgb[i + 2] = PREVIEW_BACKGROUND.b;
+    }
+    for (View& view : views_) view.depth.assign(static_cast<std::size_t>(PREVIEW_VIEW) * PREVIEW_VIEW, NOTHING_DRAWN);
+  }
+
+  // Draws the triangle in every view, shaded by how squarely it faces each.
+  void triangle(const Point& a, const Point& b, const Point& c, Rgb colour) {
+    std::int64_t u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+    std::int64_t v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+    std::int64_t normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    std::uint64_t squared = 0;
+    for (std::int64_t n : normal) squared += static_cast<std::uint64_t>(n * n);
+    std::uint64_t length = squareRoot(squared);
+    if (length == 0) return;  // all three on one line: no view shows it
+    const int facing[PREVIEW_VIEWS] = {2, 0, 1};  // the normal's part along each view's axis
+    for (int k = 0; k < PREVIEW_VIEWS; ++k) {
+      std::uint64_t along = static_cast<std::uint64_t>(normal[facing[k]] < 0 ? -normal[facing[k]] : normal[facing[k]]);
+      if (along == 0) continue;  // seen edge-on
+      // A quarter of the colour edge-on, all of it face-on.
+      std::uint64_t shade = 64 + std::min<std::uint64_t>(192, 192 * along / length);
+      Rgb shaded{static_cast<std::uint8_t>(colour.r * shade >> 8), static_cast<std::uint8_t>(colour.g * shade >> 8),
+                 static_cast<std::uint8_t>(colour.b * shade >> 8)};
+      fill(k, project(a, k), project(b, k), project(c, k), shaded);
+    }
+  }
+
+  Picture finish() {
+    for (int k = 0; k < PREVIEW_VIEWS; ++k) {
+      for (int i = 0; i < PREVIEW_VIEW; ++i) {
+        put(k, i, 0, PREVIEW_FRAME);
+        put(k, i, PREVIEW_VIEW - 1, PREVIEW_FRAME);
+        put(k, 0, i, PREVIEW_FRAME);
+        put(k, PREVIEW_VIEW - 1, i, PREVIEW_FRAME);
+      }
+    }
+    return std::move(picture_);
+  }
+
+ private:
+  struct View {
+    std::vector<std::int32_t> depth;  // per pixel, NOTHING_DRAWN where the background shows
+    std::uint64_t budget = PREVIEW_PIXEL_BUDGET;
+  };
+
+  void put(int view, int x, int y, Rgb colour) {
+    std::uint8_t* p = &picture_.rgb[(static_cast<std::size_t>(y) * PREVIEW_WIDTH +
+                                     static_cast<std::size_t>(view * PREVIEW_VIEW + x)) * 3];
+    p[0] = colour.r;
+    p[1] = colour.g;
+    p[2] = colour.b;
+  }
+
+  // The pixels of one view whose centres the triangle covers, where it is
+  // nearer than what is there: half-space tests stepped by whole pixels.
+  void fill(int k, ScreenPoint a, ScreenPoint b, ScreenPoint c, Rgb colour) {
+    std::int64_t area = edge(a, b, c.x, c.y);
+    if (area == 0) return;
+    if (area < 0) {
+      std::swap(b, c);
+      area = -area;
+    }
+    constexpr std::int64_t last = PREVIEW_VIEW - 1;
+    std::int64_t x0 = std::max<std::int64_t>(0, firstPixelFrom(std::min({a.x, b.x, c.x})));
+    std::int64_t x1 = std::min<std::int64_t>(last, lastPixelUpTo(std::max({a.x, b.x, c.x})));
+    std::int64_t y0 = std::max<std::int64_t>(0, firstPixelFrom(std::min({a.y, b.y, c.y})));
+    std::int64_t y1 = std::min<std::int64_t>(last, lastPixelUpTo(std::max({a.y, b.y, c.y})));
+    if (x0 > x1 || y0 > y1) return;
+    View& view = views_[k];
+    std::uint64_t tests = static_cast<std::uint64_t>(x1 - x0 + 1) * static_cast<std::uint64_t>(y1 - y0 + 1);
+    if (tests > view.budget) return;
+    view.budget -= tests;
+
+    // Edge values at the first pixel centre, less one where the edge does
+    // not own the centres on it; each edge's value weights the opposite
+    // vertex's depth. The depth is stepped too, in 1/DEPTH_STEPS units.
+    const ScreenPoint* corner[3] = {&a, &b, &c};
+    std::int64_t row[3], stepX[3], stepY[3];
+    std::int64_t depthAt = 0, depthX = 0, depthY = 0;
+    const std::int64_t cx = x0 * SUB + SUB / 2, cy = y0 * SUB + SUB / 2;
+    for (int e = 0; e < 3; ++e) {
+      const ScreenPoint& from = *corner[(e + 1) % 3];
+      const ScreenPoint& to = *corner[(e + 2) % 3];
+      std::int64_t w = edge(from, to, cx, cy);
+      row[e] = w - (isTopLeft(from, to) ? 0 : 1);
+      stepX[e] = -(to.y - from.y) * SUB;
+      stepY[e] = (to.x - from.x) * SUB;
+      depthAt += w * corner[e]->depth;
+      depthX += stepX[e] * corner[e]->depth;
+      depthY += stepY[e] * corner[e]->depth;
+    }
+    depthAt = depthAt * DEPTH_STEPS / area;
+    depthX = depthX * DEPTH_STEPS / area;
+    depthY = depthY * DEPTH_STEPS / area;
+    for (std::int64_t y = y0; y <= y1; ++y) {
+      std::int64_t w0 = row[0], w1 = row[1], w2 = row[2], z = depthAt;
+      std::int32_t* depth = &view.depth[static_cast<std::size_t>(y * PREVIEW_VIEW)];
+      bool entered = false;
+      for (std::int64_t x = x0; x <= x1; ++x) {
+        if ((w0 | w1 | w2) >= 0) {
+          entered = true;
+          if (z > depth[x]) {
+            depth[x] = static_cast<std::int32_t>(z);
+            put(k, static_cast<int>(x), static_cast<int>(y), colour);
+          }
+        } else if (entered) {
+          break;  // a triangle's pixels on a row are one run
+        }
+        w0 += stepX[0];
+        w1 += stepX[1];
+        w2 += stepX[2];
+        z += depthX;
+      }
+      for (int e = 0; e < 3; ++e) row[e] += stepY[e];
+      depthAt += depthY;
+    }
+  }
+
+  Picture picture_;
+  View views_[PREVIEW_VIEWS];
+};
+
+}  // namespace
+
+Picture renderPreview(const Model& model) {
+  const Fit fit = fitBox(model);
+  Rasterizer raster;
+  std::vector<Point> points;
+  for (std::size_t m = 0; m < model.meshes.size(); ++m) {
+    const Mesh& mesh = model.meshes[m];
+    if (mesh.lods.empty()) continue;
+    const MeshLod& lod = mesh.lods.front();
+    points.clear();
+    points.reserve(lod.vertices.size());
+    for (const Vertex& v : lod.vertices) points.push_back(place(v, fit));
+    const Rgb colour = PREVIEW_PALETTE[m % PREVIEW_PALETTE.size()];
+    for (std::size_t i = 0; i + 2 < lod.indices.size(); i += 3) {
+      std::uint32_t n0 = lod.indices[i], n1 = lod.indices[i + 1], n2 = lod.indices[i + 2];
+      if (n0 >= points.size() || n1 >= points.size() || n2 >= points.size()) continue;
+      const Point &a = points[n0], &b = points[n1], &c = points[n2];
+      if (a.x == NOT_FINITE || b.x == NOT_FINITE || c.x == NOT_FINITE) continue;
+      raster.triangle(a, b, c, colour);
+    }
+  }
+  return raster.finish();
+}
+
+}  // namespace korvex

@@ -1,0 +1,293 @@
+// -preview: the picture's pixels (views, scale, fill rule, depth, shading),
+// its goldens, where it is written, and hostile geometry.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "lta/preview.h"
+#include "model/stop.h"
+#include "support/example_model.h"
+#include "support/ltb_builder.h"
+#include "support/png_reader.h"
+#include "support/run_korvex.h"
+
+namespace korvex::test {
+namespace {
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF = std::numeric_limits<float>::infinity();
+
+std::uint32_t packed(Rgb c) { return static_cast<std::uint32_t>(c.r) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.b; }
+
+std::vector<std::uint8_t> fileWithMeshes(const std::vector<TLod>& lods) {
+  return buildLtb(exampleWithMeshes(lods), P_ROE);
+}
+
+// Runs korvex with args on bytes written as m.ltb and returns the picture.
+DecodedPng pictureOf(const std::vector<std::uint8_t>& bytes, std::vector<std::string> extra = {"-preview"},
+                     int status = EXIT_OK) {
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), bytes);
+  std::vector<std::string> args{dir.file("m.ltb")};
+  args.insert(args.end(), extra.begin(), extra.end());
+  RunResult r = runBinary(args);
+  EXPECT_EQ(r.status, status) << r.out;
+  return decodePng(readFile(dir.file("m.png")));
+}
+
+// The picture the test expects, pixel by pixel: background, the frame of
+// each view, and triangles given in the pixel coordinates of a view.
+class ExpectedPicture {
+ public:
+  ExpectedPicture() : pixels_(static_cast<std::size_t>(PREVIEW_WIDTH) * PREVIEW_HEIGHT, packed(PREVIEW_BACKGROUND)) {
+    for (int y = 0; y < PREVIEW_HEIGHT; ++y) {
+      for (int x = 0; x < PREVIEW_WIDTH; ++x) {
+        int inView = x % PREVIEW_VIEW;
+        if (inView == 0 || inView == PREVIEW_VIEW - 1 || y == 0 || y == PREVIEW_HEIGHT - 1) {
+          pixels_[static_cast<std::size_t>(y * PREVIEW_WIDTH + x)] = packed(PREVIEW_FRAME);
+        }
+      }
+    }
+  }
+
+  // Every pixel of the view whose centre lies inside the triangle (no
+  // centre lies on an edge of the triangles the tests use).
+  void triangle(int view, std::array<std::array<double, 2>, 3> c, Rgb colour) {
+    for (int y = 0; y < PREVIEW_VIEW; ++y) {
+      for (int x = 0; x < PREVIEW_VIEW; ++x) {
+        double px = x + 0.5, py = y + 0.5;
+        int positive = 0, negative = 0;
+        for (int e = 0; e < 3; ++e) {
+          const auto& a = c[e];
+          const auto& b = c[(e + 1) % 3];
+          double side = (b[0] - a[0]) * (py - a[1]) - (b[1] - a[1]) * (px - a[0]);
+          (side > 0 ? positive : negative) += 1;
+        }
+        if (positive == 3 || negative == 3) {
+          pixels_[static_cast<std::size_t>(y * PREVIEW_WIDTH + view * PREVIEW_VIEW + x)] = packed(colour);
+        }
+      }
+    }
+  }
+
+  // Compares and names the first few pixels that differ.
+  void expectEqual(const DecodedPng& got) const {
+    ASSERT_EQ(got.width, PREVIEW_WIDTH);
+    ASSERT_EQ(got.height, PREVIEW_HEIGHT);
+    int wrong = 0;
+    for (int y = 0; y < PREVIEW_HEIGHT; ++y) {
+      for (int x = 0; x < PREVIEW_WIDTH; ++x) {
+        std::uint32_t want = pixels_[static_cast<std::size_t>(y * PREVIEW_WIDTH + x)];
+        if (got.pixel(x, y) == want) continue;
+        if (++wrong <= 5) ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << std::hex << got.pixel(x, y)
+                                        << " instead of " << want;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels that differ";
+  }
+
+ private:
+  std::vector<std::uint32_t> pixels_;
+};
+
+// Three right triangles (stored normals NaN), each in a plane that one view
+// sees face-on and the other two edge-on, together spanning the box
+// [0, 240]^3: one model unit is one pixel, and model (x, y, z) is pixel
+// (8 + x, 248 - y) in front, (8 + z, 248 - y) at the side and (8 + x, 8 + z)
+// on top. Each hypotenuse rises one in two, so no pixel centre lies on an edge.
+TEST(Preview, OneTriangleInEachViewAtItsPlaceInItsMeshColour) {
+  std::vector<TLod> lods = {
+      lodOf({{0, 0, 240}, {120, 0, 240}, {0, 240, 240}}, {0, 1, 2}),    // z = 240: front
+      lodOf({{0, 240, 240}, {0, 240, 0}, {0, 120, 240}}, {0, 1, 2}),    // x = 0: side
+      lodOf({{0, 240, 240}, {240, 240, 240}, {0, 240, 120}}, {0, 1, 2}),  // y = 240: top
+  };
+  ExpectedPicture expected;
+  expected.triangle(0, {{{8, 248}, {128, 248}, {8, 8}}}, PREVIEW_PALETTE[0]);
+  expected.triangle(1, {{{248, 8}, {8, 8}, {248, 128}}}, PREVIEW_PALETTE[1]);
+  expected.triangle(2, {{{8, 248}, {248, 248}, {8, 128}}}, PREVIEW_PALETTE[2]);
+  expected.expectEqual(pictureOf(fileWithMeshes(lods)));
+}
+
+// The same scene in-process, for what the rasterizer decides: the nearer
+// face wins whatever the order, faces sharing an edge leave no gap, and a
+// face turned away from the viewer is darker.
+Model modelOf(const std::vector<std::vector<Position>>& meshes) {
+  Model model;
+  for (const std::vector<Position>& positions : meshes) {
+    MeshLod lod;
+    for (const Position& p : positions) {
+      Vertex v;
+      std::copy(p.begin(), p.end(), v.position);
+      lod.vertices.push_back(v);
+      lod.indices.push_back(static_cast<std::uint32_t>(lod.indices.size()));
+    }
+    Mesh mesh;
+    mesh.lods.push_back(lod);
+    model.meshes.push_back(mesh);
+  }
+  return model;
+}
+
+TEST(Preview, NearerFaceWinsInEitherOrder) {
+  // Two overlapping squares' halves in front, 10 units apart in z; the box
+  // spans 240 units so that a unit is a pixel.
+  std::vector<Position> near = {{0, 0, 10}, {240, 0, 10}, {0, 240, 10}};
+  std::vector<Position> far = {{0, 0, 0}, {240, 0, 0}, {0, 240, 0}};
+  for (bool nearFirst : {true, false}) {
+    SCOPED_TRACE(nearFirst ? "near mesh first" : "far mesh first");
+    Picture p = renderPreview(modelOf(nearFirst ? std::vector{near, far} : std::vector{far, near}));
+    EXPECT_EQ(p.at(40, 200), PREVIEW_PALETTE[nearFirst ? 0 : 1]);
+  }
+}
+
+TEST(Preview, TrianglesSharingAnEdgeCoverEveryPixelOfTheirSquare) {
+  // A 240 x 240 square in front, split along the diagonal through pixel centres.
+  Picture p = renderPreview(modelOf({{{0, 0, 0}, {240, 0, 0}, {240, 240, 0}, {0, 0, 0}, {240, 240, 0}, {0, 240, 0}}}));
+  int covered = 0;
+  for (int y = 0; y < PREVIEW_VIEW; ++y) {
+    for (int x = 0; x < PREVIEW_VIEW; ++x) covered += p.at(x, y) == PREVIEW_PALETTE[0] ? 1 : 0;
+  }
+  EXPECT_EQ(covered, 240 * 240);
+}
+
+TEST(Preview, FacesTurnedFromTheViewerAreDarker) {
+  auto brightness = [](Rgb c) { return c.r + c.g + c.b; };
+  int last = 1000;
+  for (float depth : {0.0f, 60.0f, 120.0f, 240.0f}) {  // the box stays 240 on a side
+    SCOPED_TRACE(depth);
+    // A face rising by depth in z from left to right, seen from the front.
+    Picture p = renderPreview(modelOf({{{0, 0, 0}, {240, 0, depth}, {0, 240, 0}}}));
+    Rgb seen = p.at(PREVIEW_VIEW / 2 - 60, PREVIEW_VIEW / 2 + 60);
+    EXPECT_NE(seen, PREVIEW_BACKGROUND);
+    EXPECT_LT(brightness(seen), last);
+    last = brightness(seen);
+  }
+}
+
+std::string golden(const std::string& name) { return std::string(KORVEX_SOURCE_DIR) + "/tests/golden/" + name; }
+
+TEST(Preview, PicturesMatchTheReviewedGoldens) {
+  struct Case {
+    const char* golden;
+    std::vector<std::uint8_t> file;
+  } cases[] = {
+      {"preview-example.png", buildLtb(exampleModel(), EXAMPLE_PROFILE)},  // its vertices lie on one line
+      {"preview-house.png", buildLtb(houseModel(), P_ROE)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.golden);
+    TempDir dir;
+    writeFile(dir.file("m.ltb"), c.file);
+    RunResult r = runBinary({dir.file("m.ltb"), "-preview"});
+    ASSERT_EQ(r.status, EXIT_OK) << r.out;
+    std::string got = readFile(dir.file("m.png"));
+    if (got != readFile(golden(c.golden))) {
+      writeFile(std::string(c.golden) + ".actual", std::vector<std::uint8_t>(got.begin(), got.end()));
+      ADD_FAILURE() << "the picture differs from tests/golden/" << c.golden << "; see " << c.golden
+                    << ".actual in the test's folder";
+    }
+  }
+}
+
+// Hostile geometry ends like any conversion, with the picture of what can be drawn.
+TEST(Preview, HostileGeometryGivesThePictureOfWhatCanBeDrawn) {
+  const std::vector<Position> triangle = {{0, 0, 0}, {240, 0, 0}, {0, 240, 0}};
+  const std::vector<Position> tetrahedron = {{0, 0, 0}, {240, 0, 0}, {0, 240, 0}, {0, 0, 240}};
+  const std::vector<std::uint16_t> faces = {0, 1, 2, 0, 1, 3, 0, 2, 3, 1, 2, 3};
+  std::vector<std::uint16_t> manyFaces;
+  for (std::size_t i = 0; i < 4'000'000 / 4; ++i) manyFaces.insert(manyFaces.end(), faces.begin(), faces.end());
+  struct Row {
+    const char* what;
+    std::vector<TLod> hostile;
+    std::vector<TLod> same;  // a model with the same picture
+    std::vector<std::string> options;
+  } rows[] = {
+      {"NaN and infinite positions",
+       {lodOf({{0, 0, 0}, {240, 0, 0}, {0, 240, 0}, {NaN, 5, 5}, {INF, 0, 0}, {0, -INF, NaN}}, {0, 1, 2, 0, 1, 3, 4, 5, 2})},
+       {lodOf(triangle, {0, 1, 2})},
+       {"-preview"}},
+      {"vertex numbers past the list",
+       {lodOf(triangle, {0, 1, 2, 0, 1, 3, 65535, 1, 2})},
+       {lodOf(triangle, {0, 1, 2})},
+       {"-preview"}},
+      {"a box of size zero", {lodOf({{7, 7, 7}, {7, 7, 7}, {7, 7, 7}}, {0, 1, 2, 2, 1, 0})}, {}, {"-preview"}},
+      {"four million triangles over one tetrahedron",
+       {lodOf(tetrahedron, manyFaces)},
+       {lodOf(tetrahedron, faces)},
+       {"-preview", "-info"}},  // no LTA file of hundreds of MB
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    DecodedPng hostile = pictureOf(fileWithMeshes(row.hostile), row.options);
+    DecodedPng same = pictureOf(fileWithMeshes(row.same));
+    EXPECT_TRUE(hostile.rgb == same.rgb);
+  }
+  // A model without geometry: the background and the frames.
+  ExpectedPicture frames;
+  frames.expectEqual(pictureOf(fileWithMeshes({})));
+}
+
+// Where the picture goes: the LTA file's rules with "png" for "lta".
+TEST(Preview, PictureIsWrittenWhereTheLtaFileGoes) {
+  struct Row {
+    std::vector<std::string> args;  // after the input m.ltb
+    std::vector<std::string> files;   // what the run writes
+    std::vector<std::string> absent;  // what it does not
+  } rows[] = {
+      {{"-preview"}, {"m.lta", "m.png"}, {}},
+      {{"-preview", "-o", "out/model.lta"}, {"out/model.lta", "out/model.png"}, {"m.png", "out/m.png"}},
+      {{"-preview", "-out", "dir"}, {"dir/m.lta", "dir/m.png"}, {"m.png", "m.lta"}},
+      {{"-preview", "-info"}, {"m.png"}, {"m.lta"}},
+      {{}, {"m.lta"}, {"m.png"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.empty() ? "no -preview" : row.args.back());
+    TempDir dir;
+    writeFile(dir.file("m.ltb"), buildLtb(exampleModel(), EXAMPLE_PROFILE));
+    std::vector<std::string> args{"m.ltb"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    RunResult r = runBinary(args, "", dir.path());
+    ASSERT_EQ(r.status, EXIT_OK) << r.out;
+    for (const std::string& f : row.files) EXPECT_TRUE(fileExists(dir.file(f))) << f;
+    for (const std::string& f : row.absent) EXPECT_FALSE(fileExists(dir.file(f))) << f;
+  }
+}
+
+TEST(Preview, PicturesThatCannotBeWrittenStop) {
+  TempDir dir;
+  std::vector<std::uint8_t> example = buildLtb(exampleModel(), EXAMPLE_PROFILE);
+  writeFile(dir.file("m.ltb"), example);
+  writeFile(dir.file("m.png"), example);  // korvex reads any file name
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } rows[] = {
+      {{"m.png", "-preview"}, EXIT_WRITE_FAILED, "Output would overwrite the input file: m.png\n"},
+      {{"m.ltb", "-preview", "-o", "x.png"}, EXIT_USAGE,
+       "-o x.png is also the path of the picture; give the LTA file another name\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    RunResult r = runBinary(row.args, "", dir.path());
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_NE(r.out.find(row.message), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(readFile(dir.file("m.png")), std::string(example.begin(), example.end()));
+  EXPECT_FALSE(fileExists(dir.file("x.png")));
+  EXPECT_FALSE(fileExists(dir.file("m.lta")));  // refused before the LTA file was written
+
+  // A folder where the picture goes: the LTA file is written, the picture is not.
+  TempDir blocked;
+  writeFile(blocked.file("m.ltb"), example);
+  std::filesystem::create_directory(blocked.file("m.png"));
+  RunResult r = runBinary({"m.ltb", "-preview"}, "", blocked.path());
+  EXPECT_EQ(r.status, EXIT_WRITE_FAILED);
+  EXPECT_NE(r.out.find("Could not write the picture: m.png: "), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace korvex::test
