@@ -3,6 +3,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -10,7 +11,15 @@
 
 namespace korvex {
 
-FileSink::~FileSink() = default;
+namespace {
+
+constexpr std::align_val_t EXPANDED_ALIGNMENT{4096};
+
+}  // namespace
+
+FileSink::~FileSink() {
+  if (expanded_ != nullptr) ::operator delete[](expanded_, EXPANDED_ALIGNMENT);
+}
 
 bool FileSink::put(const char* data, std::size_t n) {
   errno = 0;
@@ -68,10 +77,14 @@ void FileSink::drain(const char* data, std::size_t size) {
   if (expandedCapacity_ < 2 * size) {
     // Chunks are at most the 1 MiB buffer, so this happens once.
     constexpr std::size_t usual = std::size_t{2} << 20;
-    expandedCapacity_ = 2 * size > usual ? 2 * size : usual;
-    expanded_.reset(new char[expandedCapacity_]);
+    std::size_t capacity = 2 * size > usual ? 2 * size : usual;
+    if (expanded_ != nullptr) ::operator delete[](expanded_, EXPANDED_ALIGNMENT);
+    expanded_ = nullptr;
+    expandedCapacity_ = 0;
+    expanded_ = static_cast<char*>(::operator new[](capacity, EXPANDED_ALIGNMENT));
+    expandedCapacity_ = capacity;
   }
-  put(expanded_.get(), expandLineEnds(data, size, expanded_.get()));
+  put(expanded_, expandLineEnds(data, size, expanded_));
 }
 
 MemorySink::~MemorySink() = default;

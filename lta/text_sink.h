@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,7 +35,7 @@ class FileSink : public TextSink {
  private:
   std::FILE* file_;
   bool crlf_;
-  std::unique_ptr<char[]> expanded_;  // crlf: the chunk with its line ends expanded
+  char* expanded_ = nullptr;  // crlf: the chunk with its line ends expanded (page-aligned)
   std::size_t expandedCapacity_ = 0;
   bool ok_ = true;
   int error_ = 0;

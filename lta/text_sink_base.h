@@ -41,6 +41,7 @@ inline void copyFragment(char* to, const char* from, std::size_t n) {
 class TextSink {
  public:
   static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
+  static constexpr std::size_t PAGE = 4096;  // the buffer's alignment
 
   TextSink();
   virtual ~TextSink();
