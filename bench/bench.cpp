@@ -136,10 +136,18 @@ struct Sample {
   double userSeconds = 0;  // user alone
 };
 
+// Where a timed run writes: the file is removed before each run, so that
+// every program writes a new file (replacing one makes the run pay for freeing
+// the old one, a tenth of a second for the large model's), and the folder the
+// program runs in ("" for this one).
+struct RunPlace {
+  std::string output;
+  std::string cwd;
+};
+
 // Runs argv (a path, or a name looked up in PATH) with standard output
-// discarded, in folder cwd when one is given; fails unless it exits with
-// status.
-Sample runTimed(const std::vector<std::string>& argv, int status = 0, const std::string& cwd = "") {
+// discarded; fails unless it exits with status.
+Sample runTimed(const std::vector<std::string>& argv, int status = 0, const RunPlace& place = {}) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -152,7 +160,7 @@ Sample runTimed(const std::vector<std::string>& argv, int status = 0, const std:
   if (pid == 0) {
     int devNull = open("/dev/null", O_WRONLY);
     if (devNull >= 0) dup2(devNull, 1);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+    if (!place.cwd.empty() && chdir(place.cwd.c_str()) != 0) _exit(127);
     execvp(args[0], args.data());
     _exit(127);
   }
@@ -176,10 +184,10 @@ Sample runTimed(const std::vector<std::string>& argv, int status = 0, const std:
 }
 
 // The median of each figure over runs runs.
-Sample median(const std::vector<std::string>& argv, int runs, const std::string& cwd = "") {
+Sample median(const std::vector<std::string>& argv, int runs, const RunPlace& place) {
   std::vector<double> seconds, peaks, cpu, user;
   for (int i = 0; i < runs; ++i) {
-    Sample s = runTimed(argv, 0, cwd);
+    Sample s = runTimed(argv, 0, place);
     seconds.push_back(s.seconds);
     peaks.push_back(s.peakMb);
     cpu.push_back(s.cpuSeconds);
@@ -306,7 +314,7 @@ int run(int argc, char** argv) {
       std::string output = ltaOf(input);
       std::vector<std::string> korvexArgs = {korvexBin, input};
       korvexArgs.insert(korvexArgs.end(), o.args.begin(), o.args.end());
-      row.korvex = median(korvexArgs, runs);
+      row.korvex = median(korvexArgs, runs, {output, ""});
       row.ltbBytes = fileSize(input);
       row.ltaBytes = fileSize(output);
 
@@ -314,20 +322,21 @@ int run(int argc, char** argv) {
       const std::string oneJobOutput = dir + "/jobs1.lta";
       std::vector<std::string> oneJobArgs = korvexArgs;
       oneJobArgs.insert(oneJobArgs.end(), {"-jobs", "1", "-o", oneJobOutput});
-      row.oneJob = median(oneJobArgs, runs);
+      row.oneJob = median(oneJobArgs, runs, {oneJobOutput, ""});
       row.oneJobIdentical = sameContent(output, oneJobOutput);
       std::remove(oneJobOutput.c_str());
       allIdentical = allIdentical && row.oneJobIdentical;
 
-      row.copy = median({self, "copy", output, dir + "/copy.lta"}, runs);
-      row.dd = median({"dd", "if=" + output, "of=" + dir + "/copy.lta", "bs=1M", "status=none"}, runs);
+      const std::string copyOutput = dir + "/copy.lta";
+      row.copy = median({self, "copy", output, copyOutput}, runs, {copyOutput, ""});
+      row.dd = median({"dd", "if=" + output, "of=" + copyOutput, "bs=1M", "status=none"}, runs, {copyOutput, ""});
 
       row.baselineRuns = i == 0 ? runs : m.scale == 1 ? 1 : 0;
       if (row.baselineRuns > 0) {
         std::string baselineInput = ltbPath(dir + "/baseline", m.name, o);
         std::vector<std::string> baselineArgs = {baselineBin, baselineInput};
         baselineArgs.insert(baselineArgs.end(), o.args.begin(), o.args.end());
-        row.baseline = median(baselineArgs, row.baselineRuns);
+        row.baseline = median(baselineArgs, row.baselineRuns, {ltaOf(baselineInput), ""});
         row.haveBaseline = true;
         row.identical = sameContent(output, ltaOf(baselineInput));
         allIdentical = allIdentical && row.identical;
@@ -339,7 +348,7 @@ int run(int argc, char** argv) {
         std::vector<std::string> windowsArgs = {wine, windowsBin, name};
         windowsArgs.insert(windowsArgs.end(), o.args.begin(), o.args.end());
         windowsArgs.insert(windowsArgs.end(), {"-o", "windows.lta"});
-        row.windows = median(windowsArgs, runs, dir);
+        row.windows = median(windowsArgs, runs, {dir + "/windows.lta", dir});
         row.haveWindows = true;
         row.windowsIdentical = sameWithCrlf(output, dir + "/windows.lta");
         std::remove((dir + "/windows.lta").c_str());
