@@ -31,8 +31,8 @@ void writeStdout(const std::string& s) {
   // Errors (a closed pipe, a full disk) are dropped on purpose.
 #ifdef _WIN32
   // Straight to the handle with the line ends expanded here, in one write:
-  // the C library's standard output writes a character device (NUL, and
-  // under Wine any redirection to one) a byte at a time.
+  // the C library's unbuffered standard output on a character device (NUL,
+  // or under Wine a redirection to /dev/null) makes a system call per byte.
   std::string text;
   text.reserve(s.size() + s.size() / 8);
   for (char c : s) {
