@@ -78,15 +78,30 @@ fuzz:
 	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 $(FUZZ_FLAGS) \
 	  -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
 
-# Times korvex against the iostream baseline and a copy of its output on two
-# generated models (in $(BENCH_BUILD)/bench/models); BENCH_RUNS runs each.
+# Times korvex (default jobs and -jobs 1) against the iostream baseline, a copy
+# of its output and dd on two generated models (in $(BENCH_BUILD)/bench/models),
+# and korvex.exe under Wine beside it (BENCH_WINDOWS=0 leaves it out);
+# BENCH_RUNS runs each.
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
+BENCH_WINDOWS ?= 1
 # `make bench` runs the hostile table and the cost of -preview too;
 # `make bench-hostile` and `make bench-preview` run them alone.
+ifeq ($(BENCH_WINDOWS),1)
+bench: bench-hostile bench-preview windows
+	@bash .ci/deps wine64
+	@mkdir -p $(WINE_PREFIX)
+	WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -p || true  # fails when one already runs
+	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all $(WINE) build-windows/korvex.exe >/dev/null 2>&1 </dev/null || true
+	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all $(BENCH_BUILD)/bench/korvex_bench run --korvex $(BENCH_BUILD)/korvex \
+	  --baseline $(BENCH_BUILD)/bench/korvex_iostream --dir $(BENCH_BUILD)/bench/models --runs $(BENCH_RUNS) \
+	  --wine $(WINE) --windows $(CURDIR)/build-windows/korvex.exe; \
+	  status=$$?; WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -k; exit $$status
+else
 bench: bench-hostile bench-preview
 	$(BENCH_BUILD)/bench/korvex_bench run --korvex $(BENCH_BUILD)/korvex \
 	  --baseline $(BENCH_BUILD)/bench/korvex_iostream --dir $(BENCH_BUILD)/bench/models --runs $(BENCH_RUNS)
+endif
 
 # Peak memory and time of korvex on the hostile table (in $(BENCH_BUILD)/bench/hostile).
 bench-hostile:

@@ -1,8 +1,10 @@
 // korvex_bench: times korvex against the iostream baseline and against a
-// plain copy of its own output, on the large and the huge benchmark model
-// under every game option.
+// plain copy of its own output (with dd's time beside it), on the large and
+// the huge benchmark model under every game option: with the default jobs and
+// with -jobs 1, and korvex.exe under Wine beside the Linux build.
 //
 //   korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N]
+//                    [--wine LOADER --windows EXE]
 //   korvex_bench hostile --korvex BIN --dir DIR
 //   korvex_bench preview --korvex BIN --dir DIR [--runs N]
 //   korvex_bench generate DIR    (run by `run` as a child process)
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,34 +107,50 @@ int generate(const std::string& dir) {
   return 0;
 }
 
-// A copy through a 1 MiB buffer: the cost of reading and writing the bytes.
+// The copy limit: a plain read/write loop on the descriptors through a 1 MiB
+// buffer, the cost of reading and writing the bytes. The buffer is page-aligned
+// as dd's is: the kernel copies into and out of a misaligned one several times
+// slower, which made an earlier copy take twice dd's time.
 int copyFile(const char* from, const char* to) {
   int in = open(from, O_RDONLY);
   int out = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0) return 1;
-  std::vector<char> buffer(std::size_t{1} << 20);
+  constexpr std::size_t size = std::size_t{1} << 20;
+  char* buffer = static_cast<char*>(std::aligned_alloc(4096, size));
+  if (buffer == nullptr) return 1;
   for (;;) {
-    ssize_t n = read(in, buffer.data(), buffer.size());
+    ssize_t n = read(in, buffer, size);
     if (n < 0) return 1;
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
+      ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
       if (w <= 0) return 1;
       done += w;
     }
   }
+  std::free(buffer);
   return close(in) == 0 && close(out) == 0 ? 0 : 1;
 }
 
 struct Sample {
   double seconds = 0;
   double peakMb = 0;
-  double cpuSeconds = 0;  // user + system: the work done, without the waits for the disk
+  double cpuSeconds = 0;   // user + system of every thread: the work done, without the waits for the disk
+  double userSeconds = 0;  // user alone
 };
 
-// Runs argv with standard output discarded; fails unless it exits with
-// status.
-Sample runTimed(const std::vector<std::string>& argv, int status = 0) {
+// Where a timed run writes: the file is removed before each run, so that
+// every program writes a new file (replacing one makes the run pay for freeing
+// the old one, a tenth of a second for the large model's), and the folder the
+// program runs in ("" for this one).
+struct RunPlace {
+  std::string output;
+  std::string cwd;
+};
+
+// Runs argv (a path, or a name looked up in PATH) with standard output
+// discarded; fails unless it exits with status.
+Sample runTimed(const std::vector<std::string>& argv, int status = 0, const RunPlace& place = {}) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -144,7 +163,8 @@ Sample runTimed(const std::vector<std::string>& argv, int status = 0) {
   if (pid == 0) {
     int devNull = open("/dev/null", O_WRONLY);
     if (devNull >= 0) dup2(devNull, 1);
-    execv(args[0], args.data());
+    if (!place.cwd.empty() && chdir(place.cwd.c_str()) != 0) _exit(127);
+    execvp(args[0], args.data());
     _exit(127);
   }
   int waitStatus = 0;
@@ -160,24 +180,25 @@ Sample runTimed(const std::vector<std::string>& argv, int status = 0) {
   Sample s;
   s.seconds = std::chrono::duration<double>(end - start).count();
   s.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-  s.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  s.userSeconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+  s.cpuSeconds = s.userSeconds + static_cast<double>(usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
   return s;
 }
 
-// Median wall time and median peak memory of runs runs.
-Sample median(const std::vector<std::string>& argv, int runs) {
-  std::vector<double> seconds, peaks, cpu;
+// The median of each figure over runs runs.
+Sample median(const std::vector<std::string>& argv, int runs, const RunPlace& place) {
+  std::vector<double> seconds, peaks, cpu, user;
   for (int i = 0; i < runs; ++i) {
-    Sample s = runTimed(argv);
+    Sample s = runTimed(argv, 0, place);
     seconds.push_back(s.seconds);
     peaks.push_back(s.peakMb);
     cpu.push_back(s.cpuSeconds);
+    user.push_back(s.userSeconds);
   }
-  std::sort(seconds.begin(), seconds.end());
-  std::sort(peaks.begin(), peaks.end());
-  std::sort(cpu.begin(), cpu.end());
-  return {seconds[seconds.size() / 2], peaks[peaks.size() / 2], cpu[cpu.size() / 2]};
+  for (std::vector<double>* v : {&seconds, &peaks, &cpu, &user}) std::sort(v->begin(), v->end());
+  std::size_t m = static_cast<std::size_t>(runs) / 2;
+  return {seconds[m], peaks[m], cpu[m], user[m]};
 }
 
 bool sameContent(const std::string& a, const std::string& b) {
@@ -196,23 +217,59 @@ bool sameContent(const std::string& a, const std::string& b) {
   return same;
 }
 
+// True when windows holds linux with every "\n" written as "\r\n".
+bool sameWithCrlf(const std::string& linux, const std::string& windows) {
+  std::FILE* fl = std::fopen(linux.c_str(), "rb");
+  std::FILE* fw = std::fopen(windows.c_str(), "rb");
+  bool same = fl != nullptr && fw != nullptr;
+  std::vector<char> bl(std::size_t{1} << 20), expected, bw;
+  while (same) {
+    std::size_t n = std::fread(bl.data(), 1, bl.size(), fl);
+    expected.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bl[i] == '\n') expected.push_back('\r');
+      expected.push_back(bl[i]);
+    }
+    bw.resize(expected.size() + 1);  // one more: the Windows file must end here too when the other does
+    std::size_t m = std::fread(bw.data(), 1, n == 0 ? 1 : expected.size(), fw);
+    if (m != expected.size() || std::memcmp(bw.data(), expected.data(), m) != 0) same = false;
+    if (n == 0) break;
+  }
+  if (fl != nullptr) std::fclose(fl);
+  if (fw != nullptr) std::fclose(fw);
+  return same;
+}
+
 struct Row {
   std::uint64_t ltbBytes = 0;
   std::uint64_t ltaBytes = 0;
-  Sample korvex, baseline, copy;
-  bool haveBaseline = false;
+  Sample korvex, oneJob, baseline, copy, dd, windows;
+  bool haveBaseline = false, haveWindows = false;
   int baselineRuns = 0;
-  bool identical = false;
+  bool identical = false;        // the baseline's output is korvex's
+  bool oneJobIdentical = false;  // -jobs 1 writes what the default jobs write
+  bool windowsIdentical = false; // korvex.exe writes it with "\r\n" line ends
 };
 
 double mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
-void printSample(const Sample& s, std::uint64_t bytes) {
-  std::printf(" | %7.3f %7.1f %7.1f", s.seconds, mb(bytes) / s.seconds, s.peakMb);
-}
+// Targets of the whole run: what the table says of them at the end. The copy
+// against dd and the Windows user time are short runs whose figures move by
+// several per cent from one run to the next (user time is told from system
+// time at timer ticks), so they are judged on the sums over a model's rows,
+// with the worst row beside them.
+struct Targets {
+  double worstCopyRatio = 0;      // korvex (default jobs) / copy, at most 2.5
+  double worstCpuRatio = 0;       // CPU of the default jobs / CPU of -jobs 1, at most 1.3
+  double worstPeakGrowth = -1e9;  // peak of the default jobs - peak of -jobs 1, at most 64 MB
+  double copySum[2] = {0, 0}, ddSum[2] = {0, 0};  // per model; dd within 10 % of the copy
+  double worstCopyDd = 0;
+  double windowsUserSum = 0, linuxUserSum = 0;  // the large model's rows; at most 1.3
+  double worstWindowsUser = 0;
+};
 
 int run(int argc, char** argv) {
-  std::string self = argv[0], korvexBin, baselineBin, dir;
+  std::string self = argv[0], korvexBin, baselineBin, dir, wine, windowsBin;
   int runs = 5;
   for (int i = 2; i + 1 < argc; i += 2) {
     std::string key = argv[i];
@@ -220,27 +277,45 @@ int run(int argc, char** argv) {
     else if (key == "--baseline") baselineBin = argv[i + 1];
     else if (key == "--dir") dir = argv[i + 1];
     else if (key == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (key == "--wine") wine = argv[i + 1];
+    else if (key == "--windows") windowsBin = argv[i + 1];
     else fail("unknown argument " + key);
   }
   if (korvexBin.empty() || baselineBin.empty() || dir.empty()) {
-    fail("usage: korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N]");
+    fail("usage: korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N] [--wine LOADER --windows EXE]");
   }
   if (self.find('/') == std::string::npos) fail("run korvex_bench with a path");
+  const bool withWindows = !wine.empty() && !windowsBin.empty();
 
   std::printf("Generating the models in %s ...\n", dir.c_str());
   std::fflush(stdout);
   Sample gen = runTimed({self, "generate", dir});
-  std::printf("done in %.1f s. Medians of %d runs; MB = 10^6 bytes; times are wall seconds.\n", gen.seconds, runs);
-  std::printf("Baseline: median of %d runs for -%s, one run for the other options of the large model.\n\n", runs,
+  std::printf("done in %.1f s. Medians of %d runs; MB = 10^6 bytes; times are wall seconds, CPU is user + system\n"
+              "of every thread. korvex runs with the default jobs and with -jobs 1; copy is a read/write loop\n"
+              "through a 1 MiB buffer, dd is dd bs=1M on the same file.\n",
+              gen.seconds, runs);
+  std::printf("Baseline: median of %d runs for -%s, one run for the other options of the large model.\n", runs,
               GAME_OPTIONS.front().name);
+  if (withWindows) {
+    std::printf("Windows: korvex.exe under %s on every option of the large model and -%s of the huge one;\n"
+                "user is its user time, win/lin that over the Linux build's user time (default jobs).\n",
+                wine.c_str(), GAME_OPTIONS.front().name);
+  } else {
+    std::printf("Windows: not measured (no --wine and --windows).\n");
+  }
+  std::printf("\n");
 
   std::vector<std::vector<Row>> rows;
+  Targets targets;
   bool allIdentical = true;
-  for (const ModelSize& m : MODELS) {
+  for (std::size_t model = 0; model < std::size(MODELS); ++model) {
+    const ModelSize& m = MODELS[model];
     std::printf("%s model\n", m.name);
-    std::printf("%-26s | %-23s | %-23s | %-23s | ratio of times\n", "", "korvex", "iostream baseline", "copy limit");
-    std::printf("%-10s %7s %7s | %7s %7s %7s | %7s %7s %7s | %7s %7s %7s | %7s %7s\n", "option", "LTB MB", "LTA MB",
-                "s", "MB/s", "peak MB", "s", "MB/s", "peak MB", "s", "MB/s", "peak MB", "k/iostr", "k/copy");
+    std::printf("%-10s %6s | %-30s | %-13s | %-7s | %-13s | %-31s | %-21s |\n", "", "", "korvex, default jobs",
+                "-jobs 1", "iostr", "copy limit", "ratios", "Windows (Wine)");
+    std::printf("%-10s %6s | %6s %6s %6s %7s | %6s %6s | %7s | %6s %6s | %7s %7s %7s %7s | %6s %6s %7s | checks\n",
+                "option", "LTA MB", "s", "MB/s", "CPU s", "peak MB", "s", "CPU s", "s", "copy", "dd", "k/copy",
+                "k1/copy", "CPU/CPU1", "k/iostr", "s", "user", "win/lin");
     std::vector<Row>& modelRows = rows.emplace_back();
     for (std::size_t i = 0; i < GAME_OPTIONS.size(); ++i) {
       const GameOption& o = GAME_OPTIONS[i];
@@ -249,39 +324,88 @@ int run(int argc, char** argv) {
       std::string output = ltaOf(input);
       std::vector<std::string> korvexArgs = {korvexBin, input};
       korvexArgs.insert(korvexArgs.end(), o.args.begin(), o.args.end());
-      row.korvex = median(korvexArgs, runs);
+      row.korvex = median(korvexArgs, runs, {output, ""});
       row.ltbBytes = fileSize(input);
       row.ltaBytes = fileSize(output);
-      row.copy = median({self, "copy", output, dir + "/copy.lta"}, runs);
+
+      // One thread, into a file of its own, which must be the same document.
+      const std::string oneJobOutput = dir + "/jobs1.lta";
+      std::vector<std::string> oneJobArgs = korvexArgs;
+      oneJobArgs.insert(oneJobArgs.end(), {"-jobs", "1", "-o", oneJobOutput});
+      row.oneJob = median(oneJobArgs, runs, {oneJobOutput, ""});
+      row.oneJobIdentical = sameContent(output, oneJobOutput);
+      std::remove(oneJobOutput.c_str());
+      allIdentical = allIdentical && row.oneJobIdentical;
+
+      const std::string copyOutput = dir + "/copy.lta";
+      row.copy = median({self, "copy", output, copyOutput}, runs, {copyOutput, ""});
+      row.dd = median({"dd", "if=" + output, "of=" + copyOutput, "bs=1M", "status=none"}, runs, {copyOutput, ""});
 
       row.baselineRuns = i == 0 ? runs : m.scale == 1 ? 1 : 0;
       if (row.baselineRuns > 0) {
         std::string baselineInput = ltbPath(dir + "/baseline", m.name, o);
         std::vector<std::string> baselineArgs = {baselineBin, baselineInput};
         baselineArgs.insert(baselineArgs.end(), o.args.begin(), o.args.end());
-        row.baseline = median(baselineArgs, row.baselineRuns);
+        row.baseline = median(baselineArgs, row.baselineRuns, {ltaOf(baselineInput), ""});
         row.haveBaseline = true;
         row.identical = sameContent(output, ltaOf(baselineInput));
         allIdentical = allIdentical && row.identical;
       }
 
-      std::printf("%-10s %7.1f %7.1f", o.name, mb(row.ltbBytes), mb(row.ltaBytes));
-      printSample(row.korvex, row.ltaBytes);
-      if (row.haveBaseline) {
-        printSample(row.baseline, row.ltaBytes);
-      } else {
-        std::printf(" | %7s %7s %7s", "-", "-", "-");
+      if (withWindows && (m.scale == 1 || i == 0)) {
+        // Relative names from the models folder: Wine takes them as they are.
+        std::string name = input.substr(dir.size() + 1);
+        std::vector<std::string> windowsArgs = {wine, windowsBin, name};
+        windowsArgs.insert(windowsArgs.end(), o.args.begin(), o.args.end());
+        windowsArgs.insert(windowsArgs.end(), {"-o", "windows.lta"});
+        row.windows = median(windowsArgs, runs, {dir + "/windows.lta", dir});
+        row.haveWindows = true;
+        row.windowsIdentical = sameWithCrlf(output, dir + "/windows.lta");
+        std::remove((dir + "/windows.lta").c_str());
+        allIdentical = allIdentical && row.windowsIdentical;
       }
-      printSample(row.copy, row.ltaBytes);
+
+      double copyRatio = row.korvex.seconds / row.copy.seconds;
+      double cpuRatio = row.korvex.cpuSeconds / row.oneJob.cpuSeconds;
+      std::printf("%-10s %6.1f | %6.3f %6.1f %6.3f %7.1f | %6.3f %6.3f |", o.name, mb(row.ltaBytes),
+                  row.korvex.seconds, mb(row.ltaBytes) / row.korvex.seconds, row.korvex.cpuSeconds, row.korvex.peakMb,
+                  row.oneJob.seconds, row.oneJob.cpuSeconds);
       if (row.haveBaseline) {
-        std::printf(" | %7.3f", row.korvex.seconds / row.baseline.seconds);
+        std::printf(" %7.3f |", row.baseline.seconds);
       } else {
-        std::printf(" | %7s", "-");
+        std::printf(" %7s |", "-");
       }
-      std::printf(" %7.2f", row.korvex.seconds / row.copy.seconds);
-      if (row.haveBaseline) std::printf("  %s", row.identical ? "identical" : "OUTPUT DIFFERS");
+      std::printf(" %6.3f %6.3f | %7.2f %7.2f %7.2f", row.copy.seconds, row.dd.seconds, copyRatio,
+                  row.oneJob.seconds / row.copy.seconds, cpuRatio);
+      if (row.haveBaseline) {
+        std::printf(" %7.3f |", row.korvex.seconds / row.baseline.seconds);
+      } else {
+        std::printf(" %7s |", "-");
+      }
+      if (row.haveWindows) {
+        std::printf(" %6.3f %6.3f %7.2f |", row.windows.seconds, row.windows.userSeconds,
+                    row.windows.userSeconds / row.korvex.userSeconds);
+      } else {
+        std::printf(" %6s %6s %7s |", "-", "-", "-");
+      }
+      std::printf(" %s", row.oneJobIdentical ? "jobs1=" : "JOBS1 DIFFERS");
+      if (row.haveBaseline) std::printf(" %s", row.identical ? "iostr=" : "IOSTREAM DIFFERS");
+      if (row.haveWindows) std::printf(" %s", row.windowsIdentical ? "win=" : "WINDOWS DIFFERS");
       std::printf("\n");
       std::fflush(stdout);
+
+      targets.worstCopyRatio = std::max(targets.worstCopyRatio, copyRatio);
+      targets.worstCpuRatio = std::max(targets.worstCpuRatio, cpuRatio);
+      targets.worstPeakGrowth = std::max(targets.worstPeakGrowth, row.korvex.peakMb - row.oneJob.peakMb);
+      targets.copySum[model] += row.copy.seconds;
+      targets.ddSum[model] += row.dd.seconds;
+      targets.worstCopyDd = std::max(targets.worstCopyDd, std::abs(row.copy.seconds / row.dd.seconds - 1));
+      if (row.haveWindows && m.scale == 1) {
+        targets.windowsUserSum += row.windows.userSeconds;
+        targets.linuxUserSum += row.korvex.userSeconds;
+        targets.worstWindowsUser =
+            std::max(targets.worstWindowsUser, row.windows.userSeconds / row.korvex.userSeconds);
+      }
       modelRows.push_back(row);
     }
     std::printf("\n");
@@ -298,11 +422,33 @@ int run(int argc, char** argv) {
                 large.korvex.peakMb, limit(large), huge.korvex.peakMb, limit(huge));
   }
   std::remove((dir + "/copy.lta").c_str());
+
+  auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
+  std::printf("\nTargets:\n");
+  std::printf("  korvex/copy, default jobs, worst row        %6.2f  (at most 2.50)  %s\n", targets.worstCopyRatio,
+              verdict(targets.worstCopyRatio <= 2.5));
+  std::printf("  CPU default jobs / -jobs 1, worst row       %6.2f  (at most 1.30)  %s\n", targets.worstCpuRatio,
+              verdict(targets.worstCpuRatio <= 1.3));
+  std::printf("  peak MB default jobs - -jobs 1, worst row   %6.1f  (at most 64)    %s\n", targets.worstPeakGrowth,
+              verdict(targets.worstPeakGrowth <= 64));
+  for (std::size_t model = 0; model < std::size(MODELS); ++model) {
+    double off = std::abs(targets.copySum[model] / targets.ddSum[model] - 1);
+    std::printf("  copy against dd, %-5s model, summed rows  %5.1f %%  (within 10 %%)  %s\n", MODELS[model].name,
+                100 * off, verdict(off <= 0.10));
+  }
+  std::printf("  (copy against dd, worst row: %.0f %%)\n", 100 * targets.worstCopyDd);
+  if (withWindows) {
+    double ratio = targets.windowsUserSum / targets.linuxUserSum;
+    std::printf("  Windows user / Linux user, large, summed   %6.2f  (at most 1.30)  %s\n", ratio,
+                verdict(ratio <= 1.3));
+    std::printf("  (Windows user / Linux user, worst row: %.2f)\n", targets.worstWindowsUser);
+  }
   if (!allIdentical) {
-    std::printf("\nThe iostream baseline's output differs from korvex's.\n");
+    std::printf("\nAn output differs: the iostream baseline's, the -jobs 1 run's or korvex.exe's from korvex's.\n");
     return 1;
   }
-  std::printf("\nThe iostream baseline's output is byte-identical to korvex's wherever it ran.\n");
+  std::printf("\nEvery output is byte-identical to korvex's: the iostream baseline's and the -jobs 1 run's,%s\n",
+              withWindows ? " and korvex.exe's with \"\\r\\n\" line ends." : " (korvex.exe not run).");
   return 0;
 }
 
@@ -409,7 +555,7 @@ int main(int argc, char** argv) {
   if (mode == "copy" && argc == 4) return copyFile(argv[2], argv[3]);
   if (mode == "run") return run(argc, argv);
   if (mode == "preview") return preview(argc, argv);
-  fail("usage: korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N]\n"
+  fail("usage: korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N] [--wine LOADER --windows EXE]\n"
        "       korvex_bench hostile --korvex BIN --dir DIR\n"
        "       korvex_bench preview --korvex BIN --dir DIR [--runs N]");
 }

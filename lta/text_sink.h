@@ -14,9 +14,14 @@
 
 namespace korvex {
 
-// Writes to an open stdio file opened in binary mode; with crlf set every "\n"
-// is stored as "\r\n". A write error is sticky and reported by ok(), with
-// the errno value of the failed write in error().
+// Copies data to out with every "\n" turned into "\r\n" and returns the
+// length written; out has room for 2 x size bytes.
+std::size_t expandLineEnds(const char* data, std::size_t size, char* out);
+
+// Writes to an open stdio file opened in binary mode, one write per chunk;
+// with crlf set every "\n" is stored as "\r\n" (expanded into a second
+// buffer first). A write error is sticky and reported by ok(), with the errno
+// value of the failed write in error().
 class FileSink : public TextSink {
  public:
   FileSink(std::FILE* file, bool crlf) : file_(file), crlf_(crlf) {}
@@ -30,6 +35,8 @@ class FileSink : public TextSink {
  private:
   std::FILE* file_;
   bool crlf_;
+  char* expanded_ = nullptr;  // crlf: the chunk with its line ends expanded (page-aligned)
+  std::size_t expandedCapacity_ = 0;
   bool ok_ = true;
   int error_ = 0;
 

@@ -14,9 +14,34 @@
 
 namespace korvex {
 
+// Copies n bytes with fixed-size moves that the compiler inlines, for the
+// short fragments and numbers of the writer: a call into the C library per
+// fragment costs more than the copy, and much more where that library copies
+// short runs a byte at a time. Long runs go to memcpy.
+inline void copyFragment(char* to, const char* from, std::size_t n) {
+  if (n > 64) {
+    std::memcpy(to, from, n);
+  } else if (n >= 16) {
+    // Blocks of 16, the last one ending exactly at n (it may overlap).
+    for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 class TextSink {
  public:
   static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
+  static constexpr std::size_t PAGE = 4096;  // the buffer's alignment
 
   TextSink();
   virtual ~TextSink();
@@ -32,10 +57,16 @@ class TextSink {
       appendLong(s);
       return;
     }
-    std::memcpy(buffer_ + used_, s.data(), s.size());
+    copyFragment(buffer_ + used_, s.data(), s.size());
     used_ += s.size();
   }
   void tabs(std::size_t n) {
+    static constexpr char TABS[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+    if (n <= 16 && CAPACITY - used_ >= n) {
+      copyFragment(buffer_ + used_, TABS, n);
+      used_ += n;
+      return;
+    }
     while (n > 0) {
       if (used_ == CAPACITY) flush();
       std::size_t room = CAPACITY - used_;

@@ -1,26 +1,66 @@
 #include "ltb/dumps.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "platform/files.h"
 #include "text/number_format.h"
 
 namespace korvex {
 
+namespace {
+
+char* format(double v, char* out, std::chars_format how, int precision) {
+  return std::to_chars(out, out + DUMP_FLOAT_BUFFER, v, how, precision).ptr;
+}
+
+}  // namespace
+
+char* formatGeneral6(double v, char* out) { return format(v, out, std::chars_format::general, 6); }
+
+char* formatShowpoint6(double v, char* out) {
+  // "%#g" is "%.5e" when the exponent X of that form is below -4 or above 5,
+  // else "%.(5 - X)f"; infinities and NaN read as in "%g".
+  char* end = format(v, out, std::chars_format::scientific, 5);
+  const char* e = static_cast<const char*>(std::memchr(out, 'e', static_cast<std::size_t>(end - out)));
+  if (e == nullptr) return end;
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+  if (exponent < -4 || exponent > 5) return end;
+  end = format(v, out, std::chars_format::fixed, 5 - exponent);
+  if (exponent == 5) *end++ = '.';  // the point stays even with no digit after it
+  return end;
+}
+
 void DumpFile::open(const std::string& path, bool append) {
   close();
-  file_ = openFile(path, append ? "a" : "w");
+  file_ = openFile(path, append ? "ab" : "wb");
+  if (file_ != nullptr && buffer_ == nullptr) buffer_.reset(new char[CAPACITY]);
+}
+
+void DumpFile::flush() {
+  if (used_ > 0) {
+    std::size_t n = std::fwrite(buffer_.get(), 1, used_, file_);
+    (void)n;  // dump errors are not reported
+  }
+  used_ = 0;
 }
 
 void DumpFile::close() {
   if (file_ != nullptr) {
+    flush();
     std::fclose(file_);
     file_ = nullptr;
   }
 }
 
 DumpFile& DumpFile::text(std::string_view s) {
-  if (file_ != nullptr && !s.empty()) {
-    std::size_t n = std::fwrite(s.data(), 1, s.size(), file_);
-    (void)n;  // dump errors are not reported
+  if (file_ == nullptr) return *this;
+  for (char c : s) {
+    // Room for a line end of two bytes.
+    if (CAPACITY - used_ < 2) flush();
+    if (c == '\n' && TEXT_FILES_USE_CRLF) buffer_[used_++] = '\r';
+    buffer_[used_++] = c;
   }
   return *this;
 }
@@ -31,8 +71,8 @@ DumpFile& DumpFile::u32(std::uint32_t v) {
 }
 
 DumpFile& DumpFile::u64(std::uint64_t v) {
-  if (file_ != nullptr) std::fprintf(file_, "%llu", static_cast<unsigned long long>(v));
-  return *this;
+  char b[24];
+  return text(std::string_view(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, v).ptr - b)));
 }
 
 DumpFile& DumpFile::i32(std::int32_t v) {
@@ -41,13 +81,13 @@ DumpFile& DumpFile::i32(std::int32_t v) {
 }
 
 DumpFile& DumpFile::showpoint(float v) {
-  if (file_ != nullptr) std::fprintf(file_, "%#g", static_cast<double>(v));
-  return *this;
+  char b[DUMP_FLOAT_BUFFER];
+  return text(std::string_view(b, static_cast<std::size_t>(formatShowpoint6(static_cast<double>(v), b) - b)));
 }
 
 DumpFile& DumpFile::general(float v) {
-  if (file_ != nullptr) std::fprintf(file_, "%g", static_cast<double>(v));
-  return *this;
+  char b[DUMP_FLOAT_BUFFER];
+  return text(std::string_view(b, static_cast<std::size_t>(formatGeneral6(static_cast<double>(v), b) - b)));
 }
 
 std::string dumpPath(const std::string& inputPath, std::string_view suffix) {

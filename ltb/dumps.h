@@ -1,18 +1,28 @@
 // Debug dumps: plain-text files beside the input, written only with -debug.
 //
-// A dump that cannot be created is skipped silently. Files are opened in
-// text mode, so each "\n" becomes the platform's line end. Closing happens in
-// the destructor, so a stop keeps every line written before it.
+// A dump that cannot be created is skipped silently. The text is kept in a
+// buffer with each "\n" already turned into the platform's line end and
+// written in large pieces to a file opened in binary mode. Closing (which
+// writes what is left) happens in the destructor, so a stop keeps every line
+// written before it.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "text/byte_strings.h"
 
 namespace korvex {
+
+// "%g" and "%#g" of v as printf gives them in the C locale (six significant
+// digits; "%#g" keeps the trailing zeros and the point), written to out,
+// which has room for DUMP_FLOAT_BUFFER bytes. Returns the end.
+constexpr int DUMP_FLOAT_BUFFER = 24;
+char* formatGeneral6(double v, char* out);
+char* formatShowpoint6(double v, char* out);
 
 class DumpFile {
  public:
@@ -35,7 +45,13 @@ class DumpFile {
   DumpFile& newline() { return text("\n"); }
 
  private:
+  static constexpr std::size_t CAPACITY = std::size_t{64} << 10;
+
+  void flush();
+
   std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> buffer_;  // CAPACITY bytes while open
+  std::size_t used_ = 0;
 };
 
 // inputPath followed by suffix ("%s_Bones.txt" style names).

@@ -29,10 +29,32 @@ bool stdoutIsTerminal() {
 void writeStdout(const std::string& s) {
   if (s.empty()) return;
   // Errors (a closed pipe, a full disk) are dropped on purpose.
+#ifdef _WIN32
+  // Straight to the handle with the line ends expanded here, in one write:
+  // the C library's unbuffered standard output on a character device (NUL,
+  // or under Wine a redirection to /dev/null) makes a system call per byte.
+  std::string text;
+  text.reserve(s.size() + s.size() / 8);
+  for (char c : s) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    DWORD step = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD done = 0;
+    if (!WriteFile(out, data, step, &done, nullptr) || done == 0) break;
+    data += done;
+    left -= done;
+  }
+#else
   std::size_t n = std::fwrite(s.data(), 1, s.size(), stdout);
   (void)n;
   std::fflush(stdout);
   std::clearerr(stdout);
+#endif
 }
 
 }  // namespace
@@ -42,6 +64,7 @@ Console::Console(Mode mode) : mode_(mode) {
 #ifdef _WIN32
   // The batch progress line uses ANSI codes, which a Windows console obeys
   // only with virtual terminal processing; without it there is no progress line.
+  windowsConsole_ = terminal_;
   if (terminal_) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD previous = 0;
@@ -122,19 +145,41 @@ CursorPosition Console::cursor() {
   return p;
 }
 
-void Console::moveCursor(const CursorPosition& to) {
-  if (mode_ != Mode::Stdout || quiet_) return;
+bool Console::redrawsInPlace() const {
+  if (mode_ == Mode::Silent || quiet_) return false;
 #ifdef _WIN32
-  flush();
-  if (to.consoleX >= 0) {
-    COORD c;
-    c.X = static_cast<SHORT>(to.consoleX);
-    c.Y = static_cast<SHORT>(to.consoleY);
-    SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), c);
-    line_ = to.line;
-    column_ = to.column;
+  if (mode_ == Mode::Stdout) return windowsConsole_;
+#endif
+  return terminal_;
+}
+
+bool Console::redrawDue() const {
+  if (!drawnOnce_) return true;
+  auto now = clock_ ? clock_() : std::chrono::steady_clock::now();
+  return now - lastDrawn_ >= REDRAW_INTERVAL;
+}
+
+void Console::redrawn() {
+  lastDrawn_ = clock_ ? clock_() : std::chrono::steady_clock::now();
+  drawnOnce_ = true;
+}
+
+void Console::moveCursor(const CursorPosition& to) {
+  if (mode_ == Mode::Silent || quiet_) return;
+#ifdef _WIN32
+  if (mode_ == Mode::Stdout) {
+    flush();
+    if (to.consoleX >= 0) {
+      COORD c;
+      c.X = static_cast<SHORT>(to.consoleX);
+      c.Y = static_cast<SHORT>(to.consoleY);
+      SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), c);
+      line_ = to.line;
+      column_ = to.column;
+    }
+    return;
   }
-#else
+#endif
   if (!terminal_) return;
   // Relative moves keep working when the terminal has scrolled since the mark.
   std::string codes;
@@ -148,11 +193,14 @@ void Console::moveCursor(const CursorPosition& to) {
   codes += "\x1b[";
   codes.append(digits, formatU32(to.column + 1, digits));
   codes += 'G';
-  buffer_ += codes;
-  flush();
+  if (mode_ == Mode::Capture) {
+    captured_ += codes;
+  } else {
+    buffer_ += codes;
+    flush();
+  }
   line_ = to.line;
   column_ = to.column;
-#endif
 }
 
 }  // namespace korvex

@@ -7,7 +7,9 @@
 // or ANSI codes on POSIX terminals) and write nothing otherwise.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,11 @@ struct CursorPosition {
 class Console {
  public:
   enum class Mode { Stdout, Capture, Silent };
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // A counter that is rewritten in place is drawn at most this often (its
+  // last value always): each drawing moves the cursor and writes, which a
+  // console can take far longer to do than the conversion takes to count.
+  static constexpr std::chrono::milliseconds REDRAW_INTERVAL{50};
 
   explicit Console(Mode mode = Mode::Stdout);
   ~Console();
@@ -43,8 +50,20 @@ class Console {
   bool isQuiet() const { return quiet_; }
 
   // Treat the output as a terminal or not (tests); by default it is detected.
+  // A capturing console that is treated as a terminal keeps the cursor moves
+  // as the ANSI codes a POSIX terminal gets.
   void setTerminal(bool terminal) { terminal_ = terminal; }
   bool isTerminal() const { return terminal_; }
+
+  // True when moveCursor() really moves the cursor, so that a counter
+  // overwrites itself; otherwise every counter is written after the last.
+  bool redrawsInPlace() const;
+  // True when a counter drawn in place may be redrawn now: REDRAW_INTERVAL
+  // has passed since the last one drawn (redrawn()).
+  bool redrawDue() const;
+  void redrawn();
+  // The clock of redrawDue() (tests); steady_clock by default.
+  void setClock(Clock clock) { clock_ = std::move(clock); }
 
   // Flushes and returns where the cursor stands now.
   CursorPosition cursor();
@@ -62,7 +81,11 @@ class Console {
   std::string captured_;
   std::uint64_t line_ = 0;
   std::uint32_t column_ = 0;
+  Clock clock_;
+  bool drawnOnce_ = false;
+  std::chrono::steady_clock::time_point lastDrawn_;
 #ifdef _WIN32
+  bool windowsConsole_ = false;  // standard output is a console: the cursor calls work
   bool restoreConsoleMode_ = false;  // the console mode to put back at the end
   unsigned long savedConsoleMode_ = 0;
 #endif

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "ltb/dumps.h"
 #include "text/number_format.h"
 
 namespace korvex {
@@ -70,6 +71,60 @@ TEST(FormatFixed6, SpecialValues) {
       {std::numeric_limits<float>::denorm_min(), "0.000000"},
   };
   for (const Case& c : cases) EXPECT_EQ(fixed6(c.value), c.text);
+}
+
+// The dumps' "%g" and "%#g" without printf: every float (NaN included, as
+// printf spells it here) and the values where the rounding moves the exponent
+// across the border between the fixed and the exponent form. One band is
+// held to the C rule instead: between 999999.5 and 10^6 "%#g" rounds up to
+// 1.00000e+06, where this C library prints "1.e+06".
+TEST(DumpFloats, MatchPrintfGeneralAndShowpoint) {
+  auto general = [](float f) {
+    char b[DUMP_FLOAT_BUFFER];
+    return std::string(b, formatGeneral6(static_cast<double>(f), b));
+  };
+  auto showpoint = [](float f) {
+    char b[DUMP_FLOAT_BUFFER];
+    return std::string(b, formatShowpoint6(static_cast<double>(f), b));
+  };
+  auto same = [&](float f) {
+    char theirs[64];
+    std::snprintf(theirs, sizeof theirs, "%g", static_cast<double>(f));
+    if (general(f) != theirs) return false;
+    if (std::fabs(f) >= 999999.5f && std::fabs(f) < 1e6f) return true;
+    std::snprintf(theirs, sizeof theirs, "%#g", static_cast<double>(f));
+    return showpoint(f) == theirs;
+  };
+  std::mt19937 rng(54321);
+  for (int i = 0; i < 1000000; ++i) {
+    std::uint32_t bits = static_cast<std::uint32_t>(rng());
+    ASSERT_TRUE(same(fromBits(bits))) << "bits " << std::hex << bits;
+  }
+  for (float border : {1e-5f, 1e-4f, 1e-3f, 1.0f, 10.0f, 1e5f, 1e6f, 1e7f}) {
+    for (float f : {border, std::nextafter(border, 0.0f), std::nextafter(border, 1e30f), border * 0.9999995f,
+                    border * 0.99999949f, border * 1.0000005f}) {
+      ASSERT_TRUE(same(f)) << f;
+      ASSERT_TRUE(same(-f)) << -f;
+    }
+  }
+  struct Case {
+    float value;
+    const char* general;
+    const char* showpoint;
+  } cases[] = {
+      {0.0f, "0", "0.00000"},
+      {-0.0f, "-0", "-0.00000"},
+      {123456.0f, "123456", "123456."},
+      {99999.96f, "100000", "100000."},
+      {999999.6f, "1e+06", "1.00000e+06"},
+      {-999999.94f, "-1e+06", "-1.00000e+06"},
+      {0.000099999996f, "0.0001", "0.000100000"},
+      {-std::numeric_limits<float>::infinity(), "-inf", "-inf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(general(c.value), c.general);
+    EXPECT_EQ(showpoint(c.value), c.showpoint);
+  }
 }
 
 TEST(FormatIntegers, Extremes) {

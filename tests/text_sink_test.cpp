@@ -44,6 +44,11 @@ TEST(TextSink, WritesAcrossTheBufferWithLineEndsAndStopsAtTheFirstError) {
   const std::string x(CAPACITY - 1, 'x');
   const std::string y(CAPACITY, 'y');
   const std::string longText = std::string(CAPACITY * 2 + CAPACITY / 2, 'l') + "\n";
+  // Lines of every length from 0 to 47, so that line ends fall at every
+  // place of the blocks the expansion looks at, alone and several together.
+  std::string lines;
+  for (std::size_t n = 0; n < 48; ++n) lines += std::string(n, static_cast<char>('a' + n % 26)) + "\n";
+  const std::string allLineEnds(CAPACITY, '\n');
   const Row rows[] = {
       {"append across the buffer end", false,
        [&](TextSink& s) {
@@ -77,6 +82,10 @@ TEST(TextSink, WritesAcrossTheBufferWithLineEndsAndStopsAtTheFirstError) {
        y + "\nz", false},
       {"crlf: \\n on both sides of a chunk edge, in one long append", true,
        [&](TextSink& s) { s.append(x + "\n\n" + x + "\n"); }, x + "\n\n" + x + "\n", false},
+      {"crlf: line ends at every place of a block", true, [&](TextSink& s) { s.append(lines + lines + "tail"); },
+       lines + lines + "tail", false},
+      {"crlf: a whole chunk of line ends", true, [&](TextSink& s) { s.append(allLineEnds + "x"); },
+       allLineEnds + "x", false},
       {"write error: later text is dropped", false,
        [&](TextSink& s) {
          s.append(y);
