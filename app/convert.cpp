@@ -1,7 +1,9 @@
 #include "app/convert.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "app/auto_layout.h"
 #include "app/batch.h"
@@ -39,7 +41,8 @@ constexpr std::string_view MORE_OPTIONS =
     "korvex options:\n"
     "  -auto       find the game layout by trying each one (recommended for your own models)\n"
     "  -info       print what the model holds (meshes, bones, animations...) and write nothing\n"
-    "  -jobs N     convert N files at a time in folder mode (default: one per core)\n"
+    "  -jobs N     threads: a folder converts N files at a time, one model is written by N\n"
+    "              threads (default: one per core)\n"
     "  -o PATH     write the LTA file of the one model to PATH\n"
     "  -out DIR    write every LTA file and dump below the folder DIR\n"
     "  -quiet      print only failures, warnings and the last line\n"
@@ -167,7 +170,11 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
                           : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
                                                        : outputsBeside(path);
-    FileResult r = convertOne(path, line.options, console, optionText.captured(), outputs);
+    // One model: its document is formatted on the cores (folder mode keeps
+    // one thread per file, the files being the parallel work there).
+    Options options = line.options;
+    options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    FileResult r = convertOne(path, options, console, optionText.captured(), outputs);
     status = r.status;
     report.push_back({path, std::move(r)});
   }

@@ -26,6 +26,7 @@ struct Options {
   bool autoLayout = false;  // -auto: try the layouts and take the one that fits
   bool info = false;        // -info: print what the model holds instead of converting it
   unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
+  unsigned writerThreads = 1;  // threads that format one LTA document (a single model: -jobs N)
 };
 
 // The name of the game of profile with its trailing blank ("Tron 2.0 "), as
