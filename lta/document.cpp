@@ -186,11 +186,16 @@ void addLtaDocument(PieceSink& pieces, const Model& model, const Options& option
 
 void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Console& console) {
   ConsoleProgress progress(console);
+  writeLtaDocument(out, model, options, progress);
+}
+
+void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Progress& progress,
+                      std::size_t batchBytes) {
   if (options.writerThreads <= 1) {
     InlinePieces pieces(out, progress);
     addLtaDocument(pieces, model, options);
   } else {
-    PiecePool pool(out, progress, options.writerThreads);
+    PiecePool pool(out, progress, options.writerThreads, batchBytes);
     // A stop while the pieces are added comes after the pieces before it:
     // those are written first, as they would be one after another.
     std::exception_ptr failure;

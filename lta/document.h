@@ -52,5 +52,9 @@ void addLtaDocument(PieceSink& pieces, const Model& model, const Options& option
 // Writes the whole document into out, formatted on options.writerThreads
 // threads; the console text is the same whatever their number.
 void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Console& console);
+// The same with the console text going to progress, and batches of about
+// batchBytes when formatted on threads.
+void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Progress& progress,
+                      std::size_t batchBytes = PIECE_BYTES);
 
 }  // namespace korvex

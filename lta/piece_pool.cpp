@@ -45,8 +45,8 @@ struct PiecePool::Batch {
 
 PieceSink::~PieceSink() = default;
 
-PiecePool::PiecePool(TextSink& out, Progress& progress, unsigned threads)
-    : out_(out), progress_(progress), helpers_(threads > 1 ? threads - 1 : 1) {
+PiecePool::PiecePool(TextSink& out, Progress& progress, unsigned threads, std::size_t batchBytes)
+    : out_(out), progress_(progress), helpers_(threads > 1 ? threads - 1 : 1), batchBytes_(batchBytes) {
   std::size_t batches = std::clamp(BATCHES_PER_THREAD * std::max(threads, 1u), 2u, MAX_BATCHES);
   for (std::size_t i = 0; i < batches; ++i) ring_.push_back(std::make_unique<Batch>());
 }
@@ -61,29 +61,41 @@ PiecePool::~PiecePool() {
 }
 
 void PiecePool::add(Piece piece, std::size_t estimate) {
-  if (estimate > STREAMED_BYTES) {
-    submit();
-    writeAll();
-    piece(out_, progress_);
-    return;
+  if (failed_) return;
+  try {
+    if (estimate > STREAMED_BYTES) {
+      submit();
+      writeAll();
+      piece(out_, progress_);
+      return;
+    }
+    filling_.push_back(std::move(piece));
+    fillingBytes_ += estimate;
+    if (fillingBytes_ >= batchBytes_) submit();
+  } catch (...) {
+    failed_ = true;
+    throw;
   }
-  filling_.push_back(std::move(piece));
-  fillingBytes_ += estimate;
-  if (fillingBytes_ >= PIECE_BYTES) submit();
 }
 
 void PiecePool::finish() {
-  if (written_ == submitted_) {
-    // Nothing in flight: the last pieces go straight to the sink, so a small
-    // document starts no thread at all.
-    std::vector<Piece> pieces;
-    pieces.swap(filling_);
-    fillingBytes_ = 0;
-    for (Piece& piece : pieces) piece(out_, progress_);
-    return;
+  if (failed_) return;
+  try {
+    if (written_ == submitted_) {
+      // Nothing in flight: the last pieces go straight to the sink, so a
+      // small document starts no thread at all.
+      std::vector<Piece> pieces;
+      pieces.swap(filling_);
+      fillingBytes_ = 0;
+      for (Piece& piece : pieces) piece(out_, progress_);
+      return;
+    }
+    submit();
+    writeAll();
+  } catch (...) {
+    failed_ = true;
+    throw;
   }
-  submit();
-  writeAll();
 }
 
 void PiecePool::submit() {

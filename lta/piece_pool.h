@@ -27,7 +27,9 @@ class ScratchSink;
 class PiecePool : public PieceSink {
  public:
   // threads: the threads that format, the caller's included (at least 2).
-  PiecePool(TextSink& out, Progress& progress, unsigned threads);
+  // batchBytes: the estimated text of a batch (smaller in tests, so that a
+  // small document takes many batches).
+  PiecePool(TextSink& out, Progress& progress, unsigned threads, std::size_t batchBytes = PIECE_BYTES);
   // Stops the workers; pieces not yet written are dropped.
   ~PiecePool() override;
   PiecePool(const PiecePool&) = delete;
@@ -37,7 +39,7 @@ class PiecePool : public PieceSink {
   // stop, or anything thrown) is rethrown here or in finish(), when the text
   // before it has been written, as if the pieces ran in order.
   void add(Piece piece, std::size_t estimate) override;
-  // Writes every piece added.
+  // Writes every piece added; nothing after a failure already thrown.
   void finish();
 
  private:
@@ -54,6 +56,7 @@ class PiecePool : public PieceSink {
   TextSink& out_;
   Progress& progress_;
   const unsigned helpers_;  // worker threads at most: the caller formats too
+  const std::size_t batchBytes_;
   std::vector<std::unique_ptr<Batch>> ring_;  // batch number n lives in ring_[n % size]
   std::vector<Piece> filling_;                 // the batch being gathered
   std::size_t fillingBytes_ = 0;
@@ -71,6 +74,7 @@ class PiecePool : public PieceSink {
   double writeSeconds_ = 0;           // the caller's time handing batches to the sink since then
   unsigned idle_ = 0;             // workers waiting for a batch
   bool stopping_ = false;
+  bool failed_ = false;  // a failure (a piece's or the sink's) was thrown: nothing more is written
   std::vector<std::thread> workers_;
 };
 
