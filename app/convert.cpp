@@ -41,7 +41,7 @@ constexpr std::string_view MORE_OPTIONS =
     "korvex options:\n"
     "  -auto       find the game layout by trying each one (recommended for your own models)\n"
     "  -info       print what the model holds (meshes, bones, animations...) and write nothing\n"
-    "  -jobs N     threads: a folder converts N files at a time, one model is written by N\n"
+    "  -jobs N     convert N files of a folder at a time, or write one model with up to N\n"
     "              threads (default: one per core)\n"
     "  -o PATH     write the LTA file of the one model to PATH\n"
     "  -out DIR    write every LTA file and dump below the folder DIR\n"

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <string>
+#include <system_error>
 
 namespace korvex {
 
@@ -111,13 +112,19 @@ void PiecePool::submit() {
     ++submitted_;
   }
   work_.notify_one();
-  if (workers_.empty()) startWorker();
+  if (workers_.empty() && helpers_ > 0) startWorker();
 }
 
 void PiecePool::startWorker() {
+  try {
+    workers_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: the ones running, or this one alone, do the work.
+    helpers_ = static_cast<unsigned>(workers_.size());
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    ++idle_;
     // The rates are measured anew with each worker: more workers make each
     // batch slower to format (they share the caches and the memory).
     formatted_ = 0;
@@ -125,7 +132,6 @@ void PiecePool::startWorker() {
   }
   writtenAtStart_ = written_;
   writeSeconds_ = 0;
-  workers_.emplace_back([this] { work(); });
 }
 
 bool PiecePool::wantsWorker() {
@@ -198,7 +204,6 @@ void PiecePool::work() {
   for (;;) {
     work_.wait(lock, [&] { return stopping_ || claimed_ < submitted_; });
     if (stopping_) return;
-    --idle_;
     Batch& batch = *ring_[claimed_++ % ring_.size()];
     lock.unlock();
     const auto start = std::chrono::steady_clock::now();
@@ -207,7 +212,6 @@ void PiecePool::work() {
     lock.lock();
     formatSeconds_ += seconds;
     ++formatted_;
-    ++idle_;
     batch.done = true;
     done_.notify_one();
   }

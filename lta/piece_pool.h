@@ -55,7 +55,7 @@ class PiecePool : public PieceSink {
 
   TextSink& out_;
   Progress& progress_;
-  const unsigned helpers_;  // worker threads at most: the caller formats too
+  unsigned helpers_;  // worker threads at most: the caller formats too
   const std::size_t batchBytes_;
   std::vector<std::unique_ptr<Batch>> ring_;  // batch number n lives in ring_[n % size]
   std::vector<Piece> filling_;                 // the batch being gathered
@@ -72,7 +72,6 @@ class PiecePool : public PieceSink {
   double formatSeconds_ = 0;      // in this time
   std::uint64_t writtenAtStart_ = 0;  // written_ when the last worker started
   double writeSeconds_ = 0;           // the caller's time handing batches to the sink since then
-  unsigned idle_ = 0;             // workers waiting for a batch
   bool stopping_ = false;
   bool failed_ = false;  // a failure (a piece's or the sink's) was thrown: nothing more is written
   std::vector<std::thread> workers_;
