@@ -115,6 +115,18 @@ std::vector<std::uint8_t> fileFor(test::TModel m, std::uint16_t profile) {
   return test::buildLtb(m, profile);
 }
 
+// The larger model as -roe reads it.
+Model largerModelRead() {
+  const std::vector<std::uint8_t> bytes = fileFor(largerModel(), P_ROE);
+  Options options;
+  options.profile = P_ROE;
+  Model model;
+  Console silent(Console::Mode::Silent);
+  ByteReader in(bytes.data(), bytes.size());
+  readLtbBytes(in, model, options, silent);
+  return model;
+}
+
 // The section switches of the command line, one row each.
 struct Switches {
   const char* name;
@@ -160,13 +172,9 @@ TEST(ThreadedWriter, SameDocumentAndConsoleAsOnePassUnderEveryLayoutAndSwitch) {
 // Stops raised while writing: the text and the console calls before the stop
 // are those of the one-pass writer, and the stop is the same.
 TEST(ThreadedWriter, AStopInTheMiddleEndsAsInOnePass) {
-  Model base;
-  Console silent(Console::Mode::Silent);
-  const std::vector<std::uint8_t> bytes = fileFor(largerModel(), P_ROE);
   Options options;
   options.profile = P_ROE;
-  ByteReader in(bytes.data(), bytes.size());
-  readLtbBytes(in, base, options, silent);
+  const Model base = largerModelRead();
 
   struct Row {
     const char* what;
@@ -246,13 +254,7 @@ std::string terminalOutput(const Model& model, unsigned threads) {
 }
 
 TEST(ThreadedWriter, TerminalBytesAreTheSameOnThreads) {
-  Model model;
-  Console silent(Console::Mode::Silent);
-  const std::vector<std::uint8_t> bytes = fileFor(largerModel(), P_ROE);
-  Options options;
-  options.profile = P_ROE;
-  ByteReader in(bytes.data(), bytes.size());
-  readLtbBytes(in, model, options, silent);
+  const Model model = largerModelRead();
   const std::string one = terminalOutput(model, 1);
   EXPECT_NE(one.find("\x1b["), std::string::npos);  // the counters moved the cursor
   EXPECT_EQ(terminalOutput(model, 6), one);
