@@ -68,6 +68,7 @@ LayoutTrial tryLayout(const InputFile& file, std::uint16_t profile, const Option
   Options options = run;
   options.profile = profile;
   options.debug = false;
+  options.writerThreads = 1;  // the discarding sink formats nothing: threads would only add work
   Console silent(Console::Mode::Silent);
   trial.writes = recordStop(trial, [&] {
     DiscardSink sink;

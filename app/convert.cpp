@@ -1,9 +1,11 @@
 #include "app/convert.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "app/auto_layout.h"
 #include "app/batch.h"
@@ -42,9 +44,9 @@ constexpr std::string_view MORE_OPTIONS =
     "  -auto       find the game layout by trying each one (recommended for your own models)\n"
     "  -info       print what the model holds (meshes, bones, animations...) and write nothing\n"
     "              but the pictures of -preview\n"
-    "  -jobs N     convert N files at a time in folder mode (default: one per core)\n"
+    "  -jobs N     convert N files of a folder at a time, or write one model with up to N\n"
+    "              threads (default: one per core)\n"
     "  -o PATH     write the LTA file of the one model to PATH\n"
-
     "  -out DIR    write every LTA file and dump below the folder DIR\n"
     "  -preview    also write a PNG picture of each model (front, side, top) beside its LTA\n"
     "              file, and for a folder or several models index.html, a contact sheet;\n"
@@ -185,7 +187,11 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
                           : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
                                                        : outputsBeside(path);
-    FileResult r = convertOne(path, line.options, console, optionText.captured(), outputs);
+    // One model: its document is formatted on the cores (folder mode keeps
+    // one thread per file, the files being the parallel work there).
+    Options options = line.options;
+    options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    FileResult r = convertOne(path, options, console, optionText.captured(), outputs);
     status = r.status;
     report.push_back({path, std::move(r)});
   }

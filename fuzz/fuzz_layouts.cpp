@@ -9,6 +9,13 @@
 
 namespace korvex {
 
+namespace {
+
+// The document is written as a single run writes it: on threads.
+constexpr unsigned FUZZ_WRITER_THREADS = 4;
+
+}  // namespace
+
 std::uint16_t fuzzLayout(std::uint8_t first) {
   static const std::uint16_t layouts[6] = {GAME_ROE,  GAME_ROE | VIEW_MODEL,  GAME_TRON,
                                            GAME_TRON | VIEW_MODEL, GAME_CARMS, GAME_CARMS | VIEW_MODEL};
@@ -19,6 +26,7 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   Options options;
   options.profile = fuzzLayout(data[0]);
+  options.writerThreads = FUZZ_WRITER_THREADS;
   MemorySink sink(std::size_t{64} << 20);  // a huge document is cut off there, with status 0
   Console console(Console::Mode::Silent);
   return convertBytes(data + 1, size - 1, options, sink, console);
@@ -28,6 +36,7 @@ int fuzzFileInput(const std::string& path, std::uint16_t profile, std::size_t te
   Options options;
   options.profile = profile;
   options.debug = true;
+  options.writerThreads = FUZZ_WRITER_THREADS;
   InputFile file(path);
   if (!file.isOpen()) return EXIT_USAGE;
   ByteReader in(file.file(), file.size());

@@ -1,34 +1,37 @@
 // The animation sets end the document: one "(animset" per animation with its
 // keyframe times and strings and, per written bone, one posquat key per
-// keyframe. The text streams straight into the sink; the output file only
-// appears once the document is complete.
+// keyframe. A set is cut into pieces by bones and, for long tracks, by keys.
 #include "lta/animation_sets.h"
 
-#include "lta/console_counter.h"
 #include "lta/document.h"
-#include "platform/console.h"
 
 namespace korvex {
 
 namespace {
 
-void writePlaceholderSet(TextSink& out, Console& console) {
-  console.text("Saving...No Animation: ");
-  out.append(
-      "\t(animset \" baseAnim \" \n\t\t(keyframe \n\t\t\t(keyframe \n\t\t\t\t(times \n\t\t\t\t\t( 0 )\n\t\t\t\t)\n"
-      "\t\t\t\t(values \n\t\t\t\t\t(  )\n\t\t\t\t)\n\t\t\t)\n\t\t)\n\t\t(anims \n\t\t\t(\n");
-  console.text("      ");
-  ConsoleCounter counter(console);
-  counter.mark();
-  counter.showBone(1, 1);
-  out.append(
-      "\t\t\t\t(anim \n\t\t\t\t\t(parent \" Scene Root \" )\n\t\t\t\t\t(frames \n\t\t\t\t\t\t(posquat \n"
-      "\t\t\t\t\t\t\t(\n");
-  out.append("\t\t\t\t\t\t\t\t(\t( 0 0 0)\n\t\t\t\t\t\t\t\t\t( 0 0 0 0 )\n\t\t\t\t\t\t\t\t)\n");
-  out.append("\t\t\t\t\t\t\t)\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n");
-  console.text("\n");
-  console.flush();
-  out.append("\t\t\t)\n\t\t)\n\t)\n");
+// Estimated bytes of one posquat key.
+constexpr std::size_t KEY_BYTES = 40 + 7 * (FLOAT_BYTES + 1);
+
+void addPlaceholderSet(PieceSink& pieces) {
+  pieces.add(
+      [](TextSink& out, Progress& progress) {
+        progress.text("Saving...No Animation: ");
+        out.append(
+            "\t(animset \" baseAnim \" \n\t\t(keyframe \n\t\t\t(keyframe \n\t\t\t\t(times \n\t\t\t\t\t( 0 )\n\t\t\t\t)\n"
+            "\t\t\t\t(values \n\t\t\t\t\t(  )\n\t\t\t\t)\n\t\t\t)\n\t\t)\n\t\t(anims \n\t\t\t(\n");
+        progress.text("      ");
+        progress.mark();
+        progress.showBone(1, 1);
+        out.append(
+            "\t\t\t\t(anim \n\t\t\t\t\t(parent \" Scene Root \" )\n\t\t\t\t\t(frames \n\t\t\t\t\t\t(posquat \n"
+            "\t\t\t\t\t\t\t(\n");
+        out.append("\t\t\t\t\t\t\t\t(\t( 0 0 0)\n\t\t\t\t\t\t\t\t\t( 0 0 0 0 )\n\t\t\t\t\t\t\t\t)\n");
+        out.append("\t\t\t\t\t\t\t)\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n");
+        progress.text("\n");
+        progress.flush();
+        out.append("\t\t\t)\n\t\t)\n\t)\n");
+      },
+      600);
 }
 
 void writeKey(TextSink& out, const NodeKey& key) {
@@ -39,64 +42,106 @@ void writeKey(TextSink& out, const NodeKey& key) {
   out.append(" )\n\t\t\t\t\t\t\t\t)\n");
 }
 
-void writeAnimationSet(TextSink& out, const Model& model, const Animation& a, std::size_t bones,
-                       std::size_t firstBoneSlot, ConsoleCounter& counter, Console& console) {
-  out.append("\t(animset \"");
-  out.append(a.name);
-  out.append("\" \n\t\t(keyframe \n\t\t\t(keyframe \n\t\t\t\t(times \n\t\t\t\t\t(");
-  for (const AnimKeyframe& f : a.keyframes) {
-    out.u32(f.time);
-    out.put(' ');
-  }
-  out.append(")\n\t\t\t\t)\n\t\t\t\t(values \n\t\t\t\t\t(");
-  for (const AnimKeyframe& f : a.keyframes) {
-    out.put('"');
-    out.append(f.value);
-    out.append("\" ");
-  }
-  out.append(")\n\t\t\t\t)\n\t\t\t)\n\t\t)\n\t\t(anims \n\t\t\t(\n");
+// The keys [begin, end) of bone j's track. Without keyframes no track is
+// touched: an animation section that was never read leaves the tracks empty.
+void writeKeys(TextSink& out, const Animation& a, std::size_t j, std::size_t firstBoneSlot, std::size_t begin,
+               std::size_t end) {
+  if (begin >= end) return;
+  const NodeTrack& track = checkedAt(a.tracks, j + firstBoneSlot);
+  for (std::size_t k = begin; k < end; ++k) writeKey(out, track.key(k));
+}
 
-  console.text("      ");
-  counter.mark();
+void openTrack(TextSink& out, Progress& progress, const Model& model, std::size_t j, std::size_t bones) {
+  progress.showBone(static_cast<std::uint32_t>(j + 1), static_cast<std::uint32_t>(bones));
+  out.append("\t\t\t\t(anim \n\t\t\t\t\t(parent \"");
+  out.append(model.boneAt(j).name);
+  out.append("\" )\n\t\t\t\t\t(frames \n\t\t\t\t\t\t(posquat \n\t\t\t\t\t\t\t(\n");
+}
+
+constexpr std::string_view CLOSE_TRACK = "\t\t\t\t\t\t\t)\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n";
+
+void addAnimationSet(PieceSink& pieces, const Model& model, std::uint32_t i, std::uint32_t total, std::size_t bones,
+                     std::size_t firstBoneSlot) {
+  const Animation& a = model.animations[i];
+  std::size_t headBytes = 200 + a.name.size();
+  for (const AnimKeyframe& f : a.keyframes) headBytes += 14 + f.value.size();
+  pieces.add(
+      [&a, i, total](TextSink& out, Progress& progress) {
+        progress.text("Saving...Animation: ");
+        progress.u32(i + 1);
+        progress.text(" of ");
+        progress.u32(total);
+        out.append("\t(animset \"");
+        out.append(a.name);
+        out.append("\" \n\t\t(keyframe \n\t\t\t(keyframe \n\t\t\t\t(times \n\t\t\t\t\t(");
+        for (const AnimKeyframe& f : a.keyframes) {
+          out.u32(f.time);
+          out.put(' ');
+        }
+        out.append(")\n\t\t\t\t)\n\t\t\t\t(values \n\t\t\t\t\t(");
+        for (const AnimKeyframe& f : a.keyframes) {
+          out.put('"');
+          out.append(f.value);
+          out.append("\" ");
+        }
+        out.append(")\n\t\t\t\t)\n\t\t\t)\n\t\t)\n\t\t(anims \n\t\t\t(\n");
+        progress.text("      ");
+        progress.mark();
+      },
+      headBytes);
+
   const std::size_t keys = a.keyframes.size();
-  for (std::size_t j = 0; j < bones; ++j) {
-    counter.showBone(static_cast<std::uint32_t>(j + 1), static_cast<std::uint32_t>(bones));
-    out.append("\t\t\t\t(anim \n\t\t\t\t\t(parent \"");
-    out.append(model.boneAt(j).name);
-    out.append("\" )\n\t\t\t\t\t(frames \n\t\t\t\t\t\t(posquat \n\t\t\t\t\t\t\t(\n");
-    // Without keyframes no track is touched: an animation section that was
-    // never read leaves the tracks empty.
-    if (keys > 0) {
-      const NodeTrack& track = checkedAt(a.tracks, j + firstBoneSlot);
-      for (std::size_t k = 0; k < keys; ++k) writeKey(out, track.key(k));
+  const std::size_t trackBytes = 150 + keys * KEY_BYTES;
+  if (trackBytes <= PIECE_BYTES) {
+    // Whole tracks, several to a piece.
+    addRangesBySize(
+        pieces, bones, [&](std::size_t j) { return trackBytes + model.bones[j].name.size(); },
+        [&model, &a, bones, firstBoneSlot, keys](TextSink& out, Progress& progress, std::size_t begin,
+                                                 std::size_t end) {
+          for (std::size_t j = begin; j < end; ++j) {
+            openTrack(out, progress, model, j, bones);
+            writeKeys(out, a, j, firstBoneSlot, 0, keys);
+            out.append(CLOSE_TRACK);
+          }
+        });
+  } else {
+    // Long tracks: each bone's keys cut into pieces.
+    for (std::size_t j = 0; j < bones; ++j) {
+      pieces.add([&model, j, bones](TextSink& out, Progress& progress) { openTrack(out, progress, model, j, bones); },
+                 150 + model.bones[j].name.size());
+      addRanges(pieces, keys, KEY_BYTES, [&a, j, firstBoneSlot](TextSink& out, std::size_t begin, std::size_t end) {
+        writeKeys(out, a, j, firstBoneSlot, begin, end);
+      });
+      pieces.add([](TextSink& out, Progress&) { out.append(CLOSE_TRACK); }, CLOSE_TRACK.size());
     }
-    out.append("\t\t\t\t\t\t\t)\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n");
   }
-  console.text("\n");
-  console.flush();
-  out.append("\t\t\t)\n\t\t)\n\t)\n");
+  pieces.add(
+      [](TextSink& out, Progress& progress) {
+        progress.text("\n");
+        progress.flush();
+        out.append("\t\t\t)\n\t\t)\n\t)\n");
+      },
+      16);
 }
 
 }  // namespace
 
-void writeAnimationSets(TextSink& out, const Model& model, const Options& options, Console& console) {
+void addAnimationSets(PieceSink& pieces, const Model& model, const Options& options) {
   if (!options.withAnims) {
-    writePlaceholderSet(out, console);
-    out.append(")\n");
-    return;
+    addPlaceholderSet(pieces);
+  } else {
+    const std::size_t bones = writtenBoneCount(model, options);
+    const std::size_t firstBoneSlot = slotOfBone0(options.profile);
+    const std::uint32_t total = static_cast<std::uint32_t>(model.animations.size());
+    for (std::uint32_t i = 0; i < total; ++i) addAnimationSet(pieces, model, i, total, bones, firstBoneSlot);
   }
-  const std::size_t bones = writtenBoneCount(model, options);
-  const std::size_t firstBoneSlot = slotOfBone0(options.profile);
-  const std::uint32_t total = static_cast<std::uint32_t>(model.animations.size());
-  ConsoleCounter counter(console);
-  for (std::uint32_t i = 0; i < total; ++i) {
-    console.text("Saving...Animation: ");
-    console.u32(i + 1);
-    console.text(" of ");
-    console.u32(total);
-    writeAnimationSet(out, model, model.animations[i], bones, firstBoneSlot, counter, console);
-  }
-  out.append(")\n");
+  pieces.add([](TextSink& out, Progress&) { out.append(")\n"); }, 2);
+}
+
+void writeAnimationSets(TextSink& out, const Model& model, const Options& options, Console& console) {
+  ConsoleProgress progress(console);
+  InlinePieces pieces(out, progress);
+  addAnimationSets(pieces, model, options);
 }
 
 }  // namespace korvex

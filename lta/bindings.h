@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lta/text_sink.h"
+#include "lta/pieces.h"
 #include "model/model.h"
 #include "model/options.h"
 
@@ -8,6 +8,6 @@ namespace korvex {
 
 // The "(anim-binding" commands: one per animation, or the placeholder of
 // -no_anims.
-void writeAnimationBindings(TextSink& out, const Model& model, const Options& options);
+void addAnimationBindings(PieceSink& pieces, const Model& model, const Options& options);
 
 }  // namespace korvex

@@ -4,21 +4,25 @@
 
 namespace korvex {
 
-void writeChildModels(TextSink& out, const Model& model, const Options& options) {
+void addChildModels(PieceSink& pieces, const Model& model, const Options& options) {
   if (!options.withChildModels) return;
-  out.append("(add-childmodels \n\t\t\t(\n");
-  for (std::size_t i = 0; i < model.childModels.size(); ++i) {
-    const ChildModel& c = model.childModelAt(i);
-    out.append("\t\t\t\t(child-model \n\t\t\t\t\t(filename \"");
-    if (!c.name.empty()) {
-      out.append(std::string_view(c.name).substr(0, c.name.size() - 1));
-      out.put('a');
-    }
-    out.append("\" )\n\t\t\t\t\t(save-index ");
-    out.u32(c.saveIndex);
-    out.append(" )\n\t\t\t\t)\n");
-  }
-  out.append("\t\t\t)\n\t\t)\n");
+  pieces.add([](TextSink& out, Progress&) { out.append("(add-childmodels \n\t\t\t(\n"); }, 32);
+  addRangesBySize(
+      pieces, model.childModels.size(), [&](std::size_t i) { return 80 + model.childModels[i].name.size(); },
+      [&model](TextSink& out, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+          const ChildModel& c = model.childModelAt(i);
+          out.append("\t\t\t\t(child-model \n\t\t\t\t\t(filename \"");
+          if (!c.name.empty()) {
+            out.append(std::string_view(c.name).substr(0, c.name.size() - 1));
+            out.put('a');
+          }
+          out.append("\" )\n\t\t\t\t\t(save-index ");
+          out.u32(c.saveIndex);
+          out.append(" )\n\t\t\t\t)\n");
+        }
+      });
+  pieces.add([](TextSink& out, Progress&) { out.append("\t\t\t)\n\t\t)\n"); }, 16);
 }
 
 }  // namespace korvex

@@ -8,6 +8,9 @@ namespace korvex {
 
 namespace {
 
+// Estimated bytes of a weight line: up to three bone numbers and weights.
+constexpr std::size_t WEIGHT_LINE_BYTES = 10 + 3 * (8 + FLOAT_BYTES);
+
 // A bone number held as a float, truncated toward zero and written as a
 // signed 16-bit number. Values no int32 can hold are written as 0.
 void writeBoneNumber(TextSink& out, float bone) {
@@ -61,15 +64,28 @@ void writeWeightLine(TextSink& out, const Vertex& v) {
 
 }  // namespace
 
-void writeDeformer(TextSink& out, const Model& model, const Mesh& mesh, std::size_t k, const Options& options) {
+void addDeformer(PieceSink& pieces, const Model& model, const Mesh& mesh, std::size_t k, const Options& options) {
   const MeshLod& lod = checkedAt(mesh.lods, k);
-  out.append("\t\t\t(add-deformer \n\t\t\t\t(skel-deformer \n\t\t\t\t\t(target \"");
-  appendShapeName(out, mesh, k);
-  out.append("\" )\n\t\t\t\t\t(influences \n\t\t\t\t\t\t( ");
-  appendBoneNames(out, model, options, "\"", "\" ");
-  out.append(")\n\t\t\t\t\t)\n\t\t\t\t\t(weightsets \n\t\t\t\t\t\t(\n\t\t\t\t\t\t\t\n");
-  writeVertexWeights(out, lod.vertices);
-  out.append("\t\t\t\t\t\t\t\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n\t\t\t)\n");
+  pieces.add(
+      [&model, &mesh, k, &options](TextSink& out, Progress&) {
+        out.append("\t\t\t(add-deformer \n\t\t\t\t(skel-deformer \n\t\t\t\t\t(target \"");
+        appendShapeName(out, mesh, k);
+        out.append("\" )\n\t\t\t\t\t(influences \n\t\t\t\t\t\t( ");
+        appendBoneNames(out, model, options, "\"", "\" ");
+        out.append(")\n\t\t\t\t\t)\n\t\t\t\t\t(weightsets \n\t\t\t\t\t\t(\n\t\t\t\t\t\t\t\n");
+      },
+      200 + mesh.name.size() + boneNameBytes(model, options, 3));
+  const std::vector<Vertex>& vertices = lod.vertices;
+  addRanges(pieces, vertices.size(), WEIGHT_LINE_BYTES, [&vertices](TextSink& out, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) writeWeightLine(out, vertices[i]);
+  });
+  pieces.add([](TextSink& out, Progress&) { out.append("\t\t\t\t\t\t\t\n\t\t\t\t\t\t)\n\t\t\t\t\t)\n\t\t\t\t)\n\t\t\t)\n"); }, 32);
+}
+
+void writeDeformer(TextSink& out, const Model& model, const Mesh& mesh, std::size_t k, const Options& options) {
+  SilentProgress silent;
+  InlinePieces pieces(out, silent);
+  addDeformer(pieces, model, mesh, k, options);
 }
 
 void writeVertexWeights(TextSink& out, const std::vector<Vertex>& vertices) {

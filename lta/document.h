@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "lta/pieces.h"
 #include "lta/text_sink.h"
 #include "model/model.h"
 #include "model/options.h"
@@ -23,6 +24,8 @@ std::size_t writtenBoneCount(const Model& model, const Options& options);
 // node flags and the influences of every deformer.
 void appendBoneNames(TextSink& out, const Model& model, const Options& options, std::string_view before,
                      std::string_view after);
+// Estimated bytes of the written bones' names, each with extra more.
+std::size_t boneNameBytes(const Model& model, const Options& options, std::size_t extra);
 // Name of the shape of LOD k: the mesh name, then "_" and k-1 from LOD 1 on.
 void appendShapeName(TextSink& out, const Mesh& mesh, std::size_t k);
 
@@ -44,7 +47,14 @@ inline void appendFloatList(TextSink& out, const float* v, std::size_t n) {
   }
 }
 
-// Writes the whole document into out.
+// The whole document, piece by piece.
+void addLtaDocument(PieceSink& pieces, const Model& model, const Options& options);
+// Writes the whole document into out, formatted on options.writerThreads
+// threads; the console text is the same whatever their number.
 void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Console& console);
+// The same with the console text going to progress, and batches of about
+// batchBytes when formatted on threads.
+void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Progress& progress,
+                      std::size_t batchBytes = PIECE_BYTES);
 
 }  // namespace korvex

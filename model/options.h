@@ -27,6 +27,7 @@ struct Options {
   bool info = false;        // -info: print what the model holds instead of converting it
   bool preview = false;     // -preview: also write a PNG picture of the model (with -info, only that)
   unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
+  unsigned writerThreads = 1;  // threads that format one LTA document (a single model: -jobs N)
 };
 
 // The name of the game of profile with its trailing blank ("Tron 2.0 "), as

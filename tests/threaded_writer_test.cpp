@@ -1,0 +1,264 @@
+// The document formatted on threads must be the document written in one pass:
+// the same text, the same console calls in the same order (the counters'
+// marks and redraws included), and on a stop the same status, message and
+// console text before it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/convert.h"
+#include "app/guard.h"
+#include "lta/document.h"
+#include "lta/progress.h"
+#include "lta/text_sink.h"
+#include "ltb/header.h"
+#include "ltb/input.h"
+#include "platform/console.h"
+#include "support/example_model.h"
+#include "support/ltb_builder.h"
+#include "support/run_korvex.h"
+
+namespace korvex {
+namespace {
+
+using test::P_CARMS;
+using test::P_ROE;
+using test::P_TRON;
+using test::P_VIEW;
+
+// Every call, written down.
+class ProgressLog : public Progress {
+ public:
+  std::string log;
+  void text(std::string_view s) override { log.append("T[").append(s).append("]"); }
+  void flush() override { log += "F"; }
+  void mark() override { log += "M"; }
+  void show(std::uint32_t k, std::uint32_t n) override { log += "S" + std::to_string(k) + "/" + std::to_string(n); }
+  void showBone(std::uint32_t m, std::uint32_t b) override {
+    log += "B" + std::to_string(m) + "/" + std::to_string(b);
+  }
+};
+
+struct Written {
+  std::string text;
+  std::string progress;
+  int status = 0;
+  std::string message;
+};
+
+// threads 1 is the one-pass writer; batchBytes 1 makes every piece a batch.
+Written write(const Model& model, Options options, unsigned threads, std::size_t batchBytes) {
+  options.writerThreads = threads;
+  MemorySink sink;
+  ProgressLog log;
+  std::optional<Stop> stop = runGuarded([&] { writeLtaDocument(sink, model, options, log, batchBytes); });
+  Written w;
+  w.text = sink.text();
+  w.progress = log.log;
+  if (stop) {
+    w.status = stop->status();
+    w.message = stop->message();
+  }
+  return w;
+}
+
+// Writes model with one thread, then on several with batches of one piece and
+// of the usual size, and requires the same every time.
+void expectSameOnThreads(const Model& model, const Options& options, const std::string& what) {
+  const Written one = write(model, options, 1, PIECE_BYTES);
+  for (unsigned threads : {2u, 8u}) {
+    for (std::size_t batchBytes : {std::size_t{1}, PIECE_BYTES}) {
+      const Written many = write(model, options, threads, batchBytes);
+      const std::string where = what + ", " + std::to_string(threads) + " threads, batches of " +
+                                std::to_string(batchBytes);
+      EXPECT_EQ(many.status, one.status) << where;
+      EXPECT_EQ(many.message, one.message) << where;
+      EXPECT_TRUE(many.text == one.text) << where << ": the text differs (" << many.text.size() << " against "
+                                         << one.text.size() << " bytes)";
+      EXPECT_EQ(many.progress, one.progress) << where;
+    }
+  }
+}
+
+// The example model, grown so that the document takes many batches of the
+// usual size: a mesh of 20,000 vertices with a second LOD, and 24 animations
+// of 300 keyframes.
+test::TModel largerModel() {
+  test::TModel m = test::exampleModel();
+  test::TMesh big;
+  big.name = "Big";
+  big.lods = {test::simpleLod(1, 20000, 30000), test::simpleLod(1, 2000, 3000)};
+  m.meshes.push_back(big);
+  const test::TAnimation walk = m.animations.back();
+  for (int i = 0; i < 22; ++i) {
+    test::TAnimation a = walk;
+    a.name = "Run" + std::to_string(i);
+    a.keyframes.clear();
+    for (std::uint32_t k = 0; k < 300; ++k) a.keyframes.push_back({k * 10, k % 50 == 0 ? "step" : ""});
+    m.animations.push_back(a);
+    test::TBinding b;
+    b.name = a.name;
+    m.bindings.push_back(b);
+  }
+  return m;
+}
+
+std::vector<std::uint8_t> fileFor(test::TModel m, std::uint16_t profile) {
+  m.version = (profile & P_TRON) != 0 ? 23 : (profile & P_CARMS) != 0 ? 25 : 24;
+  std::uint32_t slots = test::trackSlots(static_cast<std::uint16_t>(m.bones.size()), profile);
+  for (test::TAnimation& a : m.animations) a.tracks.resize(slots - 1, a.tracks.front());
+  return test::buildLtb(m, profile);
+}
+
+// The larger model as -roe reads it.
+Model largerModelRead() {
+  const std::vector<std::uint8_t> bytes = fileFor(largerModel(), P_ROE);
+  Options options;
+  options.profile = P_ROE;
+  Model model;
+  Console silent(Console::Mode::Silent);
+  ByteReader in(bytes.data(), bytes.size());
+  readLtbBytes(in, model, options, silent);
+  return model;
+}
+
+// The section switches of the command line, one row each.
+struct Switches {
+  const char* name;
+  void (*apply)(Options&);
+};
+const Switches SWITCHES[] = {
+    {"everything", [](Options&) {}},
+    {"-no_lods", [](Options& o) { o.withLods = false; }},
+    {"-no_anims", [](Options& o) { o.withAnims = false; }},
+    {"-no_sockets", [](Options& o) { o.withSockets = false; }},
+    {"-no_child", [](Options& o) { o.withChildModels = false; }},
+    {"-no_wsets", [](Options& o) { o.withWeightSets = false; }},
+    {"-no_bones", [](Options& o) { o.withBones = false; }},
+    {"-none",
+     [](Options& o) {
+       o.withLods = o.withAnims = o.withSockets = o.withChildModels = o.withWeightSets = false;
+     }},
+};
+
+constexpr std::uint16_t LAYOUTS[] = {P_ROE, P_ROE | P_VIEW, P_TRON, P_TRON | P_VIEW, P_CARMS, P_CARMS | P_VIEW};
+
+TEST(ThreadedWriter, SameDocumentAndConsoleAsOnePassUnderEveryLayoutAndSwitch) {
+  const test::TModel models[] = {test::exampleModel(), largerModel()};
+  for (const test::TModel& source : models) {
+    for (std::uint16_t profile : LAYOUTS) {
+      const std::vector<std::uint8_t> bytes = fileFor(source, profile);
+      for (const Switches& s : SWITCHES) {
+        Options options;
+        options.profile = profile;
+        s.apply(options);
+        Model model;
+        Console silent(Console::Mode::Silent);
+        ByteReader in(bytes.data(), bytes.size());
+        ASSERT_FALSE(runGuarded([&] { readLtbBytes(in, model, options, silent); }));
+        expectSameOnThreads(model, options,
+                            std::to_string(source.meshes.size()) + " meshes, profile " + std::to_string(profile) +
+                                ", " + s.name);
+      }
+    }
+  }
+}
+
+// Stops raised while writing: the text and the console calls before the stop
+// are those of the one-pass writer, and the stop is the same.
+TEST(ThreadedWriter, AStopInTheMiddleEndsAsInOnePass) {
+  Options options;
+  options.profile = P_ROE;
+  const Model base = largerModelRead();
+
+  struct Row {
+    const char* what;
+    void (*spoil)(Model&);
+  };
+  const Row rows[] = {
+      // The checked access of a LOD distance, early in the on-load commands.
+      {"missing LOD distance", [](Model& m) { m.meshes.back().lodDistances.clear(); }},
+      // A bone's track missing in the last animation: after all other text.
+      {"missing track", [](Model& m) { m.animations.back().tracks.resize(2); }},
+      // The same in the first of many animations.
+      {"missing track, first set", [](Model& m) { m.animations.front().tracks.resize(1); }},
+      // The hierarchy's walk runs past the bones.
+      {"child count past the bones", [](Model& m) { m.bones.back().childCount = 5; }},
+  };
+  for (const Row& row : rows) {
+    Model model = base;
+    row.spoil(model);
+    ASSERT_EQ(write(model, options, 1, PIECE_BYTES).status, EXIT_INVALID_NUMBER) << row.what;
+    expectSameOnThreads(model, options, row.what);
+  }
+}
+
+// Through the conversion entry with a capturing console: status, console text
+// and document as with one thread.
+TEST(ThreadedWriter, ConvertingInMemoryOnThreadsGivesTheSameRun) {
+  for (std::uint16_t profile : LAYOUTS) {
+    const std::vector<std::uint8_t> bytes = fileFor(largerModel(), profile);
+    std::string first;
+    std::string firstConsole;
+    int firstStatus = -1;
+    for (unsigned threads : {1u, 4u, 15u}) {
+      Options options;
+      options.profile = profile;
+      options.writerThreads = threads;
+      MemorySink sink;
+      Console console(Console::Mode::Capture);
+      int status = convertBytes(bytes.data(), bytes.size(), options, sink, console);
+      if (threads == 1) {
+        first = sink.text();
+        firstConsole = console.captured();
+        firstStatus = status;
+        EXPECT_EQ(status, EXIT_OK);
+        EXPECT_GT(first.size(), 8 * PIECE_BYTES);  // many batches
+        continue;
+      }
+      EXPECT_EQ(status, firstStatus) << threads;
+      EXPECT_TRUE(sink.text() == first) << profile << ", " << threads << " threads";
+      EXPECT_EQ(console.captured(), firstConsole) << profile << ", " << threads << " threads";
+    }
+  }
+}
+
+// What reaches standard output on a terminal, where the counters move the
+// cursor: the same bytes on threads as in one pass.
+std::string terminalOutput(const Model& model, unsigned threads) {
+  test::TempDir dir;
+  const std::string path = dir.file("stdout");
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, STDOUT_FILENO);
+  close(fd);
+  {
+    Console console(Console::Mode::Stdout);
+    console.setTerminal(true);
+    Options options;
+    options.profile = P_ROE;
+    options.writerThreads = threads;
+    MemorySink sink;
+    writeLtaDocument(sink, model, options, console);
+  }
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  return test::readFile(path);
+}
+
+TEST(ThreadedWriter, TerminalBytesAreTheSameOnThreads) {
+  const Model model = largerModelRead();
+  const std::string one = terminalOutput(model, 1);
+  EXPECT_NE(one.find("\x1b["), std::string::npos);  // the counters moved the cursor
+  EXPECT_EQ(terminalOutput(model, 6), one);
+}
+
+}  // namespace
+}  // namespace korvex
