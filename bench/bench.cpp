@@ -344,7 +344,9 @@ int run(int argc, char** argv) {
       row.baselineRuns = i == 0 ? runs : m.scale == 1 ? 1 : 0;
       if (row.baselineRuns > 0) {
         std::string baselineInput = ltbPath(dir + "/baseline", m.name, o);
-        std::vector<std::string> baselineArgs = {baselineBin, baselineInput};
+        // The baseline is the iostream way on one thread, as korvex was before
+        // its writer used threads.
+        std::vector<std::string> baselineArgs = {baselineBin, baselineInput, "-jobs", "1"};
         baselineArgs.insert(baselineArgs.end(), o.args.begin(), o.args.end());
         row.baseline = median(baselineArgs, row.baselineRuns, {ltaOf(baselineInput), ""});
         row.haveBaseline = true;
