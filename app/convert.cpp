@@ -19,6 +19,7 @@
 #include "ltb/input.h"
 #include "model/model.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace korvex {
 
@@ -56,7 +57,18 @@ constexpr std::string_view MORE_OPTIONS =
     "  -no_wset    the same as -no_wsets\n"
     "  -h, --help  print this text (as the first argument)\n"
     "  --version   print the version (as the first argument)\n"
-    "Models and folders named after the first are converted too, as a folder is.\n";
+    "Models and folders named after the first are converted too, as a folder is.\n"
+    "Exit status:\n"
+    "  0  converted (folder mode: every file)\n"
+    "  1  no input; an input that cannot be opened (\"Could not open PATH: REASON\"); a bad option\n"
+    "     value; a folder that cannot be read or holds no .ltb file\n"
+    "  2  \"Invaild number found!\": a count or structure the model cannot hold\n"
+    "  3  \"Program has reached the end of file unexpectantly!\": the layout does not fit, or the\n"
+    "     file is cut short; under -auto also \"No layout fits this model\"\n"
+    "  4  an LTA file, picture, contact sheet or report that cannot be written (\"Could not write\n"
+    "     the ...: PATH: REASON\") or that would overwrite the input\n"
+    "  5  folder mode or several inputs: at least one file failed\n"
+    "  128 + signal: interrupted (Ctrl-C 130, SIGTERM 143, SIGHUP 129)\n";
 
 #ifndef KORVEX_VERSION
 #error "KORVEX_VERSION comes from the project version in CMakeLists.txt"
@@ -177,6 +189,14 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     return EXIT_USAGE;
   }
   const std::string& path = line.inputs.front();
+  for (const std::string& given : line.inputs) {
+    if (!line.reportFile.empty() && sameFile(given, line.reportFile)) {
+      console.alert(optionText.captured());
+      console.alert("Output would overwrite the input file: " + line.reportFile + "\n");
+      console.flush();
+      return EXIT_WRITE_FAILED;
+    }
+  }
   std::vector<ReportEntry> report;
   int status;
   if (line.inputs.size() > 1 || isFolder(path)) {
@@ -298,6 +318,7 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
       picture = startPicture(model);
     }
     writeLtaFile(path, outputs.lta, model, options, console);
+    result.outputPath = outputs.lta;  // written, even if the picture then cannot be
     if (options.preview) {
       writePictureFile(path, outputs.picture, picture.get());
       console.text("Picture:                " + outputs.picture + " \n");
@@ -308,7 +329,6 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     console.text(" \n");
     console.flush();
     result.status = EXIT_OK;
-    result.outputPath = outputs.lta;
   });
   if (stop) {
     if (options.info) printInfoHead(info, options.profile, console);

@@ -44,7 +44,7 @@ ModelCounts countModel(const Model& model, const Options& options);
 struct FileResult {
   int status = 0;
   std::string message;     // on failure: the stop's message without its line end, or why the input did not open
-  std::string outputPath;  // the LTA file, on success
+  std::string outputPath;  // the LTA file, once written (a picture may fail after it)
   std::string picturePath;  // the PNG of -preview, on success
   std::string layout;      // with -auto: the layout chosen ("Tron 2.0 view model")
   bool incomplete = false;  // converted, but the file ends inside the last value read

@@ -82,7 +82,12 @@ void applyArguments(const std::vector<std::string>& args, std::size_t from, bool
                     Console& console) {
   for (std::size_t i = from; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-jobs" && i + 1 < args.size() && parseJobs(args[i + 1], line.options.jobs)) {
+    if (a == "-jobs") {
+      // The next argument is the value whatever it is, so a bad one never
+      // becomes an input or an unknown word.
+      if ((i + 1 >= args.size() || !parseJobs(args[i + 1], line.options.jobs)) && line.error.empty()) {
+        line.error = "-jobs needs a whole number from 1 to 1024 after it";
+      }
       ++i;
       continue;
     }
@@ -131,6 +136,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, Console& cons
   applyArguments(args, 1, true, line, console);
   if (!line.error.empty()) return line;
   if (line.options.info) line.options.debug = false;  // -info writes nothing, dumps neither
+  if (!line.outputFile.empty() && !line.outputFolder.empty()) {
+    line.error = "-o and -out cannot be used together";
+    return line;
+  }
   if (!line.outputFile.empty()) {
     if (line.inputs.size() > 1 || namesFolder(line.inputs[0])) {
       line.error = "-o writes the LTA file of one model; for a folder or several models use -out DIR";

@@ -25,7 +25,8 @@ std::string reportText(const std::vector<ReportEntry>& entries);
 
 // Writes the report to path atomically (a temporary file beside it, renamed
 // into place), creating the folders above it. Returns the system's reason
-// when that fails, else an empty string.
+// when that fails, or why path must not be written (it is an input, an LTA
+// file or a picture of the run), else an empty string.
 std::string writeReport(const std::string& path, const std::vector<ReportEntry>& entries);
 
 }  // namespace korvex

@@ -165,6 +165,13 @@ TEST(OutputPlace, BadValuesStopBeforeReading) {
       {{"m.ltb", "-bad", "-out"}, "-out needs a folder after it"},
       {{"m.ltb", "-report"}, "-report needs the path of the report file after it"},
       {{"m.ltb", "-report", ""}, "-report needs the path of the report file after it"},
+      {{"m.ltb", "-o", "x.lta", "-out", "o"}, "-o and -out cannot be used together"},
+      // A bad count is an error, even when it names a file (it is no input then).
+      {{"m.ltb", "-jobs"}, "-jobs needs a whole number from 1 to 1024 after it"},
+      {{"m.ltb", "-jobs", "0"}, "-jobs needs a whole number from 1 to 1024 after it"},
+      {{"m.ltb", "-jobs", "n.ltb"}, "-jobs needs a whole number from 1 to 1024 after it"},
+      {{"m.ltb", "-jobs", "1025"}, "-jobs needs a whole number from 1 to 1024 after it"},
+      {{"m.ltb", "-jobs", "-1"}, "-jobs needs a whole number from 1 to 1024 after it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -259,5 +259,45 @@ TEST(Report, ThatCannotBeWrittenEndsWithStatus4AfterTheConversions) {
   EXPECT_EQ(readReport(dir.file("r.json")).size(), 1u);
 }
 
+// A report never takes the place of a file of the run: the input is refused
+// before anything is read, the run's own outputs at the end.
+TEST(Report, NeverReplacesAFileOfTheRun) {
+  const std::vector<std::uint8_t> model = exampleFileFor(P_ROE);
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), model);
+  RunResult r = runBinary({"m.ltb", "-report", "m.ltb"}, "", dir.path());
+  EXPECT_EQ(r.status, 4) << r.out;
+  EXPECT_NE(r.out.find("Output would overwrite the input file: m.ltb\n"), std::string::npos) << r.out;
+  EXPECT_EQ(readFile(dir.file("m.ltb")), std::string(model.begin(), model.end()));
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"m.ltb"});
+
+  for (const char* output : {"m.lta", "m.png"}) {
+    SCOPED_TRACE(output);
+    r = runBinary({"m.ltb", "-preview", "-report", output}, "", dir.path());
+    EXPECT_EQ(r.status, 4) << r.out;
+    EXPECT_NE(r.out.find(std::string("Could not write the report: ") + output + ": it is " + output +
+                         ", a file of this run\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(readFile(dir.file("m.lta")).starts_with("(lt-model-0"));
+    EXPECT_TRUE(readFile(dir.file("m.png")).starts_with("\x89PNG"));
+  }
+}
+
+// A picture that cannot be written fails the file, but the LTA file it wrote
+// first is named as written.
+TEST(Report, NamesTheLtaFileWrittenBeforeAPictureFailed) {
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), exampleFileFor(P_ROE));
+  std::filesystem::create_directories(dir.file("m.png"));
+  RunResult r = runBinary({"m.ltb", "-preview", "-report", "r.json"}, "", dir.path());
+  EXPECT_EQ(r.status, 4) << r.out;
+  json report = readReport(dir.file("r.json"));
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report[0]["status"], 4);
+  EXPECT_EQ(report[0]["output"], "m.lta");
+  EXPECT_TRUE(fileExists(dir.file("m.lta")));
+}
+
 }  // namespace
 }  // namespace korvex::test
