@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,10 +49,15 @@ std::vector<std::string> screen(const std::string& out) {
 
 // The counter values that reached the console, in order.
 std::vector<std::uint32_t> drawnValues(const std::string& out) {
+  // Each "K of N": the digits before " of " that a digit follows. (No
+  // std::regex: GCC 12 warns inside it under the sanitizers.)
   std::vector<std::uint32_t> values;
-  static const std::regex counter("(\\d+) of \\d+");
-  for (std::sregex_iterator it(out.begin(), out.end(), counter), end; it != end; ++it) {
-    values.push_back(static_cast<std::uint32_t>(std::stoul((*it)[1])));
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t at = out.find(" of "); at != std::string::npos; at = out.find(" of ", at + 4)) {
+    std::size_t begin = at;
+    while (begin > 0 && digit(out[begin - 1])) --begin;
+    if (begin == at || at + 4 >= out.size() || !digit(out[at + 4])) continue;
+    values.push_back(static_cast<std::uint32_t>(std::stoul(out.substr(begin, at - begin))));
   }
   return values;
 }
