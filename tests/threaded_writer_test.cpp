@@ -4,6 +4,8 @@
 // console text before it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -241,6 +243,10 @@ std::string terminalOutput(const Model& model, unsigned threads) {
   {
     Console console(Console::Mode::Stdout);
     console.setTerminal(true);
+    // A clock that stands still: which values a throttled counter draws then
+    // depends on the calls alone, not on how fast this machine runs them.
+    const auto start = std::chrono::steady_clock::now();
+    console.setClock([start] { return start; });
     Options options;
     options.profile = P_ROE;
     options.writerThreads = threads;
