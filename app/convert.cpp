@@ -19,7 +19,6 @@
 #include "ltb/input.h"
 #include "model/model.h"
 #include "platform/console.h"
-#include "platform/files.h"
 
 namespace korvex {
 
@@ -189,12 +188,15 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     return EXIT_USAGE;
   }
   const std::string& path = line.inputs.front();
-  for (const std::string& given : line.inputs) {
-    if (!line.reportFile.empty() && sameFile(given, line.reportFile)) {
+  // A report that names an input would replace it: refused before reading.
+  if (!line.reportFile.empty()) {
+    std::optional<Stop> onInput = runGuarded([&] {
+      for (const std::string& given : line.inputs) refuseToOverwriteInput(given, line.reportFile);
+    });
+    if (onInput) {
       console.alert(optionText.captured());
-      console.alert("Output would overwrite the input file: " + line.reportFile + "\n");
-      console.flush();
-      return EXIT_WRITE_FAILED;
+      printStop(console, *onInput);
+      return onInput->status();
     }
   }
   std::vector<ReportEntry> report;

@@ -7,6 +7,7 @@
 #include "app/auto_layout.h"
 #include "app/files.h"
 #include "lta/document.h"
+#include "lta/hierarchy.h"
 #include "platform/console.h"
 #include "text/number_format.h"
 
@@ -39,26 +40,6 @@ void labelLine(Console& console, std::string_view label, const std::string& valu
   put(console, line + value + "\n");
 }
 
-std::uint32_t childrenOf(const Bone& bone) {
-  std::int32_t n = static_cast<std::int32_t>(bone.childCount);
-  return n > 0 ? static_cast<std::uint32_t>(n) : 0;
-}
-
-// The depth of each of the first n bones in pre-order. A bone after the end
-// of a tree starts another at depth 0, so every bone is placed.
-std::vector<std::size_t> boneDepths(const Model& model, std::size_t n) {
-  std::vector<std::size_t> depths(n, 0);
-  std::vector<std::uint32_t> childrenLeft;  // of each open node, innermost last
-  for (std::size_t i = 0; i < n; ++i) {
-    while (!childrenLeft.empty() && childrenLeft.back() == 0) childrenLeft.pop_back();
-    if (!childrenLeft.empty()) --childrenLeft.back();
-    depths[i] = childrenLeft.size();
-    std::uint32_t children = childrenOf(model.bones[i]);
-    if (children > 0) childrenLeft.push_back(children);
-  }
-  return depths;
-}
-
 void printMeshes(const Model& model, Console& console) {
   labelLine(console, "Meshes", std::to_string(model.meshes.size()));
   std::uint64_t vertices = 0;
@@ -85,7 +66,9 @@ void printMeshes(const Model& model, Console& console) {
 
 void printBones(const Model& model, const Options& options, Console& console) {
   std::size_t n = writtenBoneCount(model, options);
-  std::vector<std::size_t> depths = boneDepths(model, n);
+  // The tree as the hierarchy writes it; a bone outside it is shown at the top level.
+  std::vector<std::size_t> depths = nodeDepths(model);
+  depths.resize(n, 0);
   std::size_t levels = 0;
   for (std::size_t d : depths) levels = std::max(levels, d + 1);
   labelLine(console, "Bones", std::to_string(n) + ", depth " + std::to_string(levels));

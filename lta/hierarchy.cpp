@@ -22,10 +22,10 @@ std::uint32_t childrenOf(const Bone& bone) {
 
 // The one walk of the tree: open(cursor, depth) for each node in pre-order,
 // returning its child count, and close(depth) after the children of a node
-// that has some. A node at MAX_NODE_DEPTH stops the run with the "Invaild
-// number" stop; the walk ends where the cursor reaches nodes.
+// that has some. A node at maxDepth stops the run with the "Invaild number"
+// stop; the walk ends where the cursor reaches nodes.
 template <class Open, class Close>
-void walkTree(std::size_t nodes, Open open, Close close) {
+void walkTree(std::size_t nodes, std::size_t maxDepth, Open open, Close close) {
   if (nodes == 0) return;
   std::vector<OpenNode> stack;
   std::size_t cursor = 0;
@@ -40,7 +40,7 @@ void walkTree(std::size_t nodes, Open open, Close close) {
     }
     --top.childrenLeft;
     std::size_t depth = top.depth + 1;
-    if (depth >= MAX_NODE_DEPTH) stopInvalidNumber();
+    if (depth >= maxDepth) stopInvalidNumber();
     if (++cursor >= nodes) return;
     n = open(cursor, depth);
     if (n > 0) stack.push_back({depth, n});
@@ -104,11 +104,24 @@ void closeChildren(TextSink& out, std::size_t depth) {
 // array, and the writing walk then fails there through the checked accessor.
 void writeNodeHierarchy(TextSink& out, const Model& model) {
   walkTree(
-      model.bones.size(), [&](std::size_t cursor, std::size_t) { return childrenOf(model.bones[cursor]); },
-      [](std::size_t) {});
+      model.bones.size(), MAX_NODE_DEPTH,
+      [&](std::size_t cursor, std::size_t) { return childrenOf(model.bones[cursor]); }, [](std::size_t) {});
   walkTree(
-      SIZE_MAX, [&](std::size_t cursor, std::size_t depth) { return openNode(out, model.boneAt(cursor), depth); },
+      SIZE_MAX, MAX_NODE_DEPTH,
+      [&](std::size_t cursor, std::size_t depth) { return openNode(out, model.boneAt(cursor), depth); },
       [&](std::size_t depth) { closeChildren(out, depth); });
+}
+
+std::vector<std::size_t> nodeDepths(const Model& model) {
+  std::vector<std::size_t> depths;
+  walkTree(
+      model.bones.size(), SIZE_MAX,
+      [&](std::size_t cursor, std::size_t depth) {
+        depths.push_back(depth);
+        return childrenOf(model.bones[cursor]);
+      },
+      [](std::size_t) {});
+  return depths;
 }
 
 }  // namespace korvex

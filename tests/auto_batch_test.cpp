@@ -125,17 +125,23 @@ TEST(AutoLayout, NoLayoutFits) {
   EXPECT_FALSE(fileExists(dir.file("junk.lta")));
 }
 
-// A Combat Arms model whose header names no bones, with one mesh: every
-// layout reads it to the last byte, but only the view layouts give the
-// hierarchy its root (the extra view-model bone).
-std::vector<std::uint8_t> bonelessModel(bool withAnimation) {
+// A Combat Arms model of one mesh "Gun" with one LOD of this mesh type.
+TModel combatArmsGun(std::uint32_t meshType) {
   TModel m;
   m.version = 25;
   TMesh mesh;
   mesh.name = "Gun";
   mesh.distances = {0.0f};
-  mesh.lods = {simpleLod(1, 3, 1)};
+  mesh.lods = {simpleLod(meshType, 3, 1)};
   m.meshes = {mesh};
+  return m;
+}
+
+// A Combat Arms model whose header names no bones, with one mesh: every
+// layout reads it to the last byte, but only the view layouts give the
+// hierarchy its root (the extra view-model bone).
+std::vector<std::uint8_t> bonelessModel(bool withAnimation) {
+  TModel m = combatArmsGun(1);
   if (withAnimation) {
     TAnimation fire;
     fire.name = "Fire";
@@ -166,13 +172,7 @@ TEST(AutoLayout, TakesOnlyALayoutUnderWhichTheModelAlsoWrites) {
 // has bones. Its mesh type carries no post data, so every layout reads the
 // same bytes to the last one; the hierarchy runs out of bones under each.
 std::vector<std::uint8_t> rootWithChildren(std::uint32_t children) {
-  TModel m;
-  m.version = 25;
-  TMesh mesh;
-  mesh.name = "Gun";
-  mesh.distances = {0.0f};
-  mesh.lods = {simpleLod(0, 3, 1)};
-  m.meshes = {mesh};
+  TModel m = combatArmsGun(0);
   m.bones = {bone("Root", children)};
   return buildLtb(m, P_CARMS);
 }
