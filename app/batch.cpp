@@ -339,7 +339,8 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
         // The blocks are the output asked for: written under -quiet too.
         blocks.ready(i, own.captured(), [&](const std::string& text) { shared.finished(text, true); });
       } else {
-        shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK);
+        // An incomplete model is a warning: shown under -quiet too.
+        shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete);
       }
       if (!results.empty()) results[i] = std::move(r);
     }

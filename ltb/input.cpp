@@ -80,11 +80,11 @@ void ByteReader::seekFromCurrent(std::int64_t offset) {
 }
 
 void ByteReader::bytes(std::string& s, std::size_t n) {
-  // A name longer than the rest of the file is cut to what is there, so no
-  // claimed length is allocated; the next read stops the run anyway.
+  // The string is made n bytes long first, so the bytes the file no longer
+  // holds are zeros, as in every other read (n is a 16-bit count).
   std::int64_t want = static_cast<std::int64_t>(n);
   std::size_t have = available(want);
-  s.resize(have);
+  s.assign(n, '\0');
   take(reinterpret_cast<std::uint8_t*>(s.data()), have, want);
 }
 

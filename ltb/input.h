@@ -66,8 +66,8 @@ class ByteReader {
   // Three floats over values already held: a read cut short keeps the old
   // bytes where the file ends (see readKeepingMissing).
   void f32x3KeepingMissing(float* dst) { readKeepingMissing(dst, 12); }
-  // Reads n bytes into s; at the end of the file s holds only the bytes that
-  // were there.
+  // Makes s n bytes long and reads n bytes into it; bytes past the end of the
+  // file are zeros.
   void bytes(std::string& s, std::size_t n);
 
   // Bytes consumed so far (the file size after a read ran past the end).

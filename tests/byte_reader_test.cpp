@@ -64,7 +64,7 @@ TEST(ByteReader, FileWindowMatchesMemory) {
 // that were there, then zeros; the keeping read leaves the rest as it was.
 // Both readers alike, also where the short read crosses the file window.
 TEST(ByteReader, ShortReadFillsTheMissingBytes) {
-  enum Op { READ, KEEPING, F32X3, F32X3_KEEPING, U32, U16 };
+  enum Op { READ, KEEPING, F32X3, F32X3_KEEPING, U32, U16, NAME };
   struct Row {
     const char* what;
     std::size_t fileSize;
@@ -82,6 +82,8 @@ TEST(ByteReader, ShortReadFillsTheMissingBytes) {
       {"f32x3, 2 of 12 there", 40, 38, F32X3, 12, true},
       {"u32, 3 of 4 there", 40, 37, U32, 4, true},
       {"u16, 1 of 2 there", 40, 39, U16, 2, true},
+      {"name, 3 of 9 there", 40, 37, NAME, 9, true},
+      {"name at the end", 40, 40, NAME, 4, true},
       {"keeping read, all there", 40, 0, KEEPING, 12, false},
       {"keeping read, 2 of 12 there", 40, 38, KEEPING, 12, false},
       {"f32x3 keeping, 5 of 12 there", 40, 35, F32X3_KEEPING, 12, false},
@@ -123,6 +125,13 @@ TEST(ByteReader, ShortReadFillsTheMissingBytes) {
         case U16: {
           std::uint16_t v = in->u16();
           for (int k = 0; k < 2; ++k) dst[k] = static_cast<std::uint8_t>(v >> (8 * k));
+          break;
+        }
+        case NAME: {
+          std::string name = "old";
+          in->bytes(name, row.n);
+          EXPECT_EQ(name.size(), row.n);
+          std::memcpy(dst, name.data(), std::min(name.size(), row.n));
           break;
         }
       }

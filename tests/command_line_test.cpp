@@ -321,6 +321,8 @@ TEST(Quiet, OnlyWhatWentWrongAndTheLastLine) {
       {{"m.ltb", "-quiet", "-o"}, 1, "-o needs the path of the LTA file after it\n"},
       {{"dir", "-quiet", "-jobs", "1"}, 5,
        "FAILED bad.ltb: " + END_OF_FILE_TEXT + "\nConverted: 1, Failed: 1\nFailed:\nbad.ltb\n"},
+      // A model converted incomplete is a warning, not a success to hide.
+      {{"cutdir", "-quiet", "-jobs", "1"}, 0, "OK    cut.ltb -> cut.lta (incomplete)\nConverted: 2, Failed: 0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -330,6 +332,11 @@ TEST(Quiet, OnlyWhatWentWrongAndTheLastLine) {
     writeFile(run.file("bad.ltb"), junk());
     writeFile(run.file("dir/m.ltb"), model());
     writeFile(run.file("dir/bad.ltb"), junk());
+    std::vector<std::uint8_t> cut = model();
+    cut.pop_back();
+    fs::create_directories(run.file("cutdir"));
+    writeFile(run.file("cutdir/m.ltb"), model());
+    writeFile(run.file("cutdir/cut.ltb"), cut);
     RunResult r = runBinary(c.args, "", run.path());
     EXPECT_EQ(r.status, c.status);
     if (c.status == 3) {
