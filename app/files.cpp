@@ -158,7 +158,25 @@ void refuseToOverwriteInput(const std::string& inputPath, const std::string& out
   }
 }
 
-std::string writeWholeFile(const std::string& path, std::string_view bytes) {
+std::string replacedFile(const std::string& path, std::string& reason) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string target = path;
+  if (fs::is_symlink(fs::symlink_status(toPath(path), ec))) {
+    fs::path resolved = fs::weakly_canonical(toPath(path), ec);
+    if (!ec) target = genericPathText(resolved);
+  }
+  fs::file_status status = fs::status(toPath(target), ec);
+  if (!ec && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status)) {
+    reason = "it is not a regular file";
+  }
+  return target;
+}
+
+std::string writeWholeFile(const std::string& output, std::string_view bytes) {
+  std::string reason;
+  const std::string path = replacedFile(output, reason);
+  if (!reason.empty()) return reason;
   std::error_code folderError;
   if (!createParentFolders(path, folderError)) return systemReason(folderError);
   TempFile temp(path);
@@ -188,9 +206,14 @@ void writeLtaFile(const std::string& inputPath, const std::string& output, const
     return Stop("Could not write the LTA file: " + output + ": " + systemReason(error) + "\n", EXIT_WRITE_FAILED,
                 false);
   };
+  std::string reason;
+  const std::string path = replacedFile(output, reason);
+  if (!reason.empty()) {
+    throw Stop("Could not write the LTA file: " + output + ": " + reason + "\n", EXIT_WRITE_FAILED, false);
+  }
   std::error_code folderError;
-  if (!createParentFolders(output, folderError)) throw writeFailed(folderError.value());
-  TempFile temp(output);
+  if (!createParentFolders(path, folderError)) throw writeFailed(folderError.value());
+  TempFile temp(path);
   if (!temp.isOpen()) throw writeFailed(temp.error());
   FileSink sink(temp.file(), TEXT_FILES_USE_CRLF);
   writeLtaDocument(sink, model, options, console);

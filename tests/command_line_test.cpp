@@ -2,6 +2,7 @@
 // output goes (-o, -out), several inputs, -quiet.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,6 +210,37 @@ TEST(OutputPlace, NeverOntoTheInput) {
     EXPECT_TRUE(r.out.ends_with("Output would overwrite the input file: " + c.output + "\n")) << r.out;
     std::vector<std::uint8_t> bytes = model();
     EXPECT_EQ(readFile(dir.file(c.input)), std::string(bytes.begin(), bytes.end()));
+  }
+}
+
+// A link given as an output is followed: the file it names is replaced and the
+// link stays. A pipe (or a device) is never replaced by a file of the run.
+TEST(OutputPlace, LinksAreFollowedAndPipesNeverReplaced) {
+  namespace fs = std::filesystem;
+  if (underWine()) GTEST_SKIP() << "links and pipes of Linux do not reach korvex.exe through Wine";
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), model());
+  ASSERT_EQ(runBinary({"m.ltb", "-o", "plain.lta"}, "", dir.path()).status, 0);
+  const std::string plain = readFile(dir.file("plain.lta"));
+
+  fs::create_directories(dir.file("real"));
+  writeFile(dir.file("real/m.lta"), junk());
+  fs::create_symlink("real/m.lta", dir.file("link.lta"));
+  RunResult r = runBinary({"m.ltb", "-o", "link.lta"}, "", dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.file("link.lta"))));
+  EXPECT_EQ(readFile(dir.file("real/m.lta")), plain);
+
+  ASSERT_EQ(mkfifo(dir.file("pipe.lta").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo(dir.file("pipe.json").c_str(), 0644), 0);
+  r = runBinary({"m.ltb", "-o", "pipe.lta"}, "", dir.path());
+  EXPECT_EQ(r.status, 4);
+  EXPECT_TRUE(r.out.ends_with("Could not write the LTA file: pipe.lta: it is not a regular file\n")) << r.out;
+  r = runBinary({"m.ltb", "-o", "other.lta", "-report", "pipe.json"}, "", dir.path());
+  EXPECT_EQ(r.status, 4);
+  EXPECT_NE(r.out.find("pipe.json: it is not a regular file"), std::string::npos) << r.out;
+  for (const char* name : {"pipe.lta", "pipe.json"}) {
+    EXPECT_TRUE(fs::is_fifo(fs::status(dir.file(name)))) << name;
   }
 }
 
