@@ -55,6 +55,6 @@ void writeLtaDocument(TextSink& out, const Model& model, const Options& options,
 // The same with the console text going to progress, and batches of about
 // batchBytes when formatted on threads.
 void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Progress& progress,
-                      std::size_t batchBytes = PIECE_BYTES);
+                      std::size_t batchBytes = BATCH_BYTES);
 
 }  // namespace korvex

@@ -1,47 +1,46 @@
 #include "lta/piece_pool.h"
 
 #include <algorithm>
-#include <chrono>
-#include <exception>
 #include <string>
-#include <system_error>
 
 namespace korvex {
 
 namespace {
 
 // Batches in flight per formatting thread, and at most in all: enough for the
-// workers never to wait for the writer, few enough to bound the memory.
+// threads never to wait for pieces, few enough to bound the memory.
 constexpr unsigned BATCHES_PER_THREAD = 2;
 constexpr unsigned MAX_BATCHES = 32;
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
-// The sink that a thread formats into: its buffer stays in that thread's
-// cache, and its text is moved in one copy into the batch's own text, which
-// another thread writes out.
-class ScratchSink : public TextSink {
+// The sink a thread formats a batch into ahead of its turn. The text stays in
+// the sink's buffer, which the thread reuses batch after batch, so it is still
+// in that thread's cache when the thread writes it; text past the buffer (a
+// batch larger than estimated) is kept in order beside it.
+class BatchSink : public TextSink {
  public:
-  // Where the text goes: the batch being formatted.
-  void setTarget(std::string* target) { target_ = target; }
+  // The text drained so far; it comes before pending().
+  const std::string& overflow() const { return overflow_; }
+  // Forgets the text, for the next batch.
+  void clear() {
+    dropPending();
+    overflow_.clear();
+    if (overflow_.capacity() > STREAMED_BYTES) std::string().swap(overflow_);
+  }
 
  protected:
-  void drain(const char* data, std::size_t size) override { target_->append(data, size); }
+  void drain(const char* data, std::size_t size) override { overflow_.append(data, size); }
 
  private:
-  std::string* target_ = nullptr;
+  std::string overflow_;
 };
 
 struct PiecePool::Batch {
   std::vector<Piece> pieces;
-  std::string text;
-  RecordedProgress progress;
-  std::exception_ptr failure;  // what a piece threw; the pieces after it did not run
-  bool done = false;           // formatted by a worker (guarded by mutex_)
+  RecordedProgress progress;  // the console text of a batch formatted ahead of its turn
+  bool ready = false;         // formatted, waiting for its turn (guarded by mutex_)
+  std::condition_variable turn;  // the batch before it was written, or the pool stops
 };
 
 PieceSink::~PieceSink() = default;
@@ -53,12 +52,16 @@ PiecePool::PiecePool(TextSink& out, Progress& progress, unsigned threads, std::s
 }
 
 PiecePool::~PiecePool() {
+  std::vector<std::thread> workers;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
+    workers.swap(workers_);
   }
   work_.notify_all();
-  for (std::thread& t : workers_) t.join();
+  written_cv_.notify_all();
+  for (auto& batch : ring_) batch->turn.notify_all();
+  for (std::thread& t : workers) t.join();
 }
 
 void PiecePool::add(Piece piece, std::size_t estimate) {
@@ -66,7 +69,7 @@ void PiecePool::add(Piece piece, std::size_t estimate) {
   try {
     if (estimate > STREAMED_BYTES) {
       submit();
-      writeAll();
+      writeUpTo(submitted_);
       piece(out_, progress_);
       return;
     }
@@ -82,8 +85,8 @@ void PiecePool::add(Piece piece, std::size_t estimate) {
 void PiecePool::finish() {
   if (failed_) return;
   try {
-    if (written_ == submitted_) {
-      // Nothing in flight: the last pieces go straight to the sink, so a
+    if (submitted_ == 0) {
+      // Nothing handed to the pool: the pieces go straight to the sink, so a
       // small document starts no thread at all.
       std::vector<Piece> pieces;
       pieces.swap(filling_);
@@ -92,7 +95,7 @@ void PiecePool::finish() {
       return;
     }
     submit();
-    writeAll();
+    writeUpTo(submitted_);
   } catch (...) {
     failed_ = true;
     throw;
@@ -101,136 +104,139 @@ void PiecePool::finish() {
 
 void PiecePool::submit() {
   if (filling_.empty()) return;
-  if (submitted_ - written_ == ring_.size()) writeOldest();
-  // The slot is free: written, and taken by no thread until it is submitted.
+  // The slot is free once the batch that used it is written.
+  if (submitted_ + 1 > ring_.size()) writeUpTo(submitted_ + 1 - ring_.size());
   Batch& batch = *ring_[submitted_ % ring_.size()];
   batch.pieces.swap(filling_);
   filling_.clear();
   fillingBytes_ = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    batch.ready = false;
     ++submitted_;
+    if (workers_.empty()) startWorkerLocked();
   }
   work_.notify_one();
-  if (workers_.empty() && helpers_ > 0) startWorker();
 }
 
-void PiecePool::startWorker() {
-  try {
-    workers_.emplace_back([this] { work(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the ones running, or this one alone, do the work.
-    helpers_ = static_cast<unsigned>(workers_.size());
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // The rates are measured anew with each worker: more workers make each
-    // batch slower to format (they share the caches and the memory).
-    formatted_ = 0;
-    formatSeconds_ = 0;
-  }
-  writtenAtStart_ = written_;
-  writeSeconds_ = 0;
-}
-
-bool PiecePool::wantsWorker() {
-  if (workers_.size() >= helpers_) return false;
-  if (workers_.size() < 2) return true;
-  // Enough batches since the last worker started for the rates to hold.
-  const std::uint64_t written = written_ - writtenAtStart_;
-  if (written < ring_.size()) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (formatted_ < workers_.size()) return false;
-  // The workers that format as fast as this thread writes: a batch takes
-  // formatSeconds_ / formatted_ to format and writeSeconds_ / written to write.
-  const double needed = (formatSeconds_ / static_cast<double>(formatted_)) /
-                        std::max(writeSeconds_ / static_cast<double>(written), 1e-9);
-  return static_cast<double>(workers_.size()) < needed;
-}
-
-void PiecePool::writeOldest() {
-  Batch& batch = *ring_[written_ % ring_.size()];
-  bool waiting;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    waiting = claimed_ == written_ || !batch.done;
-  }
-  // A worker more only while the writing waits for the formatting, and only
-  // as many as keep up with the writing: more would take more CPU time (they
-  // compete for the caches) for no shorter run.
-  if (waiting && wantsWorker()) startWorker();
-  bool mine = false;
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (claimed_ == written_) {
-      // No worker has taken it: formatting it here is the quickest way on.
-      ++claimed_;
-      mine = true;
+void PiecePool::writeUpTo(std::uint64_t until) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (written_ < until && !failure_) {
+    if (claimed_ < submitted_) {
+      // A batch no worker has taken: formatting it here is the quickest way on.
+      const std::uint64_t n = claimed_++;
+      lock.unlock();
+      if (!callerSink_) callerSink_ = std::make_unique<BatchSink>();
+      process(n, *callerSink_);
+      lock.lock();
     } else {
-      done_.wait(lock, [&] { return batch.done; });
-      batch.done = false;
+      callerWaitsFor_ = until;
+      written_cv_.wait(lock);
     }
   }
-  if (mine) {
-    if (!scratch_) scratch_ = std::make_unique<ScratchSink>();
-    run(batch, *scratch_);
+  lock.unlock();
+  rethrowFailure();
+}
+
+void PiecePool::rethrowFailure() {
+  std::exception_ptr failure;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure = failure_;
   }
-  const auto start = std::chrono::steady_clock::now();
-  batch.progress.replay(progress_);
-  out_.append(batch.text);
-  writeSeconds_ += secondsSince(start);
-  batch.text.clear();
-  if (batch.text.capacity() > STREAMED_BYTES) std::string().swap(batch.text);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void PiecePool::process(std::uint64_t n, BatchSink& sink) {
+  Batch& batch = *ring_[n % ring_.size()];
+  bool myTurn;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    myTurn = written_ == n && !failure_;
+  }
+  std::exception_ptr failure;
+  if (myTurn) {
+    // Every batch before this one is written: straight to the output.
+    try {
+      for (Piece& piece : batch.pieces) piece(out_, progress_);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  } else {
+    // The text up to a failure is written too, as it would be one piece
+    // after another; the batch that fails is the last one written.
+    try {
+      for (Piece& piece : batch.pieces) piece(sink, batch.progress);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    bool write;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      batch.ready = true;
+      batch.turn.wait(lock, [&] { return written_ == n || failure_ || stopping_; });
+      write = written_ == n && !failure_;
+    }
+    try {
+      if (write) {
+        batch.progress.replay(progress_);
+        out_.appendBlock(sink.overflow());
+        out_.appendBlock(sink.pending());
+      } else {
+        SilentProgress dropped;
+        batch.progress.replay(dropped);
+      }
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+    sink.clear();
+    if (!write) return;
+  }
   batch.pieces.clear();
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (failure) failure_ = failure;
     ++written_;
-  }
-  if (batch.failure) {
-    std::exception_ptr failure = batch.failure;
-    batch.failure = nullptr;
-    std::rethrow_exception(failure);
+    // A turn that the next batch is not ready for leaves the writing idle.
+    // When that is so in most turns, one more thread would keep it busy; only
+    // as many as that, one at a time and each after every thread has had its
+    // turns (a thread more takes more CPU time: they share the caches).
+    if (written_ < submitted_ && !ring_[written_ % ring_.size()]->ready) ++starvedTurns_;
+    const std::uint64_t turns = written_ - writtenAtStart_;
+    if (!failure_ && turns >= 2 * (workers_.size() + 1) && 2 * starvedTurns_ > turns) startWorkerLocked();
+    if (failure_) {
+      for (auto& b : ring_) b->turn.notify_all();
+    } else if (written_ < submitted_) {
+      ring_[written_ % ring_.size()]->turn.notify_one();
+    }
+    if (failure_ || written_ >= callerWaitsFor_) written_cv_.notify_one();
   }
 }
 
-void PiecePool::writeAll() {
-  while (written_ < submitted_) writeOldest();
+void PiecePool::startWorkerLocked() {
+  if (stopping_ || workers_.size() >= helpers_) return;
+  try {
+    workers_.emplace_back([this] { work(); });
+  } catch (...) {
+    // No thread to be had (or no memory to list it): the ones running, or the
+    // caller alone, do the work.
+    helpers_ = static_cast<unsigned>(workers_.size());
+    return;
+  }
+  writtenAtStart_ = written_;
+  starvedTurns_ = 0;
 }
 
 void PiecePool::work() {
-  ScratchSink scratch;
+  BatchSink sink;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    work_.wait(lock, [&] { return stopping_ || claimed_ < submitted_; });
-    if (stopping_) return;
-    Batch& batch = *ring_[claimed_++ % ring_.size()];
+    work_.wait(lock, [&] { return stopping_ || failure_ || claimed_ < submitted_; });
+    if (stopping_ || failure_) return;
+    const std::uint64_t n = claimed_++;
     lock.unlock();
-    const auto start = std::chrono::steady_clock::now();
-    run(batch, scratch);
-    const double seconds = secondsSince(start);
+    process(n, sink);
     lock.lock();
-    formatSeconds_ += seconds;
-    ++formatted_;
-    batch.done = true;
-    done_.notify_one();
-  }
-}
-
-void PiecePool::run(Batch& batch, ScratchSink& scratch) {
-  scratch.setTarget(&batch.text);
-  try {
-    for (Piece& piece : batch.pieces) piece(scratch, batch.progress);
-  } catch (...) {
-    batch.failure = std::current_exception();
-  }
-  // The text up to a failure is written too, as it would be one piece after
-  // another. A batch that fails is the last one written, so what a failed
-  // flush leaves in the scratch buffer goes nowhere.
-  try {
-    scratch.flush();
-  } catch (...) {
-    if (!batch.failure) batch.failure = std::current_exception();
   }
 }
 

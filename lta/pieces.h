@@ -20,6 +20,10 @@ using Piece = std::function<void(TextSink& out, Progress& progress)>;
 
 // Lists are cut into pieces of about this many bytes of estimated text.
 constexpr std::size_t PIECE_BYTES = std::size_t{256} << 10;
+// Pieces formatted on threads are gathered into batches of about this many:
+// a batch is one hand-over from one thread to the next, and it still fits the
+// buffer of a text sink.
+constexpr std::size_t BATCH_BYTES = 3 * PIECE_BYTES;
 
 class PieceSink {
  public:

@@ -17,6 +17,13 @@ constexpr std::align_val_t EXPANDED_ALIGNMENT{4096};
 
 }  // namespace
 
+FileSink::FileSink(std::FILE* file, bool crlf) : file_(file), crlf_(crlf) {
+  // Chunks and blocks are large: through the file's buffer, a block whose
+  // length is no multiple of it would take two writes, the second from a
+  // misaligned address.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
 FileSink::~FileSink() {
   if (expanded_ != nullptr) ::operator delete[](expanded_, EXPANDED_ALIGNMENT);
 }
@@ -97,7 +104,13 @@ const std::string& MemorySink::text() {
 }
 
 void MemorySink::drain(const char* data, std::size_t size) {
-  if (size > limit_ - text_.size()) throw Stop(std::string(TEXT_LIMIT_MESSAGE), EXIT_OK, false);
+  if (cut_) return;
+  if (size > limit_ - text_.size()) {
+    // Cut at the limit itself, wherever the chunks of text begin and end.
+    text_.append(data, limit_ - text_.size());
+    cut_ = true;
+    throw Stop(std::string(TEXT_LIMIT_MESSAGE), EXIT_OK, false);
+  }
   text_.append(data, size);
 }
 

@@ -18,13 +18,14 @@ namespace korvex {
 // length written; out has room for 2 x size bytes.
 std::size_t expandLineEnds(const char* data, std::size_t size, char* out);
 
-// Writes to an open stdio file opened in binary mode, one write per chunk;
-// with crlf set every "\n" is stored as "\r\n" (expanded into a second
+// Writes to a stdio file opened in binary mode and not yet written, one write
+// per chunk straight from the chunk's memory (the file's own buffer is turned
+// off); with crlf set every "\n" is stored as "\r\n" (expanded into a second
 // buffer first). A write error is sticky and reported by ok(), with the errno
 // value of the failed write in error().
 class FileSink : public TextSink {
  public:
-  FileSink(std::FILE* file, bool crlf) : file_(file), crlf_(crlf) {}
+  FileSink(std::FILE* file, bool crlf);
   ~FileSink() override;
   bool ok() const { return ok_; }
   int error() const { return error_; }
@@ -48,8 +49,9 @@ class FileSink : public TextSink {
 // there, which is no failure of the model, so the status is 0.
 constexpr std::string_view TEXT_LIMIT_MESSAGE = "Text cut off at the limit of the memory sink\n";
 
-// Keeps the text in memory; past an optional limit it stops the conversion
-// with TEXT_LIMIT_MESSAGE and status 0.
+// Keeps the text in memory; past an optional limit it keeps the text up to
+// the limit, stops the conversion with TEXT_LIMIT_MESSAGE and status 0 and
+// takes nothing more.
 class MemorySink : public TextSink {
  public:
   explicit MemorySink(std::size_t limit = SIZE_MAX) : limit_(limit) {}
@@ -63,6 +65,7 @@ class MemorySink : public TextSink {
  private:
   std::string text_;
   std::size_t limit_;
+  bool cut_ = false;
 };
 
 // Drops all text, numbers unformatted: a trial write that only finds out

@@ -17,6 +17,13 @@ void TextSink::flush() {
   used_ = 0;
 }
 
+void TextSink::appendBlock(std::string_view block) {
+  flush();
+  if (block.empty()) return;
+  drain(block.data(), block.size());
+  drained_ += block.size();
+}
+
 void TextSink::appendLong(std::string_view s) {
   while (!s.empty()) {
     if (used_ == CAPACITY) flush();

@@ -94,6 +94,12 @@ class TextSink {
 
   // Hands the buffered text to drain().
   void flush();
+  // Hands block to drain() as it stands, after the buffered text: for long
+  // stretches formatted elsewhere, which a copy into the buffer only slows.
+  void appendBlock(std::string_view block);
+  // The buffered text, not yet drained; dropPending() forgets it.
+  std::string_view pending() const { return {buffer_, used_}; }
+  void dropPending() { used_ = 0; }
   // Bytes handed to the sink so far.
   std::uint64_t written() const { return drained_ + used_; }
 

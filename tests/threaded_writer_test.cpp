@@ -74,7 +74,7 @@ Written write(const Model& model, Options options, unsigned threads, std::size_t
 void expectSameOnThreads(const Model& model, const Options& options, const std::string& what) {
   const Written one = write(model, options, 1, PIECE_BYTES);
   for (unsigned threads : {2u, 8u}) {
-    for (std::size_t batchBytes : {std::size_t{1}, PIECE_BYTES}) {
+    for (std::size_t batchBytes : {std::size_t{1}, BATCH_BYTES}) {
       const Written many = write(model, options, threads, batchBytes);
       const std::string where = what + ", " + std::to_string(threads) + " threads, batches of " +
                                 std::to_string(batchBytes);
@@ -220,13 +220,36 @@ TEST(ThreadedWriter, ConvertingInMemoryOnThreadsGivesTheSameRun) {
         firstConsole = console.captured();
         firstStatus = status;
         EXPECT_EQ(status, EXIT_OK);
-        EXPECT_GT(first.size(), 8 * PIECE_BYTES);  // many batches
+        EXPECT_GT(first.size(), 6 * BATCH_BYTES);  // many batches
         continue;
       }
       EXPECT_EQ(status, firstStatus) << threads;
       EXPECT_TRUE(sink.text() == first) << profile << ", " << threads << " threads";
       EXPECT_EQ(console.captured(), firstConsole) << profile << ", " << threads << " threads";
     }
+  }
+}
+
+// A sink that stops taking text (the memory sink's limit) in the turn of a
+// batch formatted on another thread: the run stops there as in one pass.
+TEST(ThreadedWriter, ASinkThatStopsInTheMiddleStopsTheRunThere) {
+  const std::vector<std::uint8_t> bytes = fileFor(largerModel(), P_ROE);
+  std::string first;
+  for (unsigned threads : {1u, 2u, 8u}) {
+    Options options;
+    options.profile = P_ROE;
+    options.writerThreads = threads;
+    constexpr std::size_t LIMIT = 3 * BATCH_BYTES + 12345;
+    MemorySink sink(LIMIT);
+    Console console(Console::Mode::Capture);
+    EXPECT_EQ(convertBytes(bytes.data(), bytes.size(), options, sink, console), EXIT_OK) << threads;
+    EXPECT_NE(console.captured().find(TEXT_LIMIT_MESSAGE), std::string::npos) << threads;
+    if (threads == 1) {
+      first = sink.text();
+      EXPECT_EQ(first.size(), LIMIT);
+      continue;
+    }
+    EXPECT_TRUE(sink.text() == first) << threads << " threads";
   }
 }
 

@@ -33,6 +33,9 @@ class TextSink {
   void f32(float v) { stream_ << v; }
 
   void flush() { stream_.flush(); }
+  void appendBlock(std::string_view block) { stream_ << block; }
+  std::string_view pending() const { return buffer_.pending(); }
+  void dropPending() { buffer_.dropPending(); }
   std::uint64_t written() const { return buffer_.written(); }
 
  protected:
@@ -47,6 +50,8 @@ class TextSink {
    public:
     explicit DrainBuffer(TextSink& sink) : sink_(sink) { setp(bytes_, bytes_ + sizeof bytes_); }
     std::uint64_t written() const { return drained_ + static_cast<std::uint64_t>(pptr() - pbase()); }
+    std::string_view pending() const { return {pbase(), static_cast<std::size_t>(pptr() - pbase())}; }
+    void dropPending() { setp(bytes_, bytes_ + sizeof bytes_); }
 
    protected:
     int_type overflow(int_type c) override {
