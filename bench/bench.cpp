@@ -34,6 +34,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "models.h"
@@ -154,6 +156,7 @@ Sample runTimed(const std::vector<std::string>& argv, int status = 0, const RunP
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  if (!place.output.empty()) std::remove(place.output.c_str());
   // Every run starts with the page cache's dirty data written out, so that no
   // run pays for the writes of the one before it (or of the model generator).
   sync();
@@ -186,19 +189,37 @@ Sample runTimed(const std::vector<std::string>& argv, int status = 0, const RunP
   return s;
 }
 
-// The median of each figure over runs runs.
-Sample median(const std::vector<std::string>& argv, int runs, const RunPlace& place) {
+// The median of each figure over the samples.
+Sample medianOf(const std::vector<Sample>& samples) {
   std::vector<double> seconds, peaks, cpu, user;
-  for (int i = 0; i < runs; ++i) {
-    Sample s = runTimed(argv, 0, place);
+  for (const Sample& s : samples) {
     seconds.push_back(s.seconds);
     peaks.push_back(s.peakMb);
     cpu.push_back(s.cpuSeconds);
     user.push_back(s.userSeconds);
   }
   for (std::vector<double>* v : {&seconds, &peaks, &cpu, &user}) std::sort(v->begin(), v->end());
-  std::size_t m = static_cast<std::size_t>(runs) / 2;
+  std::size_t m = samples.size() / 2;
   return {seconds[m], peaks[m], cpu[m], user[m]};
+}
+
+// The median of each figure over runs runs.
+Sample median(const std::vector<std::string>& argv, int runs, const RunPlace& place) {
+  std::vector<Sample> samples;
+  for (int i = 0; i < runs; ++i) samples.push_back(runTimed(argv, 0, place));
+  return medianOf(samples);
+}
+
+// The medians of two programs run in turn, so that both meet the machine in
+// the same state (the disk's writing, the caches).
+std::pair<Sample, Sample> mediansInTurn(const std::vector<std::string>& a, const RunPlace& placeA,
+                                        const std::vector<std::string>& b, const RunPlace& placeB, int runs) {
+  std::vector<Sample> first, second;
+  for (int i = 0; i < runs; ++i) {
+    first.push_back(runTimed(a, 0, placeA));
+    second.push_back(runTimed(b, 0, placeB));
+  }
+  return {medianOf(first), medianOf(second)};
 }
 
 bool sameContent(const std::string& a, const std::string& b) {
@@ -324,15 +345,14 @@ int run(int argc, char** argv) {
       std::string output = ltaOf(input);
       std::vector<std::string> korvexArgs = {korvexBin, input};
       korvexArgs.insert(korvexArgs.end(), o.args.begin(), o.args.end());
-      row.korvex = median(korvexArgs, runs, {output, ""});
-      row.ltbBytes = fileSize(input);
-      row.ltaBytes = fileSize(output);
-
-      // One thread, into a file of its own, which must be the same document.
+      // One thread, into a file of its own, which must be the same document;
+      // the two run in turn.
       const std::string oneJobOutput = dir + "/jobs1.lta";
       std::vector<std::string> oneJobArgs = korvexArgs;
       oneJobArgs.insert(oneJobArgs.end(), {"-jobs", "1", "-o", oneJobOutput});
-      row.oneJob = median(oneJobArgs, runs, {oneJobOutput, ""});
+      std::tie(row.korvex, row.oneJob) = mediansInTurn(korvexArgs, {output, ""}, oneJobArgs, {oneJobOutput, ""}, runs);
+      row.ltbBytes = fileSize(input);
+      row.ltaBytes = fileSize(output);
       row.oneJobIdentical = sameContent(output, oneJobOutput);
       std::remove(oneJobOutput.c_str());
       allIdentical = allIdentical && row.oneJobIdentical;
