@@ -158,6 +158,11 @@ void refuseToOverwriteInput(const std::string& inputPath, const std::string& out
   }
 }
 
+namespace {
+
+// The file that writing path replaces: a symbolic link is followed, so that
+// the file it names is written and the link stays. Sets reason when path
+// names something that is never replaced (a device, a pipe, a socket).
 std::string replacedFile(const std::string& path, std::string& reason) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -173,7 +178,13 @@ std::string replacedFile(const std::string& path, std::string& reason) {
   return target;
 }
 
-std::string writeWholeFile(const std::string& output, std::string_view bytes) {
+// Writes output atomically: write(file) fills a temporary file beside the file
+// that output replaces (the folders above it created first) and returns 0 or
+// the errno value of its failure; the file is then renamed into place. Returns
+// the reason when that fails, else an empty string. A stop thrown by write
+// leaves no temporary file behind.
+template <class Write>
+std::string replaceFile(const std::string& output, Write write) {
   std::string reason;
   const std::string path = replacedFile(output, reason);
   if (!reason.empty()) return reason;
@@ -181,12 +192,19 @@ std::string writeWholeFile(const std::string& output, std::string_view bytes) {
   if (!createParentFolders(path, folderError)) return systemReason(folderError);
   TempFile temp(path);
   if (!temp.isOpen()) return systemReason(temp.error());
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), temp.file()) != bytes.size()) {
-    return systemReason(errno != 0 ? errno : EIO);
-  }
+  if (int error = write(temp.file()); error != 0) return systemReason(error);
   if (!temp.commit()) return systemReason(temp.error());
   return std::string();
+}
+
+}  // namespace
+
+std::string writeWholeFile(const std::string& output, std::string_view bytes) {
+  return replaceFile(output, [&](std::FILE* file) {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) return 0;
+    return errno != 0 ? errno : EIO;
+  });
 }
 
 std::string pictureBytes(const Model& model) { return encodePng(renderPreview(model)); }
@@ -202,24 +220,15 @@ void writePictureFile(const std::string& inputPath, const std::string& output, c
 void writeLtaFile(const std::string& inputPath, const std::string& output, const Model& model,
                   const Options& options, Console& console) {
   refuseToOverwriteInput(inputPath, output);
-  auto writeFailed = [&](int error) {
-    return Stop("Could not write the LTA file: " + output + ": " + systemReason(error) + "\n", EXIT_WRITE_FAILED,
-                false);
-  };
-  std::string reason;
-  const std::string path = replacedFile(output, reason);
+  std::string reason = replaceFile(output, [&](std::FILE* file) {
+    FileSink sink(file, TEXT_FILES_USE_CRLF);
+    writeLtaDocument(sink, model, options, console);
+    sink.flush();
+    return sink.ok() ? 0 : sink.error();
+  });
   if (!reason.empty()) {
     throw Stop("Could not write the LTA file: " + output + ": " + reason + "\n", EXIT_WRITE_FAILED, false);
   }
-  std::error_code folderError;
-  if (!createParentFolders(path, folderError)) throw writeFailed(folderError.value());
-  TempFile temp(path);
-  if (!temp.isOpen()) throw writeFailed(temp.error());
-  FileSink sink(temp.file(), TEXT_FILES_USE_CRLF);
-  writeLtaDocument(sink, model, options, console);
-  sink.flush();
-  if (!sink.ok()) throw writeFailed(sink.error());
-  if (!temp.commit()) throw writeFailed(temp.error());
 }
 
 }  // namespace korvex

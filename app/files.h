@@ -92,14 +92,10 @@ std::string joinPath(const std::string& folder, const std::string& relative);
 bool createParentFolders(const std::string& path, std::error_code& ec);
 bool createParentFolders(const std::string& path);
 
-// The file that writing path replaces: a symbolic link is followed, so that
-// the file it names is written and the link stays. Sets reason when path
-// names something that is never replaced (a device, a pipe, a socket).
-std::string replacedFile(const std::string& path, std::string& reason);
-
 // Writes bytes to path atomically (a temporary file beside the file it
-// replaces, renamed into place), creating the folders above it. Returns the
-// reason when that fails, else an empty string.
+// replaces, renamed into place), creating the folders above it. A symbolic
+// link is followed; a device, a pipe or a socket is never replaced. Returns
+// the reason when that fails, else an empty string.
 std::string writeWholeFile(const std::string& path, std::string_view bytes);
 
 // Fails with the stop of writeLtaFile when output names the input file.

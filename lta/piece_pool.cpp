@@ -59,7 +59,7 @@ PiecePool::~PiecePool() {
     workers.swap(workers_);
   }
   work_.notify_all();
-  written_cv_.notify_all();
+  advanced_.notify_all();
   for (auto& batch : ring_) batch->turn.notify_all();
   for (std::thread& t : workers) t.join();
 }
@@ -130,8 +130,7 @@ void PiecePool::writeUpTo(std::uint64_t until) {
       process(n, *callerSink_);
       lock.lock();
     } else {
-      callerWaitsFor_ = until;
-      written_cv_.wait(lock);
+      advanced_.wait(lock);
     }
   }
   lock.unlock();
@@ -209,7 +208,7 @@ void PiecePool::process(std::uint64_t n, BatchSink& sink) {
     } else if (written_ < submitted_) {
       ring_[written_ % ring_.size()]->turn.notify_one();
     }
-    if (failure_ || written_ >= callerWaitsFor_) written_cv_.notify_one();
+    advanced_.notify_one();  // the caller, when it waits for the writing
   }
 }
 

@@ -73,8 +73,7 @@ class PiecePool : public PieceSink {
 
   std::mutex mutex_;
   std::condition_variable work_;  // a batch was submitted, or the pool stops
-  std::condition_variable written_cv_;  // written_ reached callerWaitsFor_, or a batch failed
-  std::uint64_t callerWaitsFor_ = 0;
+  std::condition_variable advanced_;  // a batch was written, or one failed, or the pool stops
   std::uint64_t submitted_ = 0;   // batches handed to the pool
   std::uint64_t claimed_ = 0;     // batches taken up by a thread, in order
   std::uint64_t written_ = 0;     // batches whose turn is over, in order

@@ -106,8 +106,6 @@ TEST(TextSink, WritesAcrossTheBufferWithLineEndsAndStopsAtTheFirstError) {
     const std::string path = dir.file("out.txt");
     std::FILE* file = std::fopen(row.deviceFull ? "/dev/full" : path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    // Unbuffered, so that each drain meets the device at once.
-    std::setvbuf(file, nullptr, _IONBF, 0);
     bool ok;
     int error;
     {
