@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 
+#include "ltb/decode_queue.h"
 #include "ltb/dumps.h"
 #include "ltb/packed_values.h"
 #include "platform/console.h"
@@ -78,6 +80,74 @@ NodeTrack readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t
   return track;
 }
 
+// The node tracks of slots 1 to slots-1 of an animation, all from in.
+void readTracks(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, std::uint32_t slots,
+                std::vector<NodeTrack>& tracks) {
+  // The constant pose: one kept key, repeated to K by NodeTrack::key.
+  NodeTrack& pose = tracks.emplace_back();
+  if (keyCount > 0) {
+    pose.positions.push_back({0.0f, 0.0f, 0.0f});
+    pose.rotations.push_back({0.0f, 1.0f, 0.0f, 0.0f});
+  }
+  for (std::uint32_t t = 1; t < slots; ++t) tracks.push_back(readNodeTrack(in, compression, keyCount));
+}
+
+// Where the node tracks that start at the current position end, when the file
+// holds them all; 0 when it does not. Leaves the position where it was.
+std::uint64_t tracksEnd(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, std::uint32_t slots) {
+  const std::uint64_t start = in.position();
+  const std::uint64_t size = in.size();
+  const std::uint64_t tracks = slots - 1;
+  if (compression == 0) {
+    const std::uint64_t end = start + tracks * (1 + 28 * std::uint64_t{keyCount});
+    return end <= size ? end : 0;
+  }
+  const std::uint64_t positionBytes = compression == 2 ? 6 : 12;
+  const std::uint64_t rotationBytes = compression == 2 || compression == 3 ? 8 : 16;
+  std::uint64_t end = start;
+  for (std::uint64_t t = 0; t < tracks && end != 0; ++t) {
+    for (std::uint64_t each : {positionBytes, rotationBytes}) {
+      if (end + 4 > size) {
+        end = 0;
+        break;
+      }
+      in.seekFromStart(static_cast<std::int64_t>(end));
+      end += 4 + each * in.u32();
+      if (end > size) {
+        end = 0;
+        break;
+      }
+    }
+  }
+  in.seekFromStart(static_cast<std::int64_t>(start));
+  return end;
+}
+
+// Hands the node tracks of animation a to the decode queue when the file
+// holds them all and they are worth it; false leaves them to be read here.
+bool deferTracks(ByteReader& in, DecodeQueue& decoding, Model& model, std::size_t a, std::uint32_t compression,
+                 std::uint32_t keyCount, std::uint32_t slots) {
+  const std::uint64_t end = tracksEnd(in, compression, keyCount, slots);
+  const std::uint64_t bytes = end - in.position();
+  if (end == 0 || bytes < MIN_DEFERRED_BYTES || bytes > MAX_DEFERRED_BYTES) return false;
+  struct Job {
+    std::vector<std::uint8_t> bytes;
+    std::vector<NodeTrack> tracks;
+  };
+  auto job = std::make_shared<Job>();
+  job->bytes.resize(static_cast<std::size_t>(bytes));
+  in.read(job->bytes.data(), static_cast<std::int64_t>(bytes));
+  decoding.add(
+      job->bytes.size(),
+      [job, compression, keyCount, slots] {
+        ByteReader tracks(job->bytes.data(), job->bytes.size());
+        readTracks(tracks, compression, keyCount, slots, job->tracks);
+        std::vector<std::uint8_t>().swap(job->bytes);
+      },
+      [job, &model, a] { model.animations[a].tracks = std::move(job->tracks); });
+  return true;
+}
+
 // The file-offset lines of -debug; the file is opened for each write.
 void dumpPosition(const Options& options, const Model& model, const ByteReader& in, bool leadingNewline) {
   if (!options.debug) return;
@@ -101,7 +171,8 @@ void fillZeroRotation(NodeTrack& track, std::size_t k) {
   if (k >= 1 && allZero(track.rotations[k].data(), 4)) track.rotations[k] = track.rotations[k - 1];
 }
 
-void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console) {
+void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console,
+                          DecodeQueue* decoding) {
   console.text("=============================\nReading in Animations: ...\n");
   console.flush();
   if (options.debug) {
@@ -113,7 +184,8 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
   std::uint64_t nodeKeys = 0;
 
   in.u32();
-  for (Animation& a : model.animations) {
+  for (std::size_t i = 0; i < model.animations.size(); ++i) {
+    Animation& a = model.animations[i];
     in.f32x3(a.translation);
     in.bytes(a.name, in.u16());
     console.text(a.name);
@@ -140,13 +212,10 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
 
     a.tracks.clear();
     if (slots == 0) continue;
-    // The constant pose: one kept key, repeated to K by NodeTrack::key.
-    NodeTrack& pose = a.tracks.emplace_back();
-    if (keyCount > 0) {
-      pose.positions.push_back({0.0f, 0.0f, 0.0f});
-      pose.rotations.push_back({0.0f, 1.0f, 0.0f, 0.0f});
+    if (decoding != nullptr && !options.debug && deferTracks(in, *decoding, model, i, a.compression, keyCount, slots)) {
+      continue;
     }
-    for (std::uint32_t t = 1; t < slots; ++t) a.tracks.push_back(readNodeTrack(in, a.compression, keyCount));
+    readTracks(in, a.compression, keyCount, slots, a.tracks);
   }
 }
 

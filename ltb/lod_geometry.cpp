@@ -9,7 +9,9 @@
 #include "ltb/lod_geometry.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "ltb/decode_queue.h"
 #include "ltb/weight_blocks.h"
 #include "platform/console.h"
 
@@ -55,49 +57,24 @@ void dumpTriple(DumpFile& dump, const float* v) {
   dump.showpoint(v[0]).text("\t").showpoint(v[1]).text("\t").showpoint(v[2]).newline();
 }
 
-}  // namespace
+// Bytes of one vertex record.
+std::size_t recordBytes(const VertexLayout& layout) {
+  return 24 + (layout.includeWeights ? 12 : 0) + layout.skipDataSize + (layout.includeUVs ? 8 : 0);
+}
 
-void readLodGeometry(ByteReader& in, Model& model, const Options& options, Console& console, const LodContext& lod,
-                     std::vector<Vertex>& vertices, std::vector<std::uint32_t>& indices, std::vector<Vec3>& uvs) {
-  DumpFile& dump = lod.dump;
+// The records of a LOD: vertexCount vertex records, then the index list. The
+// arrays come in empty and grow only as their bytes are read.
+void readRecords(ByteReader& in, const VertexLayout& layout, std::uint32_t vertexCount, std::uint32_t indexCount,
+                 DumpFile& dump, std::vector<Vertex>& vertices, std::vector<std::uint32_t>& indices,
+                 std::vector<Vec3>& uvs) {
   const bool dumping = dump.isOpen();
-
-  std::uint32_t first = in.u32();
-  console.text(upToZero(lod.meshName));
-  console.text(" \t sub");
-  console.i32(static_cast<std::int32_t>(lod.lodNumber));
-  console.text(":\t");
-  console.i32(static_cast<std::int32_t>(first));
-  console.text(" ");
-  dump.text("MeshType: ").u32(first).newline();
-
-  std::uint32_t second = in.u32();
-  std::uint32_t type = meshTypeOf(first, second, options.profile);
-  model.meshType = type;
-  dump.text("MeshType: ").u32(type).newline();
-  console.i32(static_cast<std::int32_t>(type));
-  console.text(" \n");
-
-  VertexLayout layout = layoutFor(type, first, lod.lodKind, options.profile);
-  dump.text("IncludeWeights: ").u32(layout.includeWeights ? 1 : 0).newline();
-  dump.text("IncludeUVs: ").u32(layout.includeUVs ? 1 : 0).newline();
-  dump.text("SkipDataSize: ").u32(layout.skipDataSize).newline();
-
-  if (lod.lodKind == 4) in.seekFromCurrent(20);
-  if (lod.lodKind == 5) in.seekFromCurrent(18);
-
-  dump.text("IncludePostData: ").u32(layout.includePostData ? 1 : 0).newline();
-  dump.newline().text("====== VERTICES =====").newline();
-
   // The counts are claims: reserve no more than the file can hold and let the
   // arrays grow as records are really read.
-  const std::size_t recordBytes = 24 + (layout.includeWeights ? 12 : 0) + layout.skipDataSize +
-                                  (layout.includeUVs ? 8 : 0);
   vertices.clear();
   uvs.clear();
-  reserveFromFile(vertices, lod.vertexCount, in, recordBytes);
-  reserveFromFile(uvs, lod.vertexCount, in, recordBytes);
-  for (std::uint32_t i = 0; i < lod.vertexCount; ++i) {
+  reserveFromFile(vertices, vertexCount, in, recordBytes(layout));
+  reserveFromFile(uvs, vertexCount, in, recordBytes(layout));
+  for (std::uint32_t i = 0; i < vertexCount; ++i) {
     Vertex& v = vertices.emplace_back();
     Vec3& uv = uvs.emplace_back();
     in.f32x3(v.position);
@@ -139,26 +116,124 @@ void readLodGeometry(ByteReader& in, Model& model, const Options& options, Conso
 
   dump.newline().text("Indices: ").newline();
   indices.clear();
-  reserveFromFile(indices, lod.indexCount, in, 2);
-  for (std::uint32_t k = 0; k < lod.indexCount; ++k) {
+  reserveFromFile(indices, indexCount, in, 2);
+  for (std::uint32_t k = 0; k < indexCount; ++k) {
     std::uint16_t index = in.u16();
     indices.push_back(index);
     if (dumping) dump.u32(k).text("\t\t").u32(index).newline();
   }
   // One UV entry per index; entries from the vertex count on stay zero.
   uvs.resize(indices.size());
+}
 
+// A LOD without post data names one bone for all its vertices.
+void setOneBone(std::vector<Vertex>& vertices, float bone) {
+  for (Vertex& v : vertices) {
+    v.boneIndices[0] = bone;
+    v.boneIndices[1] = 0.0f;
+    v.boneIndices[2] = 0.0f;
+    v.boneIndices[3] = 0.0f;
+  }
+}
+
+// The records of a LOD, copied out of the file for a thread to decode, and
+// what they decode to.
+struct DeferredLod {
+  std::vector<std::uint8_t> bytes;
+  VertexLayout layout;
+  std::uint32_t vertexCount = 0;
+  std::uint32_t indexCount = 0;
+  std::vector<BlockRange> blocks;  // with post data
+  float bone = 0.0f;               // without
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+  std::vector<Vec3> uvs;
+
+  void decode() {
+    ByteReader records(bytes.data(), bytes.size());
+    DumpFile none;
+    readRecords(records, layout, vertexCount, indexCount, none, vertices, indices, uvs);
+    std::vector<std::uint8_t>().swap(bytes);
+    if (layout.includePostData) {
+      applyBlocks(blocks, vertices);
+    } else {
+      setOneBone(vertices, bone);
+    }
+  }
+};
+
+}  // namespace
+
+void readLodGeometry(ByteReader& in, Model& model, const Options& options, Console& console, const LodContext& lod,
+                     std::vector<Vertex>& vertices, std::vector<std::uint32_t>& indices, std::vector<Vec3>& uvs) {
+  DumpFile& dump = lod.dump;
+
+  std::uint32_t first = in.u32();
+  console.text(upToZero(lod.meshName));
+  console.text(" \t sub");
+  console.i32(static_cast<std::int32_t>(lod.lodNumber));
+  console.text(":\t");
+  console.i32(static_cast<std::int32_t>(first));
+  console.text(" ");
+  dump.text("MeshType: ").u32(first).newline();
+
+  std::uint32_t second = in.u32();
+  std::uint32_t type = meshTypeOf(first, second, options.profile);
+  model.meshType = type;
+  dump.text("MeshType: ").u32(type).newline();
+  console.i32(static_cast<std::int32_t>(type));
+  console.text(" \n");
+
+  VertexLayout layout = layoutFor(type, first, lod.lodKind, options.profile);
+  dump.text("IncludeWeights: ").u32(layout.includeWeights ? 1 : 0).newline();
+  dump.text("IncludeUVs: ").u32(layout.includeUVs ? 1 : 0).newline();
+  dump.text("SkipDataSize: ").u32(layout.skipDataSize).newline();
+
+  if (lod.lodKind == 4) in.seekFromCurrent(20);
+  if (lod.lodKind == 5) in.seekFromCurrent(18);
+
+  dump.text("IncludePostData: ").u32(layout.includePostData ? 1 : 0).newline();
+  dump.newline().text("====== VERTICES =====").newline();
+
+  // Records whose bytes are all in the file are decoded on another thread
+  // while the reading goes on; the bone data after them is read here.
+  const std::uint64_t bytes =
+      std::uint64_t{lod.vertexCount} * recordBytes(layout) + std::uint64_t{lod.indexCount} * 2;
+  if (lod.decoding != nullptr && !dump.isOpen() && bytes >= MIN_DEFERRED_BYTES && bytes <= MAX_DEFERRED_BYTES &&
+      bytes <= in.remaining()) {
+    auto job = std::make_shared<DeferredLod>();
+    job->bytes.resize(static_cast<std::size_t>(bytes));
+    in.read(job->bytes.data(), static_cast<std::int64_t>(bytes));
+    job->layout = layout;
+    job->vertexCount = lod.vertexCount;
+    job->indexCount = lod.indexCount;
+    if (layout.includePostData) {
+      job->blocks = readBlockRanges(in, model, options, lod.vertexCount, lod.meshName, lod.lodNumber);
+    } else {
+      in.u8();
+      job->bone = static_cast<float>(in.u8());
+    }
+    const std::size_t m = lod.meshIndex;
+    const std::size_t k = lod.lodNumber - 1;
+    lod.decoding->add(
+        job->bytes.size(), [job] { job->decode(); },
+        [job, &model, m, k] {
+          // The mesh is in the model only when its reading ended without a stop.
+          if (m >= model.meshes.size() || k >= model.meshes[m].lods.size()) return;
+          MeshLod& target = model.meshes[m].lods[k];
+          target.vertices = std::move(job->vertices);
+          target.indices = std::move(job->indices);
+          target.uvs = std::move(job->uvs);
+        });
+    return;
+  }
+
+  readRecords(in, layout, lod.vertexCount, lod.indexCount, dump, vertices, indices, uvs);
   if (layout.includePostData) {
     readWeightBlocks(in, model, options, vertices, lod.meshName, lod.lodNumber);
   } else {
     in.u8();
-    float bone = static_cast<float>(in.u8());
-    for (Vertex& v : vertices) {
-      v.boneIndices[0] = bone;
-      v.boneIndices[1] = 0.0f;
-      v.boneIndices[2] = 0.0f;
-      v.boneIndices[3] = 0.0f;
-    }
+    setOneBone(vertices, static_cast<float>(in.u8()));
   }
 }
 

@@ -48,7 +48,7 @@ LodHeader readLodHeader(ByteReader& in) {
 
 }  // namespace
 
-void readMeshSection(ByteReader& in, Model& model, const Options& options, Console& console) {
+void readMeshSection(ByteReader& in, Model& model, const Options& options, Console& console, DecodeQueue* decoding) {
   std::string name;
   std::vector<Vertex> vertices;
   std::vector<std::uint32_t> indices;
@@ -86,7 +86,7 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, Conso
         dump.text("POS in FILE: ").u64(in.position()).newline();
       }
 
-      LodContext context{name, lodNumber, h.lodKind, h.vertexCount, indexCount, dump};
+      LodContext context{name, lodNumber, h.lodKind, h.vertexCount, indexCount, dump, model.meshes.size(), decoding};
       readLodGeometry(in, model, options, console, context, vertices, indices, uvs);
 
       MeshLod& lod = mesh.lods.emplace_back();

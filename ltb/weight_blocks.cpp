@@ -13,15 +13,6 @@
 
 namespace korvex {
 
-namespace {
-
-// A block's vertex range, clipped to the LOD, and its bone numbers.
-struct BlockRange {
-  std::uint32_t first = 0;
-  std::uint32_t last = 0;  // one past the last vertex
-  float bones[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-};
-
 // Sets each vertex to the bones of the last block that covers it. Blocks are
 // walked from the last, and each vertex is set once: nextUnset[v] leads to
 // the first vertex from v on that no later block has set (with the path
@@ -48,10 +39,9 @@ void applyBlocks(const std::vector<BlockRange>& blocks, std::vector<Vertex>& ver
   }
 }
 
-}  // namespace
-
-void readWeightBlocks(ByteReader& in, const Model& model, const Options& options, std::vector<Vertex>& vertices,
-                      const std::string& meshName, std::uint32_t lodNumber) {
+std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, const Options& options,
+                                        std::size_t vertexCount, const std::string& meshName,
+                                        std::uint32_t lodNumber) {
   DumpFile dump;
   if (options.debug) {
     std::string suffix(1, '_');
@@ -62,7 +52,7 @@ void readWeightBlocks(ByteReader& in, const Model& model, const Options& options
 
   std::uint32_t blockCount = in.u32();
   std::uint32_t previousIndexValue = 0;
-  const std::int64_t vertexTotal = static_cast<std::int64_t>(vertices.size());
+  const std::int64_t vertexTotal = static_cast<std::int64_t>(vertexCount);
   std::vector<BlockRange> ranges;
   reserveFromFile(ranges, blockCount, in, 12);
   for (std::uint32_t b = 0; b < blockCount; ++b) {
@@ -91,10 +81,14 @@ void readWeightBlocks(ByteReader& in, const Model& model, const Options& options
     range.last = static_cast<std::uint32_t>(last);
     for (int s = 0; s < 4; ++s) range.bones[s] = boneBytes[s] == 255 ? 0.0f : static_cast<float>(boneBytes[s]);
   }
-  applyBlocks(ranges, vertices);
-
   std::uint8_t trailer = in.u8();
   in.seekFromCurrent(trailer);
+  return ranges;
+}
+
+void readWeightBlocks(ByteReader& in, const Model& model, const Options& options, std::vector<Vertex>& vertices,
+                      const std::string& meshName, std::uint32_t lodNumber) {
+  applyBlocks(readBlockRanges(in, model, options, vertices.size(), meshName, lodNumber), vertices);
 }
 
 }  // namespace korvex

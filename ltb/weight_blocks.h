@@ -10,9 +10,22 @@
 
 namespace korvex {
 
+// A block's vertex range, clipped to the LOD, and its bone numbers.
+struct BlockRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;  // one past the last vertex
+  float bones[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
 // Reads the skin weight blocks that follow a LOD's index list and stores
 // their bone numbers in the vertices' boneIndices. lodNumber counts from 1.
 void readWeightBlocks(ByteReader& in, const Model& model, const Options& options, std::vector<Vertex>& vertices,
                       const std::string& meshName, std::uint32_t lodNumber);
+// The same in two steps: the blocks of a LOD of vertexCount vertices, read
+// to the end of the bone data, then their bones set in the vertices.
+std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, const Options& options,
+                                        std::size_t vertexCount, const std::string& meshName,
+                                        std::uint32_t lodNumber);
+void applyBlocks(const std::vector<BlockRange>& blocks, std::vector<Vertex>& vertices);
 
 }  // namespace korvex
