@@ -19,6 +19,7 @@
 #include "ltb/input.h"
 #include "model/model.h"
 #include "platform/console.h"
+#include "platform/memory.h"
 
 namespace korvex {
 
@@ -213,6 +214,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     // one thread per file, the files being the parallel work there).
     Options options = line.options;
     options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+    useOneHeapWithLargePages();
     FileResult r = convertOne(path, options, console, optionText.captured(), outputs);
     status = r.status;
     report.push_back({path, std::move(r)});

@@ -5,7 +5,6 @@
 #include "app/convert.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "platform/memory.h"
 
 int main(int argc, char** argv) {
   // Before anything opens a file: a closed standard descriptor would be taken
@@ -13,7 +12,6 @@ int main(int argc, char** argv) {
   korvex::fillClosedStandardDescriptors();
   korvex::ignoreBrokenPipe();
   korvex::removeTempFilesOnInterrupt();
-  korvex::growHeapsInLargeSteps();
   std::vector<std::string> args = korvex::programArguments(argc, argv);
   int status;
   {

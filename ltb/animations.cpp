@@ -130,21 +130,16 @@ bool deferTracks(ByteReader& in, DecodeQueue& decoding, Model& model, std::size_
   const std::uint64_t end = tracksEnd(in, compression, keyCount, slots);
   const std::uint64_t bytes = end - in.position();
   if (end == 0 || bytes < MIN_DEFERRED_BYTES || bytes > MAX_DEFERRED_BYTES) return false;
-  struct Job {
-    std::vector<std::uint8_t> bytes;
-    std::vector<NodeTrack> tracks;
-  };
-  auto job = std::make_shared<Job>();
-  job->bytes.resize(static_cast<std::size_t>(bytes));
-  in.read(job->bytes.data(), static_cast<std::int64_t>(bytes));
+  auto tracks = std::make_shared<std::vector<NodeTrack>>();
+  DecodeQueue::Stretch copy = decoding.stretch(static_cast<std::size_t>(bytes));
+  in.read(copy.data.get(), static_cast<std::int64_t>(bytes));
   decoding.add(
-      job->bytes.size(),
-      [job, compression, keyCount, slots] {
-        ByteReader tracks(job->bytes.data(), job->bytes.size());
-        readTracks(tracks, compression, keyCount, slots, job->tracks);
-        std::vector<std::uint8_t>().swap(job->bytes);
+      std::move(copy),
+      [tracks, compression, keyCount, slots](const std::uint8_t* data, std::size_t size) {
+        ByteReader stretch(data, size);
+        readTracks(stretch, compression, keyCount, slots, *tracks);
       },
-      [job, &model, a] { model.animations[a].tracks = std::move(job->tracks); });
+      [tracks, &model, a] { model.animations[a].tracks = std::move(*tracks); });
   return true;
 }
 

@@ -8,10 +8,12 @@ namespace {
 
 // Copied bytes waiting to be decoded, at most (but for one stretch): the
 // copies stay a small part of the memory however large the file.
-constexpr std::size_t MAX_WAITING_BYTES = 2 * MAX_DEFERRED_BYTES;
+constexpr std::size_t MAX_WAITING_BYTES = std::size_t{4} << 20;
 // Decoding keeps pace with the reader's copying on a few threads; more would
 // only contend for the memory they fill.
 constexpr unsigned MAX_HELPERS = 4;
+// Spare stretches kept, at most: one for each thread that decodes.
+constexpr std::size_t MAX_SPARE = MAX_HELPERS + 1;
 
 }  // namespace
 
@@ -31,16 +33,38 @@ DecodeQueue::~DecodeQueue() {
   for (std::thread& t : workers_) t.join();
 }
 
-void DecodeQueue::add(std::size_t bytes, Job decode, Job deliver) {
+DecodeQueue::Stretch DecodeQueue::stretch(std::size_t size) {
+  Stretch s;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The smallest spare that holds size bytes.
+    auto best = spare_.end();
+    for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+      if (it->capacity >= size && (best == spare_.end() || it->capacity < best->capacity)) best = it;
+    }
+    if (best != spare_.end()) {
+      s = std::move(*best);
+      spare_.erase(best);
+    }
+  }
+  if (s.capacity < size) {
+    s.data.reset(new std::uint8_t[size]);  // no need to clear: the caller fills it
+    s.capacity = size;
+  }
+  s.size = size;
+  return s;
+}
+
+void DecodeQueue::add(Stretch bytes, Decode decode, Job deliver) {
   std::unique_lock<std::mutex> lock(mutex_);
   while (waitingBytes_ > MAX_WAITING_BYTES) {
     if (!decodeNext(lock)) done_.wait(lock);
   }
+  waitingBytes_ += bytes.size;
   Entry& entry = entries_.emplace_back();
+  entry.bytes = std::move(bytes);
   entry.decode = std::move(decode);
   entry.deliver = std::move(deliver);
-  entry.bytes = bytes;
-  waitingBytes_ += bytes;
   if (workers_.size() < helpers_) {
     try {
       workers_.emplace_back([this] { work(); });
@@ -59,15 +83,24 @@ bool DecodeQueue::decodeNext(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   std::exception_ptr failure;
   try {
-    entry.decode();
+    entry.decode(entry.bytes.data.get(), entry.bytes.size);
   } catch (...) {
     failure = std::current_exception();
   }
-  entry.decode = nullptr;  // frees the copied bytes
+  entry.decode = nullptr;
   lock.lock();
   entry.failure = failure;
   ++decoded_;
-  waitingBytes_ -= entry.bytes;
+  waitingBytes_ -= entry.bytes.size;
+  // The bytes' memory serves a later copy; the smallest spare makes room.
+  if (spare_.size() >= MAX_SPARE) {
+    auto smallest = std::min_element(spare_.begin(), spare_.end(),
+                                     [](const Stretch& a, const Stretch& b) { return a.capacity < b.capacity; });
+    if (smallest->capacity < entry.bytes.capacity) *smallest = std::move(entry.bytes);
+  } else {
+    spare_.push_back(std::move(entry.bytes));
+  }
+  entry.bytes = Stretch();
   done_.notify_all();
   return true;
 }

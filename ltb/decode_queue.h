@@ -8,9 +8,11 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,6 +27,16 @@ constexpr std::size_t MAX_DEFERRED_BYTES = std::size_t{8} << 20;
 class DecodeQueue {
  public:
   using Job = std::function<void()>;
+  using Decode = std::function<void(const std::uint8_t* bytes, std::size_t size)>;
+
+  // Bytes copied out of the file for a job. Once decoded, their memory goes
+  // back to the queue for the copy of a later stretch, so that the copies do
+  // not take new memory all the time.
+  struct Stretch {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
+  };
 
   // threads: the threads that decode, the reader's included; 1 hands nothing over.
   explicit DecodeQueue(unsigned threads);
@@ -35,20 +47,22 @@ class DecodeQueue {
   DecodeQueue& operator=(const DecodeQueue&) = delete;
 
   bool threaded() const { return helpers_ > 0; }
-  // decode runs on some thread, over a copy of bytes file bytes; deliver runs
-  // in finish(), on the caller's thread, after every decode. While too many
-  // bytes wait, the caller decodes a waiting job itself.
-  void add(std::size_t bytes, Job decode, Job deliver);
+  // Room for size bytes, to be filled by the caller.
+  Stretch stretch(std::size_t size);
+  // decode runs on some thread, over the bytes; deliver runs in finish(), on
+  // the caller's thread, after every decode. While too many bytes wait, the
+  // caller decodes a waiting job itself.
+  void add(Stretch bytes, Decode decode, Job deliver);
   // Decodes what is left, delivers every job in order and rethrows the first
   // failure of a decode.
   void finish();
 
  private:
   struct Entry {
-    Job decode;
+    Stretch bytes;
+    Decode decode;
     Job deliver;
-    std::size_t bytes = 0;
-      std::exception_ptr failure;
+    std::exception_ptr failure;
   };
 
   // Takes the next job no thread has taken and decodes it; false when none.
@@ -60,6 +74,7 @@ class DecodeQueue {
   std::size_t claimed_ = 0;    // entries taken up by a thread, in order
   std::size_t decoded_ = 0;    // entries whose decode has ended
   std::size_t waitingBytes_ = 0;  // bytes of the jobs not yet decoded
+  std::vector<Stretch> spare_;    // memory of decoded stretches, for the next copies
   bool stopping_ = false;
   std::mutex mutex_;
   std::condition_variable work_;  // a job was added, or the queue stops

@@ -139,7 +139,6 @@ void setOneBone(std::vector<Vertex>& vertices, float bone) {
 // The records of a LOD, copied out of the file for a thread to decode, and
 // what they decode to.
 struct DeferredLod {
-  std::vector<std::uint8_t> bytes;
   VertexLayout layout;
   std::uint32_t vertexCount = 0;
   std::uint32_t indexCount = 0;
@@ -149,11 +148,10 @@ struct DeferredLod {
   std::vector<std::uint32_t> indices;
   std::vector<Vec3> uvs;
 
-  void decode() {
-    ByteReader records(bytes.data(), bytes.size());
+  void decode(const std::uint8_t* bytes, std::size_t size) {
+    ByteReader records(bytes, size);
     DumpFile none;
     readRecords(records, layout, vertexCount, indexCount, none, vertices, indices, uvs);
-    std::vector<std::uint8_t>().swap(bytes);
     if (layout.includePostData) {
       applyBlocks(blocks, vertices);
     } else {
@@ -202,8 +200,8 @@ void readLodGeometry(ByteReader& in, Model& model, const Options& options, Conso
   if (lod.decoding != nullptr && !dump.isOpen() && bytes >= MIN_DEFERRED_BYTES && bytes <= MAX_DEFERRED_BYTES &&
       bytes <= in.remaining()) {
     auto job = std::make_shared<DeferredLod>();
-    job->bytes.resize(static_cast<std::size_t>(bytes));
-    in.read(job->bytes.data(), static_cast<std::int64_t>(bytes));
+    DecodeQueue::Stretch records = lod.decoding->stretch(static_cast<std::size_t>(bytes));
+    in.read(records.data.get(), static_cast<std::int64_t>(bytes));
     job->layout = layout;
     job->vertexCount = lod.vertexCount;
     job->indexCount = lod.indexCount;
@@ -216,7 +214,7 @@ void readLodGeometry(ByteReader& in, Model& model, const Options& options, Conso
     const std::size_t m = lod.meshIndex;
     const std::size_t k = lod.lodNumber - 1;
     lod.decoding->add(
-        job->bytes.size(), [job] { job->decode(); },
+        std::move(records), [job](const std::uint8_t* data, std::size_t size) { job->decode(data, size); },
         [job, &model, m, k] {
           // The mesh is in the model only when its reading ended without a stop.
           if (m >= model.meshes.size() || k >= model.meshes[m].lods.size()) return;

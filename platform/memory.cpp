@@ -1,15 +1,39 @@
 #include "platform/memory.h"
 
-#if defined(__GLIBC__)
+#include <cstdint>
+#include <cstdlib>  // defines __GLIBC__ with the GNU C library
+
+#if defined(__GLIBC__) && defined(__linux__)
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace korvex {
 
-void growHeapsInLargeSteps() {
-#if defined(__GLIBC__)
-  // 32 MiB a step: a large model's reading grows each heap once or twice.
-  mallopt(M_TOP_PAD, 32 << 20);
+void useOneHeapWithLargePages() {
+#if defined(__GLIBC__) && defined(__linux__)
+  // One heap for every thread, arrays of up to 32 MiB taken from it too, and
+  // 256 MiB more address space each time it grows (only what is touched takes
+  // memory): the first growth covers the whole model of most files.
+  constexpr std::size_t PAD = std::size_t{256} << 20;
+  constexpr std::uintptr_t LARGE_PAGE = std::uintptr_t{2} << 20;
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TOP_PAD, static_cast<int>(PAD));
+  // Grow the heap now, and ask for large pages on it: a model's memory then
+  // comes in 2 MiB pages, a five-hundredth of the page faults. A system
+  // without them ignores the advice.
+  void* probe = std::malloc(std::size_t{1} << 20);
+  if (probe == nullptr) return;
+  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(probe) + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  // Only when the block came from the heap's new end (not from a mapping of
+  // its own, when the heap cannot grow).
+  if (end > start && end - start <= PAD + (std::size_t{4} << 20)) {
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+  std::free(probe);
 #endif
 }
 

@@ -3,10 +3,12 @@
 
 namespace korvex {
 
-// Makes the heaps grow in large steps. A model is read on several threads,
-// each allocating from a heap of its own, and every small growth of a heap
-// changes the process's memory map, which stalls the other threads touching
-// their new memory. Pages taken this way and not used cost nothing.
-void growHeapsInLargeSteps();
+// For a run that converts one model (on one thread or several): one heap for
+// every thread, grown in large steps and backed by large pages where the system
+// has them, so that the model's memory takes a few hundred page faults
+// instead of tens of thousands (their cost is most of the reading's, and
+// grows when threads fault at once). Called before any thread starts. Folder
+// mode keeps a heap per thread: its threads each allocate a model of their own.
+void useOneHeapWithLargePages();
 
 }  // namespace korvex
