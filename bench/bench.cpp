@@ -387,6 +387,13 @@ int run(int argc, char** argv) {
         allIdentical = allIdentical && row.windowsIdentical;
       }
 
+      // The row's files go, so that every row meets the page cache as the
+      // first one did (the files of earlier rows would pile up in it: several
+      // GB by the huge model's last rows).
+      std::remove(output.c_str());
+      std::remove(copyOutput.c_str());
+      if (row.haveBaseline) std::remove(ltaOf(ltbPath(dir + "/baseline", m.name, o)).c_str());
+
       double copyRatio = row.korvex.seconds / row.copy.seconds;
       double cpuRatio = row.korvex.cpuSeconds / row.oneJob.cpuSeconds;
       std::printf("%-10s %6.1f | %6.3f %6.1f %6.3f %7.1f | %6.3f %6.3f |", o.name, mb(row.ltaBytes),

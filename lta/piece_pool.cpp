@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "lta/text_sink.h"
 
 namespace korvex {
 
@@ -22,11 +26,22 @@ class BatchSink : public TextSink {
  public:
   // The text drained so far; it comes before pending().
   const std::string& overflow() const { return overflow_; }
+  // The whole text with every "\n" as "\r\n", for an output that stores
+  // them so: expanded by the thread that formatted it, while the text is in
+  // its cache and other threads write.
+  std::string_view expanded() {
+    const std::size_t need = 2 * (overflow_.size() + pending().size());
+    if (expanded_.size() < need) expanded_.resize(need);
+    std::size_t n = expandLineEnds(overflow_.data(), overflow_.size(), expanded_.data());
+    n += expandLineEnds(pending().data(), pending().size(), expanded_.data() + n);
+    return {expanded_.data(), n};
+  }
   // Forgets the text, for the next batch.
   void clear() {
     dropPending();
     overflow_.clear();
     if (overflow_.capacity() > STREAMED_BYTES) std::string().swap(overflow_);
+    if (expanded_.size() > 2 * STREAMED_BYTES) std::vector<char>().swap(expanded_);
   }
 
  protected:
@@ -34,6 +49,7 @@ class BatchSink : public TextSink {
 
  private:
   std::string overflow_;
+  std::vector<char> expanded_;
 };
 
 struct PiecePool::Batch {
@@ -169,6 +185,14 @@ void PiecePool::process(std::uint64_t n, BatchSink& sink) {
     } catch (...) {
       failure = std::current_exception();
     }
+    std::string_view expanded;
+    if (out_.expandsLineEnds()) {
+      try {
+        expanded = sink.expanded();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
     bool write;
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -179,8 +203,12 @@ void PiecePool::process(std::uint64_t n, BatchSink& sink) {
     try {
       if (write) {
         batch.progress.replay(progress_);
-        out_.appendBlock(sink.overflow());
-        out_.appendBlock(sink.pending());
+        if (out_.expandsLineEnds()) {
+          out_.appendExpandedBlock(expanded, sink.overflow().size() + sink.pending().size());
+        } else {
+          out_.appendBlock(sink.overflow());
+          out_.appendBlock(sink.pending());
+        }
       } else {
         SilentProgress dropped;
         batch.progress.replay(dropped);

@@ -94,6 +94,10 @@ void FileSink::drain(const char* data, std::size_t size) {
   put(expanded_, expandLineEnds(data, size, expanded_));
 }
 
+void FileSink::drainExpanded(const char* data, std::size_t size) {
+  if (ok_) put(data, size);
+}
+
 MemorySink::~MemorySink() = default;
 
 DiscardSink::~DiscardSink() = default;

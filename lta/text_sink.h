@@ -29,9 +29,11 @@ class FileSink : public TextSink {
   ~FileSink() override;
   bool ok() const { return ok_; }
   int error() const { return error_; }
+  bool expandsLineEnds() const override { return crlf_; }
 
  protected:
   void drain(const char* data, std::size_t size) override;
+  void drainExpanded(const char* data, std::size_t size) override;
 
  private:
   std::FILE* file_;

@@ -24,6 +24,13 @@ void TextSink::appendBlock(std::string_view block) {
   drained_ += block.size();
 }
 
+void TextSink::appendExpandedBlock(std::string_view block, std::uint64_t textBytes) {
+  flush();
+  if (block.empty()) return;
+  drainExpanded(block.data(), block.size());
+  drained_ += textBytes;
+}
+
 void TextSink::appendLong(std::string_view s) {
   while (!s.empty()) {
     if (used_ == CAPACITY) flush();

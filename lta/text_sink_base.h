@@ -97,6 +97,12 @@ class TextSink {
   // Hands block to drain() as it stands, after the buffered text: for long
   // stretches formatted elsewhere, which a copy into the buffer only slows.
   void appendBlock(std::string_view block);
+  // Whether the sink stores each "\n" as "\r\n" (a file sink on Windows).
+  virtual bool expandsLineEnds() const { return false; }
+  // appendBlock for a block whose line ends are already as the sink stores
+  // them (expanded elsewhere, by the thread that formatted it); textBytes is
+  // its length before.
+  void appendExpandedBlock(std::string_view block, std::uint64_t textBytes);
   // The buffered text, not yet drained; dropPending() forgets it.
   std::string_view pending() const { return {buffer_, used_}; }
   void dropPending() { used_ = 0; }
@@ -108,6 +114,8 @@ class TextSink {
   // A sink that drops its numbers unformatted (for DiscardSink).
   explicit TextSink(Discarding) : TextSink() { discard_ = true; }
   virtual void drain(const char* data, std::size_t size) = 0;
+  // Takes bytes whose line ends are already expanded.
+  virtual void drainExpanded(const char* data, std::size_t size) { drain(data, size); }
 
  private:
   void reserve() {

@@ -289,5 +289,41 @@ TEST(ThreadedWriter, TerminalBytesAreTheSameOnThreads) {
   EXPECT_EQ(terminalOutput(model, 6), one);
 }
 
+// A file sink that stores "\r\n" (the Windows build's): batches formatted
+// ahead of their turn come with their line ends expanded by their own thread,
+// and the file must be the one-pass file, byte for byte.
+TEST(ThreadedWriter, LineEndsExpandedOnThreadsGiveTheOnePassFile) {
+  const Model model = largerModelRead();
+  Options options;
+  options.profile = P_ROE;
+  auto fileOn = [&](unsigned threads, std::size_t batchBytes) {
+    test::TempDir dir;
+    const std::string path = dir.file("model.lta");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    {
+      FileSink sink(file, true);
+      Options o = options;
+      o.writerThreads = threads;
+      ProgressLog log;
+      writeLtaDocument(sink, model, o, log, batchBytes);
+      EXPECT_TRUE(sink.ok());
+    }
+    std::fclose(file);
+    return test::readFile(path);
+  };
+  std::string lf = write(model, options, 1, PIECE_BYTES).text;
+  std::string crlf;
+  for (char c : lf) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  EXPECT_TRUE(fileOn(1, BATCH_BYTES) == crlf);
+  for (unsigned threads : {2u, 8u}) {
+    for (std::size_t batchBytes : {std::size_t{1}, BATCH_BYTES}) {
+      EXPECT_TRUE(fileOn(threads, batchBytes) == crlf) << threads << " threads, batches of " << batchBytes;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvex

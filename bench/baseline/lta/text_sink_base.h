@@ -34,6 +34,12 @@ class TextSink {
 
   void flush() { stream_.flush(); }
   void appendBlock(std::string_view block) { stream_ << block; }
+  virtual bool expandsLineEnds() const { return false; }
+  // The baseline writes on one thread, where no block comes expanded.
+  void appendExpandedBlock(std::string_view block, std::uint64_t) {
+    stream_.flush();
+    drainExpanded(block.data(), block.size());
+  }
   std::string_view pending() const { return buffer_.pending(); }
   void dropPending() { buffer_.dropPending(); }
   std::uint64_t written() const { return buffer_.written(); }
@@ -44,6 +50,7 @@ class TextSink {
   // A stream that has failed takes nothing: the discarding sink.
   explicit TextSink(Discarding) : TextSink() { stream_.setstate(std::ios::badbit); }
   virtual void drain(const char* data, std::size_t size) = 0;
+  virtual void drainExpanded(const char* data, std::size_t size) { drain(data, size); }
 
  private:
   class DrainBuffer : public std::streambuf {
