@@ -9,9 +9,10 @@ namespace {
 // Copied bytes waiting to be decoded, at most (but for one stretch): the
 // copies stay a small part of the memory however large the file.
 constexpr std::size_t MAX_WAITING_BYTES = std::size_t{4} << 20;
-// Decoding keeps pace with the reader's copying on a few threads; more would
-// only contend for the memory they fill.
-constexpr unsigned MAX_HELPERS = 4;
+// Two threads decode about as fast as the reader copies (on the large bench
+// model: 26 ms to read it with two, 23 ms with four, which take a fifth more
+// CPU time).
+constexpr unsigned MAX_HELPERS = 2;
 // Spare stretches kept, at most: one for each thread that decodes.
 constexpr std::size_t MAX_SPARE = MAX_HELPERS + 1;
 
