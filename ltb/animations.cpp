@@ -207,7 +207,10 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
 
     a.tracks.clear();
     if (slots == 0) continue;
-    if (decoding != nullptr && !options.debug && deferTracks(in, *decoding, model, i, a.compression, keyCount, slots)) {
+    // After a read that ran short the tracks are left to the reading in turn,
+    // which stops at its first read, as always.
+    if (decoding != nullptr && !options.debug && !in.endOfFile() &&
+        deferTracks(in, *decoding, model, i, a.compression, keyCount, slots)) {
       continue;
     }
     readTracks(in, a.compression, keyCount, slots, a.tracks);

@@ -2,14 +2,34 @@
 
 #include <cstdint>
 #include <cstdlib>  // defines __GLIBC__ with the GNU C library
+#include <initializer_list>
 
 #if defined(__GLIBC__) && defined(__linux__)
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
 namespace korvex {
+
+#if defined(__GLIBC__) && defined(__linux__)
+namespace {
+
+// Whether the process may take bytes of address space and data: once the
+// heap grows in large steps, each growth asks for the whole step, and under a
+// limit below it (ulimit -v, -d) no allocation would succeed at all.
+bool mayTake(rlim_t bytes) {
+  for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit;
+    if (getrlimit(resource, &limit) != 0) return false;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < bytes) return false;
+  }
+  return true;
+}
+
+}  // namespace
+#endif
 
 void useOneHeapWithLargePages() {
 #if defined(__GLIBC__) && defined(__linux__)
@@ -18,6 +38,9 @@ void useOneHeapWithLargePages() {
   // memory): the first growth covers the whole model of most files.
   constexpr std::size_t PAD = std::size_t{256} << 20;
   constexpr std::uintptr_t LARGE_PAGE = std::uintptr_t{2} << 20;
+  // A limited process keeps the library's own way, which fits any limit the
+  // model fits in.
+  if (!mayTake(rlim_t{16} * PAD)) return;
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TOP_PAD, static_cast<int>(PAD));

@@ -9,6 +9,8 @@ namespace korvex {
 // instead of tens of thousands (their cost is most of the reading's, and
 // grows when threads fault at once). Called before any thread starts. Folder
 // mode keeps a heap per thread: its threads each allocate a model of their own.
+// Nothing changes for a process whose address space or data is limited to
+// less than 4 GiB.
 void useOneHeapWithLargePages();
 
 }  // namespace korvex

@@ -1,5 +1,6 @@
 // The process around a conversion: closed standard descriptors, the modes of
-// the files written, long file names and interrupted runs, end to end.
+// the files written, long file names, a limited address space and interrupted
+// runs, end to end.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -147,6 +148,26 @@ TEST(LongNames, AnInputWhoseNameFillsTheFolderEntryConverts) {
   writeFile(dir.file("short.ltb"), exampleFileFor(P_ROE));
   ASSERT_EQ(runBinary({dir.file("short.ltb")}).status, 0);
   EXPECT_TRUE(sameBytes(readFile(dir.file(stem + ".lta")), readFile(dir.file("short.lta"))));
+}
+
+// A process whose address space is limited to little more than its model
+// needs (ulimit -v): one model converts as without the limit, on one thread
+// and on several, and so does folder mode.
+TEST(AddressSpaceLimit, AModelThatFitsConvertsUnderIt) {
+  if (underWine()) GTEST_SKIP() << "the limits of Linux do not reach korvex.exe through Wine";
+  if (!fileExists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is missing";
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), exampleFileFor(P_ROE));
+  ASSERT_EQ(runBinary({dir.file("m.ltb"), "-o", dir.file("free.lta")}).status, 0);
+  const std::vector<std::string> limit = {"/usr/bin/prlimit", "--as=100000000"};
+  for (const char* jobs : {"1", "4"}) {
+    const std::string out = dir.file(std::string("limited") + jobs + ".lta");
+    RunResult r = runBinaryAfter(limit, {dir.file("m.ltb"), "-jobs", jobs, "-o", out});
+    EXPECT_EQ(r.status, 0) << jobs << " jobs:\n" << r.out;
+    EXPECT_TRUE(sameBytes(readFile(out), readFile(dir.file("free.lta")))) << jobs << " jobs";
+  }
+  writeModelFolder(dir, 3);
+  EXPECT_EQ(runBinaryAfter(limit, {dir.file("models")}).status, 0);
 }
 
 // Waits until a temporary file shows up in folder while the program runs.

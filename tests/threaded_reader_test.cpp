@@ -70,7 +70,9 @@ test::TAnimation animationOf(std::uint32_t compression, std::uint32_t keys, std:
   test::TAnimation a;
   a.name = "Kind" + std::to_string(compression);
   a.compression = compression;
-  for (std::uint32_t k = 0; k < keys; ++k) a.keyframes.push_back({k * 33, k % 40 == 0 ? "cue" : ""});
+  // The last keyframe has a value, so that a file cut inside it runs short in
+  // the read just before the tracks.
+  for (std::uint32_t k = 0; k < keys; ++k) a.keyframes.push_back({k * 33, k % 40 == 0 || k + 1 == keys ? "cue" : ""});
   for (std::uint32_t t = 0; t < tracks; ++t) {
     test::TTrack track;
     const std::uint32_t given = compression == 0 ? keys : t == 1 ? keys / 3 : t == 2 ? keys + 17 : keys;
@@ -155,6 +157,20 @@ std::string contents(const Model& model) {
   return s;
 }
 
+// Where the keyframes of animation a end in the file of m (before the 22
+// bytes that some profiles skip): the files made with the animations before
+// a, then a's own header and keyframes.
+std::size_t keyframesEnd(test::TModel m, std::uint16_t profile, std::size_t a) {
+  const test::TAnimation animation = m.animations[a];
+  m.animations.resize(a);
+  m.endAfter = test::EndAfter::Animations;
+  std::size_t end = test::buildLtb(m, profile).size();
+  if (a == 0) end += 4;  // the section's leading u32
+  end += 12 + 2 + animation.name.size() + 12;
+  for (const test::TKeyframe& k : animation.keyframes) end += 6 + k.value.size();
+  return end;
+}
+
 struct Read {
   std::string contents;
   std::string console;
@@ -190,6 +206,13 @@ TEST(ThreadedReader, ReadsTheSameModelAsOneThreadWhereverTheFileEnds) {
     // of a track, just past a stretch.
     std::vector<std::size_t> ends = {whole.size()};
     for (std::size_t end = 97; end < whole.size(); end += whole.size() / 61) ends.push_back(end);
+    // Inside the last keyframe of large animations of track kinds 0, 1 and 2,
+    // and inside their first track: the read that runs short comes just
+    // before the tracks.
+    for (std::size_t a : {0, 2, 4}) {
+      const std::size_t end = keyframesEnd(modelOfEveryKind(profile), profile, a);
+      ends.insert(ends.end(), {end - 1, end + 1});
+    }
     const Read full = readOn(whole, profile, 1);
     ASSERT_EQ(full.status, 0);
     for (std::size_t end : ends) {
