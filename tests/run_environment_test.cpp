@@ -156,6 +156,9 @@ TEST(LongNames, AnInputWhoseNameFillsTheFolderEntryConverts) {
 TEST(AddressSpaceLimit, AModelThatFitsConvertsUnderIt) {
   if (underWine()) GTEST_SKIP() << "the limits of Linux do not reach korvex.exe through Wine";
   if (!fileExists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is missing";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory alone takes more address space than the limit";
+#endif
   TempDir dir;
   writeFile(dir.file("m.ltb"), exampleFileFor(P_ROE));
   ASSERT_EQ(runBinary({dir.file("m.ltb"), "-o", dir.file("free.lta")}).status, 0);
