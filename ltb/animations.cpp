@@ -105,22 +105,18 @@ std::uint64_t tracksEnd(ByteReader& in, std::uint32_t compression, std::uint32_t
   const std::uint64_t positionBytes = compression == 2 ? 6 : 12;
   const std::uint64_t rotationBytes = compression == 2 || compression == 3 ? 8 : 16;
   std::uint64_t end = start;
-  for (std::uint64_t t = 0; t < tracks && end != 0; ++t) {
-    for (std::uint64_t each : {positionBytes, rotationBytes}) {
-      if (end + 4 > size) {
-        end = 0;
-        break;
-      }
-      in.seekFromStart(static_cast<std::int64_t>(end));
-      end += 4 + each * in.u32();
-      if (end > size) {
-        end = 0;
-        break;
-      }
-    }
-  }
+  // Steps over a u32 count and that many values of each bytes; false when
+  // the file does not hold them.
+  auto skipList = [&](std::uint64_t each) {
+    if (end + 4 > size) return false;
+    in.seekFromStart(static_cast<std::int64_t>(end));
+    end += 4 + each * in.u32();
+    return end <= size;
+  };
+  bool held = true;
+  for (std::uint64_t t = 0; held && t < tracks; ++t) held = skipList(positionBytes) && skipList(rotationBytes);
   in.seekFromStart(static_cast<std::int64_t>(start));
-  return end;
+  return held ? end : 0;
 }
 
 // Hands the node tracks of animation a to the decode queue when the file
@@ -128,10 +124,11 @@ std::uint64_t tracksEnd(ByteReader& in, std::uint32_t compression, std::uint32_t
 bool deferTracks(ByteReader& in, DecodeQueue& decoding, Model& model, std::size_t a, std::uint32_t compression,
                  std::uint32_t keyCount, std::uint32_t slots) {
   const std::uint64_t end = tracksEnd(in, compression, keyCount, slots);
+  if (end == 0) return false;
   const std::uint64_t bytes = end - in.position();
-  if (end == 0 || bytes < MIN_DEFERRED_BYTES || bytes > MAX_DEFERRED_BYTES) return false;
+  if (bytes < MIN_DEFERRED_BYTES || bytes > MAX_DEFERRED_BYTES) return false;
   auto tracks = std::make_shared<std::vector<NodeTrack>>();
-  DecodeQueue::Stretch copy = decoding.stretch(static_cast<std::size_t>(bytes));
+  DecodeQueue::Stretch copy(static_cast<std::size_t>(bytes));
   in.read(copy.data.get(), static_cast<std::int64_t>(bytes));
   decoding.add(
       std::move(copy),

@@ -13,8 +13,6 @@ constexpr std::size_t MAX_WAITING_BYTES = std::size_t{4} << 20;
 // model: 26 ms to read it with two, 23 ms with four, which take a fifth more
 // CPU time).
 constexpr unsigned MAX_HELPERS = 2;
-// Spare stretches kept, at most: one for each thread that decodes.
-constexpr std::size_t MAX_SPARE = MAX_HELPERS + 1;
 
 }  // namespace
 
@@ -32,28 +30,6 @@ DecodeQueue::~DecodeQueue() {
   }
   work_.notify_all();
   for (std::thread& t : workers_) t.join();
-}
-
-DecodeQueue::Stretch DecodeQueue::stretch(std::size_t size) {
-  Stretch s;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // The smallest spare that holds size bytes.
-    auto best = spare_.end();
-    for (auto it = spare_.begin(); it != spare_.end(); ++it) {
-      if (it->capacity >= size && (best == spare_.end() || it->capacity < best->capacity)) best = it;
-    }
-    if (best != spare_.end()) {
-      s = std::move(*best);
-      spare_.erase(best);
-    }
-  }
-  if (s.capacity < size) {
-    s.data.reset(new std::uint8_t[size]);  // no need to clear: the caller fills it
-    s.capacity = size;
-  }
-  s.size = size;
-  return s;
 }
 
 void DecodeQueue::add(Stretch bytes, Decode decode, Job deliver) {
@@ -93,15 +69,7 @@ bool DecodeQueue::decodeNext(std::unique_lock<std::mutex>& lock) {
   entry.failure = failure;
   ++decoded_;
   waitingBytes_ -= entry.bytes.size;
-  // The bytes' memory serves a later copy; the smallest spare makes room.
-  if (spare_.size() >= MAX_SPARE) {
-    auto smallest = std::min_element(spare_.begin(), spare_.end(),
-                                     [](const Stretch& a, const Stretch& b) { return a.capacity < b.capacity; });
-    if (smallest->capacity < entry.bytes.capacity) *smallest = std::move(entry.bytes);
-  } else {
-    spare_.push_back(std::move(entry.bytes));
-  }
-  entry.bytes = Stretch();
+  entry.bytes = Stretch();  // the copy is done with
   done_.notify_all();
   return true;
 }

@@ -29,13 +29,12 @@ class DecodeQueue {
   using Job = std::function<void()>;
   using Decode = std::function<void(const std::uint8_t* bytes, std::size_t size)>;
 
-  // Bytes copied out of the file for a job. Once decoded, their memory goes
-  // back to the queue for the copy of a later stretch, so that the copies do
-  // not take new memory all the time.
+  // Bytes copied out of the file for a job, freed once decoded.
   struct Stretch {
     std::unique_ptr<std::uint8_t[]> data;
-    std::size_t capacity = 0;
     std::size_t size = 0;
+    // Room for size bytes, not cleared: the reader fills them.
+    explicit Stretch(std::size_t n = 0) : data(n > 0 ? new std::uint8_t[n] : nullptr), size(n) {}
   };
 
   // threads: the threads that decode, the reader's included; 1 hands nothing over.
@@ -47,8 +46,6 @@ class DecodeQueue {
   DecodeQueue& operator=(const DecodeQueue&) = delete;
 
   bool threaded() const { return helpers_ > 0; }
-  // Room for size bytes, to be filled by the caller.
-  Stretch stretch(std::size_t size);
   // decode runs on some thread, over the bytes; deliver runs in finish(), on
   // the caller's thread, after every decode. While too many bytes wait, the
   // caller decodes a waiting job itself.
@@ -74,7 +71,6 @@ class DecodeQueue {
   std::size_t claimed_ = 0;    // entries taken up by a thread, in order
   std::size_t decoded_ = 0;    // entries whose decode has ended
   std::size_t waitingBytes_ = 0;  // bytes of the jobs not yet decoded
-  std::vector<Stretch> spare_;    // memory of decoded stretches, for the next copies
   bool stopping_ = false;
   std::mutex mutex_;
   std::condition_variable work_;  // a job was added, or the queue stops

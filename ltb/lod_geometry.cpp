@@ -126,14 +126,38 @@ void readRecords(ByteReader& in, const VertexLayout& layout, std::uint32_t verte
   uvs.resize(indices.size());
 }
 
-// A LOD without post data names one bone for all its vertices.
-void setOneBone(std::vector<Vertex>& vertices, float bone) {
-  for (Vertex& v : vertices) {
-    v.boneIndices[0] = bone;
-    v.boneIndices[1] = 0.0f;
-    v.boneIndices[2] = 0.0f;
-    v.boneIndices[3] = 0.0f;
+// The bone data after the index list: skin weight blocks with post data,
+// else one bone for every vertex (after a byte that is ignored).
+struct BoneData {
+  bool blocksGiven = false;
+  std::vector<BlockRange> blocks;
+  float bone = 0.0f;
+
+  void applyTo(std::vector<Vertex>& vertices) const {
+    if (blocksGiven) {
+      applyBlocks(blocks, vertices);
+      return;
+    }
+    for (Vertex& v : vertices) {
+      v.boneIndices[0] = bone;
+      v.boneIndices[1] = 0.0f;
+      v.boneIndices[2] = 0.0f;
+      v.boneIndices[3] = 0.0f;
+    }
   }
+};
+
+BoneData readBoneData(ByteReader& in, const Model& model, const Options& options, const VertexLayout& layout,
+                      const LodContext& lod) {
+  BoneData data;
+  data.blocksGiven = layout.includePostData;
+  if (data.blocksGiven) {
+    data.blocks = readBlockRanges(in, model, options, lod.vertexCount, lod.meshName, lod.lodNumber);
+  } else {
+    in.u8();
+    data.bone = static_cast<float>(in.u8());
+  }
+  return data;
 }
 
 // The records of a LOD, copied out of the file for a thread to decode, and
@@ -142,8 +166,7 @@ struct DeferredLod {
   VertexLayout layout;
   std::uint32_t vertexCount = 0;
   std::uint32_t indexCount = 0;
-  std::vector<BlockRange> blocks;  // with post data
-  float bone = 0.0f;               // without
+  BoneData bones;
   std::vector<Vertex> vertices;
   std::vector<std::uint32_t> indices;
   std::vector<Vec3> uvs;
@@ -152,11 +175,7 @@ struct DeferredLod {
     ByteReader records(bytes, size);
     DumpFile none;
     readRecords(records, layout, vertexCount, indexCount, none, vertices, indices, uvs);
-    if (layout.includePostData) {
-      applyBlocks(blocks, vertices);
-    } else {
-      setOneBone(vertices, bone);
-    }
+    bones.applyTo(vertices);
   }
 };
 
@@ -200,17 +219,12 @@ void readLodGeometry(ByteReader& in, Model& model, const Options& options, Conso
   if (lod.decoding != nullptr && !dump.isOpen() && !in.endOfFile() && bytes >= MIN_DEFERRED_BYTES &&
       bytes <= MAX_DEFERRED_BYTES && bytes <= in.remaining()) {
     auto job = std::make_shared<DeferredLod>();
-    DecodeQueue::Stretch records = lod.decoding->stretch(static_cast<std::size_t>(bytes));
+    DecodeQueue::Stretch records(static_cast<std::size_t>(bytes));
     in.read(records.data.get(), static_cast<std::int64_t>(bytes));
     job->layout = layout;
     job->vertexCount = lod.vertexCount;
     job->indexCount = lod.indexCount;
-    if (layout.includePostData) {
-      job->blocks = readBlockRanges(in, model, options, lod.vertexCount, lod.meshName, lod.lodNumber);
-    } else {
-      in.u8();
-      job->bone = static_cast<float>(in.u8());
-    }
+    job->bones = readBoneData(in, model, options, layout, lod);
     const std::size_t m = lod.meshIndex;
     const std::size_t k = lod.lodNumber - 1;
     lod.decoding->add(
@@ -227,12 +241,7 @@ void readLodGeometry(ByteReader& in, Model& model, const Options& options, Conso
   }
 
   readRecords(in, layout, lod.vertexCount, lod.indexCount, dump, vertices, indices, uvs);
-  if (layout.includePostData) {
-    readWeightBlocks(in, model, options, vertices, lod.meshName, lod.lodNumber);
-  } else {
-    in.u8();
-    setOneBone(vertices, static_cast<float>(in.u8()));
-  }
+  readBoneData(in, model, options, layout, lod).applyTo(vertices);
 }
 
 }  // namespace korvex

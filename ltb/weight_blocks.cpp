@@ -86,9 +86,4 @@ std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, cons
   return ranges;
 }
 
-void readWeightBlocks(ByteReader& in, const Model& model, const Options& options, std::vector<Vertex>& vertices,
-                      const std::string& meshName, std::uint32_t lodNumber) {
-  applyBlocks(readBlockRanges(in, model, options, vertices.size(), meshName, lodNumber), vertices);
-}
-
 }  // namespace korvex

@@ -17,12 +17,9 @@ struct BlockRange {
   float bones[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// Reads the skin weight blocks that follow a LOD's index list and stores
-// their bone numbers in the vertices' boneIndices. lodNumber counts from 1.
-void readWeightBlocks(ByteReader& in, const Model& model, const Options& options, std::vector<Vertex>& vertices,
-                      const std::string& meshName, std::uint32_t lodNumber);
-// The same in two steps: the blocks of a LOD of vertexCount vertices, read
-// to the end of the bone data, then their bones set in the vertices.
+// The skin weight blocks that follow the index list of a LOD of vertexCount
+// vertices, read to the end of its bone data (lodNumber counts from 1), and
+// their bone numbers set in the vertices' boneIndices.
 std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, const Options& options,
                                         std::size_t vertexCount, const std::string& meshName,
                                         std::uint32_t lodNumber);
