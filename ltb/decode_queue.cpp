@@ -9,10 +9,10 @@ namespace {
 // Copied bytes waiting to be decoded, at most (but for one stretch): the
 // copies stay a small part of the memory however large the file.
 constexpr std::size_t MAX_WAITING_BYTES = std::size_t{4} << 20;
-// Two threads decode about as fast as the reader copies (on the large bench
-// model: 26 ms to read it with two, 23 ms with four, which take a fifth more
-// CPU time).
-constexpr unsigned MAX_HELPERS = 2;
+// One thread decodes beside the reader. More read a model little sooner for
+// much more CPU time: the huge bench model took 108 ms and 161 ms of CPU with
+// one, 93 ms and 236 ms with two (the large one 26 and 21 ms, 36 and 37 ms).
+constexpr unsigned MAX_HELPERS = 1;
 
 }  // namespace
 
