@@ -9,9 +9,9 @@ namespace {
 // Copied bytes waiting to be decoded, at most (but for one stretch): the
 // copies stay a small part of the memory however large the file.
 constexpr std::size_t MAX_WAITING_BYTES = std::size_t{4} << 20;
-// One thread decodes beside the reader. More read a model little sooner for
-// much more CPU time: the huge bench model took 108 ms and 161 ms of CPU with
-// one, 93 ms and 236 ms with two (the large one 26 and 21 ms, 36 and 37 ms).
+// One thread decodes beside the reader. A second reads a model little sooner
+// for much more CPU time: the huge bench model is read in 108 ms with one
+// (161 ms of CPU), in 93 ms with two (236 ms of CPU).
 constexpr unsigned MAX_HELPERS = 1;
 
 }  // namespace
