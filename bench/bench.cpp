@@ -282,6 +282,7 @@ double mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 struct Targets {
   double worstCopyRatio = 0;      // korvex (default jobs) / copy, at most 2.5
   double worstCpuRatio = 0;       // CPU of the default jobs / CPU of -jobs 1, at most 1.3
+  double cpuSum[2] = {0, 0}, oneJobCpuSum[2] = {0, 0};  // per model, shown beside the worst row
   double worstPeakGrowth = -1e9;  // peak of the default jobs - peak of -jobs 1, at most 64 MB
   double copySum[2] = {0, 0}, ddSum[2] = {0, 0};  // per model; dd within 10 % of the copy
   double worstCopyDd = 0;
@@ -425,6 +426,8 @@ int run(int argc, char** argv) {
 
       targets.worstCopyRatio = std::max(targets.worstCopyRatio, copyRatio);
       targets.worstCpuRatio = std::max(targets.worstCpuRatio, cpuRatio);
+      targets.cpuSum[model] += row.korvex.cpuSeconds;
+      targets.oneJobCpuSum[model] += row.oneJob.cpuSeconds;
       targets.worstPeakGrowth = std::max(targets.worstPeakGrowth, row.korvex.peakMb - row.oneJob.peakMb);
       targets.copySum[model] += row.copy.seconds;
       targets.ddSum[model] += row.dd.seconds;
@@ -458,6 +461,8 @@ int run(int argc, char** argv) {
               verdict(targets.worstCopyRatio <= 2.5));
   std::printf("  CPU default jobs / -jobs 1, worst row       %6.2f  (at most 1.30)  %s\n", targets.worstCpuRatio,
               verdict(targets.worstCpuRatio <= 1.3));
+  std::printf("  (CPU default jobs / -jobs 1, summed rows: %.2f large, %.2f huge)\n",
+              targets.cpuSum[0] / targets.oneJobCpuSum[0], targets.cpuSum[1] / targets.oneJobCpuSum[1]);
   std::printf("  peak MB default jobs - -jobs 1, worst row   %6.1f  (at most 64)    %s\n", targets.worstPeakGrowth,
               verdict(targets.worstPeakGrowth <= 64));
   for (std::size_t model = 0; model < std::size(MODELS); ++model) {
