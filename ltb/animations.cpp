@@ -126,7 +126,7 @@ bool deferTracks(ByteReader& in, DecodeQueue& decoding, Model& model, std::size_
   const std::uint64_t end = tracksEnd(in, compression, keyCount, slots);
   if (end == 0) return false;
   const std::uint64_t bytes = end - in.position();
-  if (bytes < MIN_DEFERRED_BYTES || bytes > MAX_DEFERRED_BYTES) return false;
+  if (!deferrable(bytes)) return false;
   auto tracks = std::make_shared<std::vector<NodeTrack>>();
   DecodeQueue::Stretch copy(static_cast<std::size_t>(bytes));
   in.read(copy.data.get(), static_cast<std::int64_t>(bytes));

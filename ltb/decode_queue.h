@@ -24,6 +24,9 @@ constexpr std::size_t MIN_DEFERRED_BYTES = std::size_t{32} << 10;
 // Larger ones too: their copy would add to the memory as much as they hold.
 constexpr std::size_t MAX_DEFERRED_BYTES = std::size_t{8} << 20;
 
+// Whether a stretch of this many bytes is worth handing over.
+constexpr bool deferrable(std::uint64_t bytes) { return bytes >= MIN_DEFERRED_BYTES && bytes <= MAX_DEFERRED_BYTES; }
+
 class DecodeQueue {
  public:
   using Job = std::function<void()>;

@@ -216,8 +216,7 @@ void readLodGeometry(ByteReader& in, Model& model, const Options& options, Conso
   // while the reading goes on; the bone data after them is read here.
   const std::uint64_t bytes =
       std::uint64_t{lod.vertexCount} * recordBytes(layout) + std::uint64_t{lod.indexCount} * 2;
-  if (lod.decoding != nullptr && !dump.isOpen() && !in.endOfFile() && bytes >= MIN_DEFERRED_BYTES &&
-      bytes <= MAX_DEFERRED_BYTES && bytes <= in.remaining()) {
+  if (lod.decoding != nullptr && !dump.isOpen() && !in.endOfFile() && deferrable(bytes) && bytes <= in.remaining()) {
     auto job = std::make_shared<DeferredLod>();
     DecodeQueue::Stretch records(static_cast<std::size_t>(bytes));
     in.read(records.data.get(), static_cast<std::int64_t>(bytes));

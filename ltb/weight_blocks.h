@@ -18,11 +18,11 @@ struct BlockRange {
 };
 
 // The skin weight blocks that follow the index list of a LOD of vertexCount
-// vertices, read to the end of its bone data (lodNumber counts from 1), and
-// their bone numbers set in the vertices' boneIndices.
+// vertices, read to the end of its bone data (lodNumber counts from 1).
 std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, const Options& options,
                                         std::size_t vertexCount, const std::string& meshName,
                                         std::uint32_t lodNumber);
+// Sets each vertex's boneIndices to the bones of the last block that covers it.
 void applyBlocks(const std::vector<BlockRange>& blocks, std::vector<Vertex>& vertices);
 
 }  // namespace korvex
