@@ -49,14 +49,16 @@ bool recordStop(LayoutTrial& trial, Step step) {
 
 // Reads the whole file under profile into model, then writes the model that
 // the run would write (the same, or read with the run's section switches) into
-// a discarding sink. readerText gets the reader's console text when asked for.
+// a discarding sink. readerText gets the reader's console text when asked for,
+// as a terminal console would write it with forTerminal.
 LayoutTrial tryLayout(const InputFile& file, std::uint16_t profile, const Options& run, Model& model,
-                      std::string* readerText) {
+                      std::string* readerText, bool forTerminal) {
   LayoutTrial trial;
   trial.profile = profile;
   Options everything;  // every section switch on, no dumps
   everything.profile = profile;
   Console reading(readerText != nullptr ? Console::Mode::Capture : Console::Mode::Silent);
+  reading.setTerminal(forTerminal);
   trial.readWithoutStop = recordStop(trial, [&] {
     ByteReader in(file.file(), file.size());
     readLtbBytes(in, model, everything, reading);
@@ -86,7 +88,7 @@ LayoutTrial tryLayout(const InputFile& file, std::uint16_t profile, const Option
 
 }  // namespace
 
-LayoutChoice chooseLayout(const InputFile& file, const Options& options) {
+LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool forTerminal) {
   std::uint16_t first;
   {
     ByteReader in(file.file(), file.size());
@@ -100,7 +102,7 @@ LayoutChoice chooseLayout(const InputFile& file, const Options& options) {
   for (std::uint16_t profile : orderAfter(first)) {
     Model model;
     std::string text;
-    LayoutTrial trial = tryLayout(file, profile, options, model, keep ? &text : nullptr);
+    LayoutTrial trial = tryLayout(file, profile, options, model, keep ? &text : nullptr, forTerminal);
     choice.trials.push_back(trial);
     if (!trial.writes) continue;
     if (trial.endsAtLastByte) {

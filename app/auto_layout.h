@@ -39,8 +39,10 @@ struct LayoutChoice {
 // in the order roe, tron, carms, each without and with view. A layout fits
 // when the model read under it also writes with the run's options (into a
 // sink that discards the text). Chooses the first fitting layout whose
-// reading ends exactly at the last byte, else the first fitting one.
-LayoutChoice chooseLayout(const InputFile& file, const Options& options);
+// reading ends exactly at the last byte, else the first fitting one. With
+// forTerminal the kept reader text has its names escaped as a terminal
+// console writes them (Console::name).
+LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool forTerminal = false);
 
 // "-roe", "-tron -view", ...: the option words that select a layout.
 std::string layoutOptionWords(std::uint16_t profile);

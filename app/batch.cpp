@@ -18,6 +18,7 @@
 #include "ltb/input.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "text/byte_strings.h"
 
 namespace korvex {
 
@@ -96,7 +97,8 @@ class BatchConsole {
     if (!console_.isTerminal() || console_.isQuiet()) return;
     clearProgress();
     std::string line = "[";
-    line.append(std::to_string(done_)).append("/").append(std::to_string(total_)).append("] ").append(current_);
+    line.append(std::to_string(done_)).append("/").append(std::to_string(total_)).append("] ");
+    appendEscapedForLine(line, current_);
     console_.text(line);
     console_.flush();
     shown_ = true;
@@ -175,10 +177,12 @@ struct BatchJob {
   std::string failure;  // why it cannot be converted, when it cannot
 };
 
-// The OK or FAILED line of a job (without its line end).
+// The OK or FAILED line of a job (without its line end). Its names and the
+// stop's message are escaped, so that a file name cannot end the line or
+// forge another.
 std::string resultLine(const BatchJob& job, const FileResult& r) {
-  if (r.status != EXIT_OK) return "FAILED " + job.shown + ": " + r.message;
-  std::string line = "OK    " + job.shown + " -> " + job.shownLta;
+  if (r.status != EXIT_OK) return "FAILED " + escapedForLine(job.shown) + ": " + escapedForLine(r.message);
+  std::string line = "OK    " + escapedForLine(job.shown) + " -> " + escapedForLine(job.shownLta);
   if (!r.layout.empty()) line += " (" + r.layout + ")";
   if (r.incomplete) line += " (incomplete)";
   return line;
@@ -190,7 +194,10 @@ std::string summaryText(std::size_t converted, const std::vector<std::string>& f
   std::string text = "Converted: " + std::to_string(converted) + ", Failed: " + std::to_string(failed.size()) + "\n";
   if (failed.empty()) return text;
   text += "Failed:\n";
-  for (const std::string& name : failed) text += name + "\n";
+  for (const std::string& name : failed) {
+    appendEscapedForLine(text, name);
+    text += "\n";
+  }
   return text;
 }
 
@@ -270,7 +277,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
     FolderScan scan = scanFolder(input);
     if (!scan.topFolderReason.empty()) {
       if (alone) {
-        console.alert("Cannot read folder " + input + ": " + scan.topFolderReason + "\n");
+        console.alert("Cannot read folder " + escapedForLine(input) + ": " + scan.topFolderReason + "\n");
         console.flush();
         return EXIT_USAGE;
       }
@@ -284,7 +291,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
     for (const BatchEntry& entry : scan.entries) jobs.push_back(folderJob(input, entry, alone, outputFolder));
   }
   if (jobs.empty()) {
-    console.alert("No .ltb file found in " + folders + "\n");
+    console.alert("No .ltb file found in " + escapedForLine(folders) + "\n");
     console.flush();
     return EXIT_USAGE;
   }
@@ -326,7 +333,9 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
       if (!job.failure.empty()) {
         r.status = EXIT_USAGE;
         r.message = job.failure;
-        if (options.info) own.alert("File:         " + job.shown + "\n" + job.failure + "\n\n");
+        if (options.info) {
+          own.alert("File:         " + escapedForLine(job.shown) + "\n" + escapedForLine(job.failure) + "\n\n");
+        }
       } else {
         r = convertOne(job.path, options, own, "", job.outputs);
         if (options.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured());
@@ -375,9 +384,10 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
     for (std::size_t i = 0; i < jobs.size(); ++i) cards.push_back({jobs[i].shown, results[i]});
     std::string reason = writeContactSheet(root, std::move(cards));
     if (reason.empty()) {
-      console.text("Contact sheet: " + contactSheetPath(root) + "\n");
+      console.text("Contact sheet: " + escapedForLine(contactSheetPath(root)) + "\n");
     } else {
-      console.alert("Could not write the contact sheet: " + contactSheetPath(root) + ": " + reason + "\n");
+      console.alert("Could not write the contact sheet: " + escapedForLine(contactSheetPath(root)) + ": " + reason +
+                    "\n");
       status = EXIT_WRITE_FAILED;
     }
   }

@@ -20,6 +20,7 @@
 #include "model/model.h"
 #include "platform/console.h"
 #include "platform/memory.h"
+#include "text/byte_strings.h"
 
 namespace korvex {
 
@@ -97,7 +98,7 @@ int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
   for (const LayoutTrial& t : choice.trials) {
     std::string message = t.message;
     if (!message.empty() && message.back() == '\n') message.pop_back();
-    console.alert("  " + layoutOptionWords(t.profile) + ": " + message + "\n");
+    console.alert("  " + layoutOptionWords(t.profile) + ": " + escapedForLine(message) + "\n");
     if (t.status == EXIT_END_OF_FILE) status = EXIT_END_OF_FILE;
   }
   console.alert(ERROR_HINT);
@@ -144,7 +145,11 @@ ModelCounts countModel(const Model& model, const Options& options) {
 
 void printStop(Console& console, const Stop& stop) {
   console.alert(ERROR_BANNER);
-  console.alert(stop.message());
+  // One line: a path in it (an output that cannot be written) cannot end it early.
+  std::string_view message = stop.message();
+  bool lineEnd = !message.empty() && message.back() == '\n';
+  if (lineEnd) message.remove_suffix(1);
+  console.alert(escapedForLine(message) + (lineEnd ? "\n" : ""));
   if (stop.hint()) console.alert(ERROR_HINT);
   console.flush();
 }
@@ -173,6 +178,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
   }
   // Option warnings follow the "Layout: " line of -auto, so they are held back.
   Console optionText(Console::Mode::Capture);
+  optionText.setTerminal(console.isTerminal());  // it is written to console, names escaped as there
   CommandLine line = parseCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), optionText);
   console.setQuiet(line.quiet);
   console.text(BANNER);
@@ -184,7 +190,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
   }
   if (!line.error.empty()) {
     console.alert(optionText.captured());
-    console.alert(line.error + "\n");
+    console.alert(escapedForLine(line.error) + "\n");
     console.flush();
     return EXIT_USAGE;
   }
@@ -222,7 +228,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
   if (line.reportFile.empty()) return status;
   std::string reason = writeReport(line.reportFile, report);
   if (reason.empty()) return status;
-  console.alert("Could not write the report: " + line.reportFile + ": " + reason + "\n");
+  console.alert("Could not write the report: " + escapedForLine(line.reportFile) + ": " + reason + "\n");
   console.flush();
   return EXIT_WRITE_FAILED;
 }
@@ -236,7 +242,7 @@ FileResult convertOne(const std::string& path, Options options, Console& console
     options.profile = 0;  // game options and -view give way to the layout found
     InputFile file(path);
     if (file.isOpen()) {
-      choice = chooseLayout(file, options);
+      choice = chooseLayout(file, options, console.isTerminal());
       if (!choice.found) {
         console.alert(heldText);
         if (options.info) printInfoHead(probeInfoFile(path), 0, console);
@@ -288,7 +294,7 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
       if (!ltb.opened) {
         if (options.info) {
           printInfoHead(info, 0, console);
-          console.alert("Could not open " + path + ": " + ltb.reason + "\n\n");
+          console.alert("Could not open " + escapedForLine(path) + ": " + ltb.reason + "\n\n");
           console.flush();
         }
         result.status = EXIT_USAGE;
@@ -306,7 +312,7 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
       if (result.incomplete) console.alert(INCOMPLETE_WARNING);
       printInfoBody(model, options, console);
       if (options.preview) {
-        console.alert("Picture:      " + outputs.picture + "\n");
+        console.alert("Picture:      " + escapedForLine(outputs.picture) + "\n");
         result.picturePath = outputs.picture;
       }
       console.alert("\n");
@@ -325,11 +331,11 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     result.outputPath = outputs.lta;  // written, even if the picture then cannot be
     if (options.preview) {
       writePictureFile(path, outputs.picture, picture.get());
-      console.text("Picture:                " + outputs.picture + " \n");
+      console.text("Picture:                " + escapedForLine(outputs.picture) + " \n");
       result.picturePath = outputs.picture;
     }
     console.text(" =============================== \n");
-    console.alert("Finished Decompiling:   " + outputs.lta + " \n");
+    console.alert("Finished Decompiling:   " + console.shown(outputs.lta) + " \n");
     console.text(" \n");
     console.flush();
     result.status = EXIT_OK;

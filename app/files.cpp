@@ -12,6 +12,7 @@
 #include "ltb/input.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "text/byte_strings.h"
 
 namespace korvex {
 
@@ -72,7 +73,7 @@ LtbRead readLtbFile(const std::string& path, Model& model, Options& options, Con
   if (!file.isOpen()) {
     read.reason = file.reason();
     console.alert("Failed!... Closing\n");
-    console.alert("Could not open " + path + ": " + read.reason + "\n");
+    console.alert("Could not open " + escapedForLine(path) + ": " + read.reason + "\n");
     return read;
   }
   read.opened = true;

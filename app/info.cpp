@@ -9,6 +9,7 @@
 #include "lta/document.h"
 #include "lta/hierarchy.h"
 #include "platform/console.h"
+#include "text/byte_strings.h"
 #include "text/number_format.h"
 
 namespace korvex {
@@ -19,6 +20,8 @@ namespace {
 constexpr std::size_t VERSION_OFFSET = 20;
 
 // The block is what the user asked for, so it is written under -quiet too.
+// Every name and path in it is escaped (escapedForLine), in a file too: each
+// line of the block stays one line whatever bytes the model holds.
 void put(Console& console, std::string_view s) { console.alert(s); }
 
 // v right-aligned in width columns.
@@ -45,7 +48,7 @@ void printMeshes(const Model& model, Console& console) {
   std::uint64_t vertices = 0;
   std::uint64_t triangles = 0;
   for (const Mesh& mesh : model.meshes) {
-    put(console, "  " + mesh.name + ": " + std::to_string(mesh.lods.size()) +
+    put(console, "  " + escapedForLine(mesh.name) + ": " + std::to_string(mesh.lods.size()) +
                      (mesh.lods.size() == 1 ? " LOD\n" : " LODs\n"));
     if (mesh.lods.empty()) continue;
     put(console, "    LOD  Vertices  Triangles  Type  Textures  Distance\n");
@@ -74,7 +77,7 @@ void printBones(const Model& model, const Options& options, Console& console) {
   labelLine(console, "Bones", std::to_string(n) + ", depth " + std::to_string(levels));
   std::size_t shown = std::min(n, INFO_BONE_LINES);
   for (std::size_t i = 0; i < shown; ++i) {
-    put(console, std::string(2 + 2 * depths[i], ' ') + model.bones[i].name + "\n");
+    put(console, std::string(2 + 2 * depths[i], ' ') + escapedForLine(model.bones[i].name) + "\n");
   }
   if (n > shown) put(console, "  ... " + std::to_string(n - shown) + " more\n");
 }
@@ -86,7 +89,7 @@ void printAnimations(const Model& model, Console& console) {
   for (const Animation& a : model.animations) {
     std::uint32_t length = a.keyframes.empty() ? 0 : a.keyframes.back().time;
     put(console, "  " + padded(a.keyframes.size(), 9) + padded(length, 12) + padded(a.compression, 13) +
-                     padded(a.interpTime, 8) + "  " + a.name + "\n");
+                     padded(a.interpTime, 8) + "  " + escapedForLine(a.name) + "\n");
   }
 }
 
@@ -109,7 +112,7 @@ InfoFile probeInfoFile(const std::string& path) {
 }
 
 void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console) {
-  labelLine(console, "File", file.path);
+  labelLine(console, "File", escapedForLine(file.path));
   if (!file.opened) return;
   labelLine(console, "Size", std::to_string(file.size) + " bytes");
   labelLine(console, "Version", file.hasVersion ? std::to_string(file.version) : std::string("-"));
@@ -123,12 +126,12 @@ void printInfoBody(const Model& model, const Options& options, Console& console)
   printBones(model, options, console);
   printAnimations(model, console);
   labelLine(console, "Sockets", std::to_string(model.sockets.size()));
-  for (const Socket& s : model.sockets) put(console, "  " + s.name + " (parent " + s.parentName + ")\n");
+  for (const Socket& s : model.sockets) put(console, "  " + escapedForLine(s.name) + " (parent " + escapedForLine(s.parentName) + ")\n");
   labelLine(console, "Child models", std::to_string(model.childModels.size()));
-  for (const ChildModel& c : model.childModels) put(console, "  " + c.name + "\n");
+  for (const ChildModel& c : model.childModels) put(console, "  " + escapedForLine(c.name) + "\n");
   labelLine(console, "Weight sets", std::to_string(model.weightSets.size()));
   for (const WeightSet& w : model.weightSets) {
-    put(console, "  " + w.name + " (" + std::to_string(w.weights.size()) + " weights)\n");
+    put(console, "  " + escapedForLine(w.name) + " (" + std::to_string(w.weights.size()) + " weights)\n");
   }
 }
 

@@ -114,7 +114,7 @@ void applyArguments(const std::vector<std::string>& args, std::size_t from, bool
     }
     if (!applyOption(a, line.options)) {
       console.text("Unknown Argument: ");
-      console.text(a);
+      console.name(a);
       console.text(", Ignoring\n");
     }
   }

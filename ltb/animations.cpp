@@ -180,7 +180,7 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
     Animation& a = model.animations[i];
     in.f32x3(a.translation);
     in.bytes(a.name, in.u16());
-    console.text(a.name);
+    console.name(a.name);
     console.text("\n");
     console.flush();
     a.compression = in.u32();

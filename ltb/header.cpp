@@ -30,7 +30,7 @@ std::uint16_t detectGame(ByteReader& in) {
 
 void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& console) {
   console.text("Trying to Open: ");
-  console.text(path);
+  console.name(path);
   console.text(" as a ");
   console.text(gameName(profile));
   console.text((profile & VIEW_MODEL) != 0 ? "view model \n" : "model \n");

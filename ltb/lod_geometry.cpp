@@ -186,7 +186,7 @@ void readLodGeometry(ByteReader& in, Model& model, const Options& options, Conso
   DumpFile& dump = lod.dump;
 
   std::uint32_t first = in.u32();
-  console.text(upToZero(lod.meshName));
+  console.name(upToZero(lod.meshName));
   console.text(" \t sub");
   console.i32(static_cast<std::int32_t>(lod.lodNumber));
   console.text(":\t");

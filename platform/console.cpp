@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "text/byte_strings.h"
 #include "text/number_format.h"
 
 #ifdef _WIN32
@@ -121,6 +122,17 @@ void Console::i32(std::int32_t v) {
   char digits[NUMBER_BUFFER];
   text(std::string_view(digits, static_cast<std::size_t>(formatI32(v, digits) - digits)));
 }
+
+void Console::name(std::string_view s) {
+  if (quiet_ || mode_ == Mode::Silent) return;
+  if (terminal_) {
+    alert(escapedForLine(s));
+  } else {
+    alert(s);
+  }
+}
+
+std::string Console::shown(std::string_view s) const { return terminal_ ? escapedForLine(s) : std::string(s); }
 
 void Console::flush() {
   if (mode_ != Mode::Stdout) return;

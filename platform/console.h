@@ -44,6 +44,14 @@ class Console {
   void i32(std::int32_t v);
   void flush();
 
+  // A piece of a line that comes from the file or the user (a name, a path)
+  // in text the console writes as it always has: on a terminal it is escaped
+  // (escapedForLine), so that it cannot move the cursor, send a terminal
+  // command or forge a line; a file or a pipe gets its bytes as they are.
+  // name() writes it as text() does; shown() gives it as name() would write it.
+  void name(std::string_view s);
+  std::string shown(std::string_view s) const;
+
   // -quiet: text() drops everything and the cursor stays where it is; only
   // alert() writes.
   void setQuiet(bool quiet) { quiet_ = quiet; }

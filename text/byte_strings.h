@@ -2,6 +2,7 @@
 // included, and some places show them only up to the first zero.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace korvex {
@@ -11,5 +12,15 @@ inline std::string_view upToZero(std::string_view s) {
   std::size_t z = s.find('\0');
   return z == std::string_view::npos ? s : s.substr(0, z);
 }
+
+// Appends s to out as a piece of one line of text that cannot end the line,
+// move the cursor or start a terminal command: control bytes other than tab
+// (C0, DEL and the two-byte C1 controls) and every byte that is not part of
+// a valid UTF-8 sequence are written as "\n", "\r" or "\x1b" (two lowercase
+// hex digits per byte). Overlong forms, surrogates and code points above
+// U+10FFFF are not valid. Valid UTF-8 and tabs pass unchanged; a backslash
+// is not escaped, so that Windows paths show as they are.
+void appendEscapedForLine(std::string& out, std::string_view s);
+std::string escapedForLine(std::string_view s);
 
 }  // namespace korvex
