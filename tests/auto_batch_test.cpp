@@ -398,5 +398,49 @@ TEST(Batch, SaysWhyAFileFailedAndWhichConvertedIncomplete) {
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.ltb", "cut.ltb"}));
 }
 
+// File names that hold line ends and terminal commands cannot forge a result
+// line or an entry of the failed list: every line of the run is one of its
+// own, with the names escaped, and the files are written under their names.
+TEST(Batch, FileNamesWithLineEndsStayOnTheirLines) {
+  if (underWine()) GTEST_SKIP() << "Windows file names hold no line end";
+  TempDir dir;
+  const std::string good = "a\nOK    forged.ltb";
+  const std::string cut = "b\x1b[2K\rOK    z.ltb";
+  writeFile(dir.file(good), modelFor(P_ROE));
+  std::vector<std::uint8_t> shortFile = modelFor(P_ROE);
+  shortFile.resize(1500);
+  writeFile(dir.file(cut), shortFile);
+  // Both write "c\n.lta": the second in byte order fails, naming the first.
+  writeFile(dir.file("c\n.LTB"), markedModel("upper"));
+  writeFile(dir.file("c\n.ltb"), markedModel("lower"));
+
+  RunResult r = runBinary({dir.path(), "-jobs", "2"});
+  EXPECT_EQ(r.status, 5) << r.out;
+  std::vector<std::string> results = resultLines(r);
+  ASSERT_EQ(results.size(), 4u) << r.out;
+  EXPECT_EQ(results[0], "FAILED b\\x1b[2K\\rOK    z.ltb: Program has reached the end of file unexpectantly!");
+  EXPECT_TRUE(results[1].starts_with("FAILED c\\n.ltb: c\\n.LTB ")) << results[1];
+  EXPECT_EQ(results[2], "OK    a\\nOK    forged.ltb -> a\\nOK    forged.lta");
+  EXPECT_EQ(results[3], "OK    c\\n.LTB -> c\\n.lta");
+  EXPECT_TRUE(r.out.ends_with("Converted: 2, Failed: 2\nFailed:\nb\\x1b[2K\\rOK    z.ltb\nc\\n.ltb\n")) << r.out;
+  // Line ends and tabs are the run's own; no other byte below 0x20 and no DEL.
+  auto ownBytesOnly = [](const std::string& out) {
+    return std::all_of(out.begin(), out.end(), [](unsigned char c) {
+      return c == '\n' || c == '\t' || (c >= 0x20 && c != 0x7f);
+    });
+  };
+  EXPECT_TRUE(ownBytesOnly(r.out));
+  EXPECT_TRUE(fileExists(dir.file("a\nOK    forged.lta")));
+  EXPECT_NE(readTextFile(dir.file("c\n.lta")).find("(set-command-string \"upper\" )"), std::string::npos);
+
+  // -info's blocks name the files escaped too.
+  RunResult info = runBinary({dir.path(), "-info", "-jobs", "2"});
+  const std::string file = "\nFile:         " + dir.path() + "/";
+  EXPECT_NE(info.out.find(file + "a\\nOK    forged.ltb\nSize:"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find(file + "b\\x1b[2K\\rOK    z.ltb\nSize:"), std::string::npos) << info.out;
+  EXPECT_TRUE(info.out.ends_with("Converted: 3, Failed: 1\nFailed:\nb\\x1b[2K\\rOK    z.ltb\n")) << info.out;
+  EXPECT_TRUE(ownBytesOnly(info.out));
+}
+
 }  // namespace
 }  // namespace korvex::test

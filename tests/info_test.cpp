@@ -1,6 +1,8 @@
 // -info: the text that shows what a model holds, and that nothing is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/example_model.h"
 #include "support/run_korvex.h"
 
@@ -53,12 +55,19 @@ TEST(Info, WritesNoFileWithDebugAndPrintsUnderQuiet) {
   EXPECT_EQ(r.out, block.substr(block.find('\n') + 1));
 }
 
-TEST(Info, NamesAsTheyComeAndALongBoneTree) {
+TEST(Info, NamesAreEscapedAndALongBoneTree) {
+  // Terminal commands (title, clear screen), line ends, DEL, a backslash and
+  // bytes that are not UTF-8 in every kind of name; valid UTF-8 stays.
+  const std::string odd = std::string("q\"b\\c\x01\x1f") + "\xff\xc3(\x1b]0;t\x07\x1b[2J\n\r\x7f\xc3\xa9";
+  const std::string shown = "q\"b\\c\\x01\\x1f\\xff\\xc3(\\x1b]0;t\\x07\\x1b[2J\\n\\r\\x7f\xc3\xa9";
   TModel m = exampleModel();
-  const std::string odd = std::string("q\"b\\c\x01\x1f") + "\xff\xc3(";
-  m.meshes[0].name = odd;
-  m.animations[0].name = std::string(odd).append("a");
-  m.sockets[0].name = std::string(odd).append("s");
+  m.meshes[0].name = odd + "m";
+  m.bones[1].name = odd + "b";  // Spine, below Root
+  m.bones[3].name = odd + "p";  // Arm, the parent of the first socket
+  m.animations[0].name = odd + "a";
+  m.sockets[0].name = odd + "s";
+  m.childModels[0] = odd + "c";
+  m.weightSets[0].name = odd + "w";
   TModel chain = exampleModel();
   chain.animations.clear();  // their node tracks would have to cover the new bones
   // A chain of 250 bones below the example's tree: 200 lines, then the rest counted.
@@ -75,13 +84,20 @@ TEST(Info, NamesAsTheyComeAndALongBoneTree) {
   writeFile(dir.file("chain.ltb"), buildLtb(chain, P_ROE));
   RunResult r = runBinary({"m.ltb", "-info"}, "", dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
-  // The names go out byte for byte, as the LTA file holds them.
-  const char* lines[][2] = {{"\n  ", ": 2 LODs\n"}, {"   200  ", "a\n"}, {"\n  ", "s (parent "}};
-  for (const auto& l : lines) {
-    std::string line = l[0];
-    line.append(odd).append(l[1]);
-    EXPECT_NE(r.out.find(line), std::string::npos) << l[1];
-  }
+  const std::string lines[] = {
+      "\n  " + shown + "m: 2 LODs\n",
+      "\n    " + shown + "b\n",
+      "   200  " + shown + "a\n",
+      "\n  " + shown + "s (parent " + shown + "p)\n",
+      "\n  " + shown + "c\n",
+      "\n  " + shown + "w (4 weights)\n",
+  };
+  for (const std::string& line : lines) EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  // Each name stays on its line: the block has the example's lines, and no
+  // byte that a terminal would act on.
+  std::string example = golden("example-info.txt");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::count(example.begin(), example.end(), '\n'));
+  for (unsigned char c : r.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7f)) << static_cast<int>(c);
   r = runBinary({"chain.ltb", "-info"}, "", dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Bones:        254, depth 252\n"), std::string::npos) << r.out;
