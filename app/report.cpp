@@ -9,39 +9,11 @@
 #include "app/auto_layout.h"
 #include "app/files.h"
 #include "platform/files.h"
+#include "text/byte_strings.h"
 
 namespace korvex {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at bytes[i], or 0 when the byte
-// there starts none.
-std::size_t sequenceLength(std::string_view bytes, std::size_t i) {
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  unsigned char b = at(i);
-  if (b < 0x80) return 1;
-  std::size_t n;
-  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-  if (b >= 0xC2 && b <= 0xDF) {
-    n = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    n = 3;
-    if (b == 0xE0) low = 0xA0;   // no overlong forms
-    if (b == 0xED) high = 0x9F;  // no surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    n = 4;
-    if (b == 0xF0) low = 0x90;   // no overlong forms
-    if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (bytes.size() - i < n) return 0;
-  if (at(i + 1) < low || at(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < n; ++k) {
-    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-  }
-  return n;
-}
 
 nlohmann::ordered_json entryJson(const ReportEntry& e) {
   const FileResult& r = e.result;
@@ -75,7 +47,7 @@ std::string validUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t n = sequenceLength(bytes, i);
+    std::size_t n = utf8SequenceLength(bytes, i);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;

@@ -2,39 +2,34 @@
 
 namespace korvex {
 
-namespace {
-
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the valid UTF-8 sequence at the start of s, or 0. The second
-// byte's range excludes overlong forms (E0, F0), surrogates (ED) and code
-// points above U+10FFFF (F4).
-std::size_t validSequenceLength(std::string_view s) {
-  unsigned char lead = static_cast<unsigned char>(s[0]);
-  std::size_t length;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i) {
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  unsigned char b = at(i);
+  if (b < 0x80) return 1;
+  std::size_t n;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) low = 0xA0;   // no overlong forms
+    if (b == 0xED) high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) low = 0x90;   // no overlong forms
+    if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
   } else {
     return 0;
   }
-  if (s.size() < length) return 0;
-  unsigned char second = static_cast<unsigned char>(s[1]);
-  if (second < low || second > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!isContinuation(static_cast<unsigned char>(s[i]))) return 0;
+  if (bytes.size() - i < n) return 0;
+  if (at(i + 1) < low || at(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
   }
-  return length;
+  return n;
 }
+
+namespace {
 
 void appendHexEscape(std::string& out, unsigned char c) {
   constexpr char DIGITS[] = "0123456789abcdef";
@@ -68,7 +63,7 @@ void appendEscapedForLine(std::string& out, std::string_view s) {
     } else if (c < 0x80) {
       appendHexEscape(out, c);
       ++i;
-    } else if (std::size_t n = validSequenceLength(s.substr(i)); n == 0) {
+    } else if (std::size_t n = utf8SequenceLength(s, i); n == 0) {
       // The lead alone is escaped: the bytes after it are looked at afresh
       // (a continuation byte alone is never valid, so it is escaped in turn).
       appendHexEscape(out, c);

@@ -13,6 +13,11 @@ inline std::string_view upToZero(std::string_view s) {
   return z == std::string_view::npos ? s : s.substr(0, z);
 }
 
+// The length of the well-formed UTF-8 sequence at bytes[i] (1 for ASCII), or
+// 0 when the byte there starts none: overlong forms, surrogates, code points
+// above U+10FFFF and a sequence cut short are not well-formed.
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i);
+
 // Appends s to out as a piece of one line of text that cannot end the line,
 // move the cursor or start a terminal command: control bytes other than tab
 // (C0, DEL and the two-byte C1 controls) and every byte that is not part of
