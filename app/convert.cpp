@@ -181,7 +181,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
   }
   // Option warnings follow the "Layout: " line of -auto, so they are held back.
   Console optionText(Console::Mode::Capture);
-  optionText.setTerminal(console.isTerminal());  // it is written to console, names escaped as there
+  optionText.setTerminal(console.escapesNames());  // it is written to console, names escaped as there
   CommandLine line = parseCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), optionText);
   console.setQuiet(line.quiet);
   console.text(BANNER);
@@ -245,7 +245,7 @@ FileResult convertOne(const std::string& path, Options options, Console& console
     options.profile = 0;  // game options and -view give way to the layout found
     InputFile file(path);
     if (file.isOpen()) {
-      choice = chooseLayout(file, options, console.isTerminal());
+      choice = chooseLayout(file, options, console.escapesNames());
       if (!choice.found) {
         console.alert(heldText);
         if (options.info) printInfoHead(probeInfoFile(path), 0, console);

@@ -123,16 +123,27 @@ void Console::i32(std::int32_t v) {
   text(std::string_view(digits, static_cast<std::size_t>(formatI32(v, digits) - digits)));
 }
 
+bool Console::escapesNames() const {
+#ifdef _WIN32
+  // Also a console without virtual terminal processing: it still moves to a
+  // new line on the line ends of a name.
+  if (windowsConsole_) return true;
+#endif
+  return terminal_;
+}
+
 void Console::name(std::string_view s) {
   if (quiet_ || mode_ == Mode::Silent) return;
-  if (terminal_) {
+  if (escapesNames()) {
     alert(escapedForLine(s));
   } else {
     alert(s);
   }
 }
 
-std::string Console::shown(std::string_view s) const { return terminal_ ? escapedForLine(s) : std::string(s); }
+std::string Console::shown(std::string_view s) const {
+  return escapesNames() ? escapedForLine(s) : std::string(s);
+}
 
 void Console::flush() {
   if (mode_ != Mode::Stdout) return;

@@ -51,6 +51,8 @@ class Console {
   // name() writes it as text() does; shown() gives it as name() would write it.
   void name(std::string_view s);
   std::string shown(std::string_view s) const;
+  // True when name() escapes: on a terminal (and on any Windows console).
+  bool escapesNames() const;
 
   // -quiet: text() drops everything and the cursor stays where it is; only
   // alert() writes.
