@@ -126,7 +126,9 @@ void printInfoBody(const Model& model, const Options& options, Console& console)
   printBones(model, options, console);
   printAnimations(model, console);
   labelLine(console, "Sockets", std::to_string(model.sockets.size()));
-  for (const Socket& s : model.sockets) put(console, "  " + escapedForLine(s.name) + " (parent " + escapedForLine(s.parentName) + ")\n");
+  for (const Socket& s : model.sockets) {
+    put(console, "  " + escapedForLine(s.name) + " (parent " + escapedForLine(s.parentName) + ")\n");
+  }
   labelLine(console, "Child models", std::to_string(model.childModels.size()));
   for (const ChildModel& c : model.childModels) put(console, "  " + escapedForLine(c.name) + "\n");
   labelLine(console, "Weight sets", std::to_string(model.weightSets.size()));

@@ -75,9 +75,9 @@ TEST(LineEscape, ConsoleEscapesNamesOnATerminalOnly) {
     console.name("\xff\n");
     console.text("]\n");
     std::string shownPath = terminal ? "in\\x1b[2J\\n.ltb" : path;
+    std::string shownName = terminal ? "\\xff\\n" : "\xff\n";
     EXPECT_EQ(console.captured(),
-              "Trying to Open: " + shownPath + " as a Rubies of Eventide model \n[" + (terminal ? "\\xff\\n" : "\xff\n") +
-                  "]\n");
+              "Trying to Open: " + shownPath + " as a Rubies of Eventide model \n[" + shownName + "]\n");
     EXPECT_EQ(console.shown(path), shownPath);
   }
   Console quiet(Console::Mode::Capture);
