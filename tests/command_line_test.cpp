@@ -423,5 +423,32 @@ TEST(OutputPlace, WindowsPaths) {
   EXPECT_EQ(folder.status, 1) << folder.out;
 }
 
+// Paths in korvex's own lines (the open failure, a stop's message) are
+// escaped in a file too; the fixed console text around them keeps the bytes.
+TEST(Messages, PathsInKorvexsOwnLinesAreEscaped) {
+  if (underWine()) GTEST_SKIP() << "Windows file names hold no control bytes";
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), model());
+  writeFile(dir.file("f\x1b"), junk());  // a file, so nothing can be written below it
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string raw;      // the fixed text, as given
+    std::string escaped;  // korvex's own line
+  } cases[] = {
+      {{"no\nsuch.ltb"}, 1, "Trying to Open: no\nsuch.ltb as a model \nFailed!... Closing\n",
+       "\nCould not open no\\nsuch.ltb: No such file or directory\n"},
+      {{"m.ltb", "-o", "f\x1b/x\r.lta"}, 4, "Trying to Open: m.ltb as a ",
+       "\nCould not write the LTA file: f\\x1b/x\\r.lta: Not a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.escaped);
+    RunResult r = runBinary(c.args, "", dir.path());
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.raw), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.escaped), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace korvex::test
