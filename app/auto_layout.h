@@ -39,7 +39,8 @@ struct LayoutChoice {
 // in the order roe, tron, carms, each without and with view. A layout fits
 // when the model read under it also writes with the run's options (into a
 // sink that discards the text). Chooses the first fitting layout whose
-// reading ends exactly at the last byte, else the first fitting one.
+// reading ends exactly at the last byte, else the first fitting one. A trial
+// that runs out of memory throws its stop: the layouts are not all tried.
 LayoutChoice chooseLayout(const InputFile& file, const Options& options);
 
 // "-roe", "-tron -view", ...: the option words that select a layout.
