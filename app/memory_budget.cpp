@@ -27,16 +27,17 @@ WorkerPlan planWorkers(unsigned asked, std::uint64_t smallestPeak, unsigned thre
   if (!room.known) return plan;
   plan.admits = true;
   const std::uint64_t perThread = room.reservationsCount ? stackBytes : 0;
-  const std::uint64_t perWorker = perThread * std::max(threadsPerWorker, 1u);
+  const std::uint64_t threads = std::max(threadsPerWorker, 1u);
+  // The first heap reserves nothing; each further one heapBytes, an eighth
+  // of the room at most.
+  const std::uint64_t moreHeaps = room.reservationsCount && heapBytes > 0 ? room.bytes / 8 / heapBytes : 0;
   // The calling thread's stack is held already: room does not hold it.
-  const std::uint64_t fits = (room.bytes + perThread) / std::max<std::uint64_t>(smallestPeak + perWorker, 1);
+  const std::uint64_t forWorkers = room.bytes - moreHeaps * heapBytes + perThread;
+  const std::uint64_t fits = forWorkers / std::max<std::uint64_t>(smallestPeak + threads * perThread, 1);
   plan.workers = static_cast<unsigned>(std::clamp<std::uint64_t>(fits, 1, plan.workers));
-  std::uint64_t reserved = plan.workers * perWorker - perThread;
+  std::uint64_t reserved = plan.workers * threads * perThread - perThread;
   if (room.reservationsCount && heapBytes > 0 && plan.workers > 1) {
-    // The first heap reserves nothing; each further one heapBytes.
-    const std::uint64_t more = room.bytes / 8 / heapBytes;
-    plan.heaps = static_cast<unsigned>(
-        std::min<std::uint64_t>(1 + more, std::uint64_t{plan.workers} * std::max(threadsPerWorker, 1u)));
+    plan.heaps = static_cast<unsigned>(std::min<std::uint64_t>(1 + moreHeaps, plan.workers * threads));
     reserved += (plan.heaps - 1) * heapBytes;
   }
   plan.budget = room.bytes > reserved ? room.bytes - reserved : 0;
