@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -338,11 +338,16 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   // The jobs that ran out of memory beside others, to be tried again alone.
   std::mutex retryMutex;
   std::vector<std::size_t> retries;
+  auto markFailed = [&](std::size_t i) {
+    if (failures[i]) return;
+    failures[i] = true;
+    ++failed;
+  };
   // Converts job i and prints its line; false, with nothing printed, when it
   // ran out of memory and is not its last try (it is tried again, alone).
   // Each worker owns everything of the file it converts: options, console,
-  // model and files. Nothing mutable is shared but the two counters and the
-  // failure marks, one per job.
+  // model and files. Nothing mutable is shared but the counters, the
+  // failure marks (one per job) and the list of jobs to try again.
   auto runJob = [&](std::size_t i, bool lastTry) {
     const BatchJob& job = jobs[i];
     FileResult r;
@@ -362,10 +367,6 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
       if (r.status == EXIT_OUT_OF_MEMORY && !lastTry) return false;
       if (options.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured());
     }
-    if (r.status != EXIT_OK) {
-      ++failed;
-      failures[i] = true;
-    }
     if (options.info) {
       // The blocks are the output asked for: written under -quiet too.
       blocks.ready(i, own.captured(), [&](const std::string& text) { shared.finished(text, true); });
@@ -373,6 +374,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
       // An incomplete model is a warning: shown under -quiet too.
       shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete);
     }
+    if (r.status != EXIT_OK) markFailed(i);
     if (!results.empty()) results[i] = std::move(r);
     return true;
   };
@@ -396,9 +398,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
         std::lock_guard<std::mutex> lock(retryMutex);
         retries.push_back(i);
       } catch (...) {
-        // No room to note it: it fails as it would alone.
-        ++failed;
-        failures[i] = true;
+        markFailed(i);  // no room to note it: it fails as it would alone
       }
     }
   };
@@ -424,8 +424,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
       shared.started(jobs[i].shown);
       runJob(i, true);
     } catch (...) {
-      ++failed;
-      failures[i] = true;
+      markFailed(i);
     }
   }
   shared.close();

@@ -274,6 +274,10 @@ TEST(AddressSpaceLimit, AModelThatCannotFitRunsOutOfMemory) {
 TEST(DescriptorLimit, AnInputThatCannotBeOpenedUnderAutoIsThatFailure) {
   if (underWine()) GTEST_SKIP() << "the limits of Linux do not reach korvex.exe through Wine";
   if (!fileExists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is missing";
+  if (SHADOW_MEMORY_SANITIZER != nullptr) {
+    // The undefined-behaviour checks built with it open a pipe to test memory.
+    GTEST_SKIP() << "the sanitizers of this build need descriptors of their own";
+  }
   TempDir dir;
   fs::create_directories(dir.file("models"));
   const std::vector<std::uint8_t> model = exampleFileFor(P_TRON | P_VIEW);
