@@ -276,7 +276,7 @@ FileResult convertOne(const std::string& path, Options options, Console& console
         printStop(console, *shortage);
         r.status = shortage->status();
         r.message = shortage->message();
-        r.message.pop_back();  // the line end
+        if (!r.message.empty() && r.message.back() == '\n') r.message.pop_back();
       } else {
         r.status = printNoLayoutFits(choice, console);
         r.message = "No layout fits this model";
