@@ -37,11 +37,13 @@ bool readsEverySection(const Options& o) {
   return o.withBones && o.withWeightSets && o.withChildModels && o.withAnims && o.withSockets;
 }
 
-// Runs step, turning its stop into the trial's message and status.
+// Runs step, turning its stop into the trial's message and status. Memory
+// that runs out says nothing of the layout: that stop ends the trials.
 template <class Step>
 bool recordStop(LayoutTrial& trial, Step step) {
   std::optional<Stop> stop = runGuarded(step);
   if (!stop) return true;
+  if (stop->status() == EXIT_OUT_OF_MEMORY) throw *stop;
   trial.message = stop->message();
   trial.status = stop->status();
   return false;

@@ -41,7 +41,8 @@ struct LayoutChoice {
 // sink that discards the text). Chooses the first fitting layout whose
 // reading ends exactly at the last byte, else the first fitting one. With
 // forTerminal the kept reader text has its names escaped as a terminal
-// console writes them (Console::name).
+// console writes them (Console::name). A trial that runs out of memory throws
+// its stop: the layouts are not all tried.
 LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool forTerminal = false);
 
 // "-roe", "-tron -view", ...: the option words that select a layout.

@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "app/contact_sheet.h"
 #include "app/convert.h"
 #include "app/files.h"
+#include "app/guard.h"
+#include "app/memory_budget.h"
 #include "app/report.h"
 #include "lta/document.h"
 #include "ltb/input.h"
@@ -309,8 +313,25 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
     }
   }
 
-  unsigned workers = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  workers = static_cast<unsigned>(std::min<std::size_t>(workers, jobs.size()));
+  // As many workers as asked for, but no more than the expected peaks of
+  // their models fit in the memory the process may use; each job is then
+  // admitted when its own peak fits beside those running.
+  std::vector<std::uint64_t> peaks(jobs.size(), 0);  // 0: the job converts nothing
+  std::uint64_t smallestPeak = UINT64_MAX;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!jobs[i].failure.empty()) continue;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(toPath(jobs[i].path), ec);
+    peaks[i] = expectedPeak(ec ? 0 : size, options.preview);
+    smallestPeak = std::min(smallestPeak, peaks[i]);
+  }
+  unsigned asked = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  asked = static_cast<unsigned>(std::min<std::size_t>(asked, jobs.size()));
+  const unsigned threadsPerWorker = options.preview && !options.info ? 2 : 1;  // the picture is drawn beside the LTA
+  const WorkerPlan plan = planWorkers(asked, smallestPeak == UINT64_MAX ? expectedPeak(0, options.preview) : smallestPeak,
+                                      threadsPerWorker, memoryRoom(), threadStackBytes(), heapReserveBytes());
+  if (plan.heaps > 0) limitHeaps(plan.heaps);
+  MemoryBudget budget(plan);
 
   BatchConsole shared(console, jobs.size());
   std::atomic<std::size_t> next{0};
@@ -321,52 +342,100 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   // Each job's result, for the report and the contact sheet: written by the
   // worker that takes it.
   std::vector<FileResult> results(report != nullptr || options.preview ? jobs.size() : 0);
+  // The jobs that ran out of memory beside others, to be tried again alone.
+  std::mutex retryMutex;
+  std::vector<std::size_t> retries;
+  auto markFailed = [&](std::size_t i) {
+    if (failures[i]) return;
+    failures[i] = true;
+    ++failed;
+  };
+  // Converts job i and prints its line; false, with nothing printed, when it
+  // ran out of memory and is not its last try (it is tried again, alone).
   // Each worker owns everything of the file it converts: options, console,
-  // model and files. Nothing mutable is shared but the two counters and the
-  // failure marks, one per job.
+  // model and files. Nothing mutable is shared but the counters, the
+  // failure marks (one per job) and the list of jobs to try again.
+  auto runJob = [&](std::size_t i, bool lastTry) {
+    const BatchJob& job = jobs[i];
+    FileResult r;
+    Console own(Console::Mode::Capture);
+    if (!job.failure.empty()) {
+      r.status = EXIT_USAGE;
+      r.message = job.failure;
+      if (options.info) {
+        own.alert("File:         " + escapedForLine(job.shown) + "\n" + escapedForLine(job.failure) + "\n\n");
+      }
+    } else {
+      std::optional<Stop> escaped = runGuarded([&] { r = convertOne(job.path, options, own, "", job.outputs); });
+      if (escaped) {
+        r = FileResult();
+        r.status = escaped->status();
+        r.message = escaped->message();
+        if (!r.message.empty() && r.message.back() == '\n') r.message.pop_back();
+      }
+      if (r.status == EXIT_OUT_OF_MEMORY && !lastTry) return false;
+      if (options.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured());
+    }
+    if (options.info) {
+      // The blocks are the output asked for: written under -quiet too.
+      blocks.ready(i, own.captured(), [&](const std::string& text) { shared.finished(text, true); });
+    } else {
+      // An incomplete model is a warning: shown under -quiet too.
+      shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete);
+    }
+    if (r.status != EXIT_OK) markFailed(i);
+    if (!results.empty()) results[i] = std::move(r);
+    return true;
+  };
+  // Nothing thrown leaves a worker: what the conversion's guard does not
+  // catch (memory that runs out while its line is made) is a shortage too.
   auto worker = [&]() {
     for (std::size_t i = next++; i < jobs.size(); i = next++) {
-      const BatchJob& job = jobs[i];
-      shared.started(job.shown);
-      FileResult r;
-      Console own(Console::Mode::Capture);
-      if (!job.failure.empty()) {
-        r.status = EXIT_USAGE;
-        r.message = job.failure;
-        if (options.info) {
-          own.alert("File:         " + escapedForLine(job.shown) + "\n" + escapedForLine(job.failure) + "\n\n");
+      bool done = false;
+      try {
+        budget.acquire(peaks[i]);
+        try {
+          shared.started(jobs[i].shown);
+          done = runJob(i, false);
+        } catch (...) {
         }
-      } else {
-        r = convertOne(job.path, options, own, "", job.outputs);
-        if (options.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured());
+        budget.release(peaks[i]);
+      } catch (...) {
       }
-      if (r.status != EXIT_OK) {
-        ++failed;
-        failures[i] = true;
+      if (done) continue;
+      try {
+        std::lock_guard<std::mutex> lock(retryMutex);
+        retries.push_back(i);
+      } catch (...) {
+        markFailed(i);  // no room to note it: it fails as it would alone
       }
-      if (options.info) {
-        // The blocks are the output asked for: written under -quiet too.
-        blocks.ready(i, own.captured(), [&](const std::string& text) { shared.finished(text, true); });
-      } else {
-        // An incomplete model is a warning: shown under -quiet too.
-        shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete);
-      }
-      if (!results.empty()) results[i] = std::move(r);
     }
   };
-  // A system that refuses more threads (a process limit) leaves the work to
-  // the workers that started; the calling thread is always one of them.
+  // A system that refuses more threads (a process limit), or memory for
+  // them, leaves the work to the workers that started; the calling thread
+  // is always one of them.
   std::vector<std::thread> threads;
-  threads.reserve(workers);
-  for (unsigned t = 1; t < workers; ++t) {
+  threads.reserve(plan.workers);
+  for (unsigned t = 1; t < plan.workers; ++t) {
     try {
       threads.emplace_back(worker);
-    } catch (const std::system_error&) {
+    } catch (...) {
       break;
     }
   }
   worker();
   for (std::thread& t : threads) t.join();
+  threads.clear();
+  // Alone, in the order of the jobs: only what fails now fails.
+  std::sort(retries.begin(), retries.end());
+  for (std::size_t i : retries) {
+    try {
+      shared.started(jobs[i].shown);
+      runJob(i, true);
+    } catch (...) {
+      markFailed(i);
+    }
+  }
   shared.close();
 
   std::size_t bad = failed.load();

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <future>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 #include "app/auto_layout.h"
@@ -46,8 +45,9 @@ constexpr std::string_view MORE_OPTIONS =
     "  -auto       find the game layout by trying each one (recommended for your own models)\n"
     "  -info       print what the model holds (meshes, bones, animations...) and write nothing\n"
     "              but the pictures of -preview\n"
-    "  -jobs N     convert N files of a folder at a time, or read and write one model with up\n"
-    "              to N threads (default: one per core)\n"
+    "  -jobs N     convert up to N files of a folder at a time (fewer when their memory would\n"
+    "              not fit), or read and write one model with up to N threads (default: one\n"
+    "              per core)\n"
     "  -o PATH     write the LTA file of the one model to PATH\n"
     "  -out DIR    write every LTA file and dump below the folder DIR\n"
     "  -preview    also write a PNG picture of each model (front, side, top) beside its LTA\n"
@@ -72,6 +72,8 @@ constexpr std::string_view MORE_OPTIONS =
     "  4  an LTA file, picture, contact sheet or report that cannot be written (\"Could not write\n"
     "     the ...: PATH: REASON\") or that would overwrite the input\n"
     "  5  folder mode or several inputs: at least one file failed\n"
+    "  6  \"not enough memory to convert it\" (no hint follows); folder mode tries such a file\n"
+    "     again alone after the others, and runs only as many at once as the memory holds\n"
     "  128 + signal: interrupted (Ctrl-C 130, SIGTERM 143, SIGHUP 129)\n";
 
 #ifndef KORVEX_VERSION
@@ -110,14 +112,35 @@ int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
 }
 
 // The picture of -preview is drawn on a thread of its own while the LTA file
-// is written; when no thread can be started, it is drawn when asked for.
+// is written; when no thread can be started (or no memory had for it), it is
+// drawn when asked for. What the drawing throws is kept in the future and
+// thrown again by get(), on the converting thread.
 std::future<std::string> startPicture(const Model& model) {
   auto draw = [&model] { return pictureBytes(model); };
   try {
     return std::async(std::launch::async, draw);
-  } catch (const std::system_error&) {
+  } catch (...) {
     return std::async(std::launch::deferred, draw);
   }
+}
+
+// An input that cannot be opened, printed as a reading that cannot open it
+// prints it (or -info's block), with status 1.
+FileResult unopenedInput(const std::string& path, const std::string& reason, const Options& options,
+                         Console& console) {
+  if (options.info) {
+    printInfoHead(probeInfoFile(path), 0, console);
+    console.alert("Could not open " + escapedForLine(path) + ": " + reason + "\n\n");
+  } else {
+    printTryingToOpen(path, options.profile, console);
+    console.alert("Failed!... Closing\n");
+    console.alert("Could not open " + escapedForLine(path) + ": " + reason + "\n");
+  }
+  console.flush();
+  FileResult r;
+  r.status = EXIT_USAGE;
+  r.message = reason;
+  return r;
 }
 
 // Seconds since start.
@@ -244,22 +267,36 @@ FileResult convertOne(const std::string& path, Options options, Console& console
   if (options.autoLayout) {
     options.profile = 0;  // game options and -view give way to the layout found
     InputFile file(path);
-    if (file.isOpen()) {
-      choice = chooseLayout(file, options, console.escapesNames());
-      if (!choice.found) {
-        console.alert(heldText);
-        if (options.info) printInfoHead(probeInfoFile(path), 0, console);
-        FileResult r;
-        r.status = printNoLayoutFits(choice, console);
-        if (options.info) console.alert("\n");
-        r.message = "No layout fits this model";
-        r.seconds = secondsSince(start);
-        return r;
-      }
-      options.profile = choice.profile;
-      layout = layoutName(choice.profile);
-      if (!options.info) console.text("Layout: " + layout + "\n");  // -info names it in its block
+    if (!file.isOpen()) {
+      // The failure of this file: reading it under some other layout later
+      // (when the reason has passed, as a descriptor limit does) would not be.
+      console.alert(heldText);
+      FileResult r = unopenedInput(path, file.reason(), options, console);
+      r.seconds = secondsSince(start);
+      return r;
     }
+    // Only memory that runs out stops the trials: every other stop is a trial's.
+    std::optional<Stop> shortage = runGuarded([&] { choice = chooseLayout(file, options, console.escapesNames()); });
+    if (shortage || !choice.found) {
+      console.alert(heldText);
+      if (options.info) printInfoHead(probeInfoFile(path), 0, console);
+      FileResult r;
+      if (shortage) {
+        printStop(console, *shortage);
+        r.status = shortage->status();
+        r.message = shortage->message();
+        if (!r.message.empty() && r.message.back() == '\n') r.message.pop_back();
+      } else {
+        r.status = printNoLayoutFits(choice, console);
+        r.message = "No layout fits this model";
+      }
+      if (options.info) console.alert("\n");
+      r.seconds = secondsSince(start);
+      return r;
+    }
+    options.profile = choice.profile;
+    layout = layoutName(choice.profile);
+    if (!options.info) console.text("Layout: " + layout + "\n");  // -info names it in its block
   }
   console.alert(heldText);
   FileResult r;

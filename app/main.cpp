@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/convert.h"
+#include "app/guard.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -12,11 +14,20 @@ int main(int argc, char** argv) {
   korvex::fillClosedStandardDescriptors();
   korvex::ignoreBrokenPipe();
   korvex::removeTempFilesOnInterrupt();
-  std::vector<std::string> args = korvex::programArguments(argc, argv);
-  int status;
+  int status = korvex::EXIT_OK;
   {
     korvex::Console console;
-    status = korvex::runKorvex(args, console, stdin);
+    // What the run itself does not catch (memory that runs out while a folder
+    // run prints its summary) unwinds, so that temporary files go, and ends
+    // the run as the stop it is.
+    std::optional<korvex::Stop> stop = korvex::runGuarded([&] {
+      std::vector<std::string> args = korvex::programArguments(argc, argv);
+      status = korvex::runKorvex(args, console, stdin);
+    });
+    if (stop) {
+      korvex::printStop(console, *stop);
+      status = stop->status();
+    }
   }
   return status;
 }

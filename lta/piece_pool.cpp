@@ -255,15 +255,31 @@ void PiecePool::startWorkerLocked() {
 }
 
 void PiecePool::work() {
-  BatchSink sink;
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    work_.wait(lock, [&] { return stopping_ || failure_ || claimed_ < submitted_; });
-    if (stopping_ || failure_) return;
-    const std::uint64_t n = claimed_++;
-    lock.unlock();
-    process(n, sink);
-    lock.lock();
+  // Nothing thrown leaves the thread. A helper that cannot have its buffer
+  // leaves before it takes a batch: the others and the caller format them.
+  std::unique_ptr<BatchSink> sink;
+  try {
+    sink = std::make_unique<BatchSink>();
+  } catch (...) {
+    return;
+  }
+  try {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return stopping_ || failure_ || claimed_ < submitted_; });
+      if (stopping_ || failure_) return;
+      const std::uint64_t n = claimed_++;
+      lock.unlock();
+      process(n, *sink);
+      lock.lock();
+    }
+  } catch (...) {
+    // process keeps a batch's failure; what is left (waiting on a lock) ends
+    // the document as that batch's failure would, so that no one waits for it.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+    for (auto& b : ring_) b->turn.notify_all();
+    advanced_.notify_all();
   }
 }
 

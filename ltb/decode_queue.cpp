@@ -75,11 +75,17 @@ bool DecodeQueue::decodeNext(std::unique_lock<std::mutex>& lock) {
 }
 
 void DecodeQueue::work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    work_.wait(lock, [&] { return stopping_ || claimed_ < entries_.size(); });
-    if (stopping_) return;
-    decodeNext(lock);
+  // Nothing thrown leaves the thread: decodeNext keeps a decode's failure
+  // with its job, and finishes the job's bookkeeping before anything else
+  // can throw, so no job is left half taken when waiting fails.
+  try {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return stopping_ || claimed_ < entries_.size(); });
+      if (stopping_) return;
+      decodeNext(lock);
+    }
+  } catch (...) {
   }
 }
 

@@ -1,7 +1,8 @@
 // The stops that end a conversion: one exception type with the message and
 // the exit status, raised where the failure happens (the reader, a checked
 // access of the model or the writer, the memory sink's limit) and caught in
-// one place, the driver's guard, which also maps memory that cannot be had.
+// one place, the driver's guard, which also maps memory that cannot be had
+// and anything else thrown.
 #pragma once
 
 #include <exception>
@@ -19,6 +20,8 @@ constexpr std::string_view ERROR_HINT =
 
 constexpr std::string_view END_OF_FILE_MESSAGE = "Program has reached the end of file unexpectantly!\n";
 constexpr std::string_view INVALID_NUMBER_MESSAGE = "Invaild number found!\n";
+// Memory that cannot be had: no fault of the model, so no hint follows it.
+constexpr std::string_view OUT_OF_MEMORY_MESSAGE = "not enough memory to convert it\n";
 // Raised by no check: the one that had it could not fail after the index
 // count's own check. Kept as the stop of status 1 that the tests name.
 constexpr std::string_view OUT_OF_BOUNDS_MESSAGE = "Array out of bounds!\n";
@@ -30,6 +33,7 @@ constexpr int EXIT_INVALID_NUMBER = 2;
 constexpr int EXIT_END_OF_FILE = 3;
 constexpr int EXIT_WRITE_FAILED = 4;
 constexpr int EXIT_BATCH_FAILED = 5;
+constexpr int EXIT_OUT_OF_MEMORY = 6;
 
 // A fatal stop: the message (with its line end) and the exit status; hint
 // says whether the error hint follows the message.

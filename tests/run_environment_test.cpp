@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
+#include "model/stop.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"
+#include "support/sanitizers.h"
 
 namespace korvex::test {
 namespace {
@@ -150,15 +154,26 @@ TEST(LongNames, AnInputWhoseNameFillsTheFolderEntryConverts) {
   EXPECT_TRUE(sameBytes(readFile(dir.file(stem + ".lta")), readFile(dir.file("short.lta"))));
 }
 
+// Why korvex cannot run under an address-space limit here (empty when it can).
+std::string addressSpaceLimitSkipReason() {
+  if (underWine()) return "the limits of Linux do not reach korvex.exe through Wine";
+  if (!fileExists("/usr/bin/prlimit")) return "prlimit is missing";
+  if (SHADOW_MEMORY_SANITIZER != nullptr) {
+    return std::string(SHADOW_MEMORY_SANITIZER) + "'s shadow memory alone takes more address space than the limit";
+  }
+  return "";
+}
+
+// korvex under prlimit with limit (such as "--as=100000000").
+RunResult runLimited(const std::string& limit, const std::vector<std::string>& args) {
+  return runBinaryAfter({"/usr/bin/prlimit", limit}, args);
+}
+
 // A process whose address space is limited to little more than its model
 // needs (ulimit -v): one model converts as without the limit, on one thread
 // and on several, and so does folder mode.
 TEST(AddressSpaceLimit, AModelThatFitsConvertsUnderIt) {
-  if (underWine()) GTEST_SKIP() << "the limits of Linux do not reach korvex.exe through Wine";
-  if (!fileExists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is missing";
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's shadow memory alone takes more address space than the limit";
-#endif
+  if (std::string why = addressSpaceLimitSkipReason(); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   writeFile(dir.file("m.ltb"), exampleFileFor(P_ROE));
   ASSERT_EQ(runBinary({dir.file("m.ltb"), "-o", dir.file("free.lta")}).status, 0);
@@ -171,6 +186,116 @@ TEST(AddressSpaceLimit, AModelThatFitsConvertsUnderIt) {
   }
   writeModelFolder(dir, 3);
   EXPECT_EQ(runBinaryAfter(limit, {dir.file("models")}).status, 0);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+const std::string MEMORY_STOP = "not enough memory to convert it";
+
+// Many models converted at once in an address space that holds few of them:
+// the run neither aborts nor blames a model for the memory it lacks. Each
+// model converts, or (only after a try alone) fails for want of memory, and
+// the run ends with its summary and no temporary file.
+TEST(AddressSpaceLimit, FolderModeFitsItsWorkersIntoIt) {
+  if (std::string why = addressSpaceLimitSkipReason(); !why.empty()) GTEST_SKIP() << why;
+  const std::vector<std::uint8_t> model = buildLtb(exampleWithMeshes({simpleLod(4, 5000, 5000)}), P_ROE);
+  const int count = 100;
+  const std::vector<std::vector<std::string>> options = {{}, {"-auto"}, {"-preview"}};
+  for (const std::vector<std::string>& extra : options) {
+    SCOPED_TRACE(::testing::PrintToString(extra));
+    TempDir dir;
+    fs::create_directories(dir.file("models"));
+    for (int i = 0; i < count; ++i) writeFile(dir.file("models/m" + std::to_string(i) + ".ltb"), model);
+    std::vector<std::string> args = {dir.file("models"), "-jobs", "64"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult r = runLimited("--as=200000000", args);
+    ASSERT_TRUE(r.status == 0 || r.status == 5) << r.status << "\n" << r.out << r.err;
+    int converted = 0, failed = 0;
+    for (const std::string& line : lines(r.out)) {
+      if (line.starts_with("OK    ")) ++converted;
+      if (!line.starts_with("FAILED ")) continue;
+      ++failed;
+      EXPECT_TRUE(line.ends_with(": " + MEMORY_STOP)) << line;
+    }
+    EXPECT_EQ(converted + failed, count) << r.out;
+    EXPECT_NE(r.out.find("Converted: " + std::to_string(converted) + ", Failed: " + std::to_string(failed) + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.status, failed == 0 ? 0 : 5);
+    EXPECT_EQ(tempFilesBelow(dir.path()), std::vector<std::string>{});
+  }
+}
+
+// A model larger than the whole address space allows: alone it ends with
+// the memory stop (status 6, no hint), also under -auto, whose layouts it
+// does not blame. Among models that fit, it is tried again after them, alone,
+// so its line comes last whatever its place in the folder.
+TEST(AddressSpaceLimit, AModelThatCannotFitRunsOutOfMemory) {
+  if (std::string why = addressSpaceLimitSkipReason(); !why.empty()) GTEST_SKIP() << why;
+  const std::string limit = "--as=40000000";
+  std::vector<TLod> meshes(20, simpleLod(4, 20000, 20000));  // 20 MB of file, more of model
+  TempDir dir;
+  fs::create_directories(dir.file("models"));
+  writeFile(dir.file("models/a_large.ltb"), buildLtb(exampleWithMeshes(meshes), P_ROE));
+  for (const char* name : {"m0.ltb", "m1.ltb", "m2.ltb"}) writeFile(dir.file(std::string("models/") + name), exampleFileFor(P_ROE));
+
+  const std::string large = dir.file("models/a_large.ltb");
+  const std::vector<std::vector<std::string>> singles = {{large}, {large, "-auto"}, {large, "-jobs", "1"}};
+  for (const std::vector<std::string>& args : singles) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    RunResult r = runLimited(limit, args);
+    EXPECT_EQ(r.status, 6) << r.out;
+    EXPECT_TRUE(r.out.ends_with(std::string(ERROR_BANNER) + MEMORY_STOP + "\n")) << r.out;
+    EXPECT_EQ(r.out.find("No layout fits"), std::string::npos) << r.out;
+    EXPECT_FALSE(fileExists(dir.file("models/a_large.lta")));
+  }
+
+  RunResult r = runLimited(limit, {dir.file("models"), "-jobs", "8"});
+  EXPECT_EQ(r.status, 5) << r.out;
+  std::vector<std::string> got = lines(r.out);
+  ASSERT_GE(got.size(), 5u) << r.out;
+  got.erase(got.begin());  // the banner
+  std::sort(got.begin(), got.begin() + 3);
+  EXPECT_EQ(got, (std::vector<std::string>{"OK    m0.ltb -> m0.lta", "OK    m1.ltb -> m1.lta", "OK    m2.ltb -> m2.lta",
+                                           "FAILED a_large.ltb: " + MEMORY_STOP, "Converted: 3, Failed: 1", "Failed:",
+                                           "a_large.ltb"}));
+  EXPECT_EQ(tempFilesBelow(dir.path()), std::vector<std::string>{});
+}
+
+// An input that cannot be opened is that failure under -auto too: with
+// descriptors scarce (ulimit -n) and many workers, a model whose -auto trial
+// cannot open it never falls back to reading under the header's layout, which
+// would stop (or write the wrong layout) for these Tron view models.
+TEST(DescriptorLimit, AnInputThatCannotBeOpenedUnderAutoIsThatFailure) {
+  if (underWine()) GTEST_SKIP() << "the limits of Linux do not reach korvex.exe through Wine";
+  if (!fileExists("/usr/bin/prlimit")) GTEST_SKIP() << "prlimit is missing";
+  if (SHADOW_MEMORY_SANITIZER != nullptr) {
+    // The undefined-behaviour checks built with it open a pipe to test memory.
+    GTEST_SKIP() << "the sanitizers of this build need descriptors of their own";
+  }
+  TempDir dir;
+  fs::create_directories(dir.file("models"));
+  const std::vector<std::uint8_t> model = exampleFileFor(P_TRON | P_VIEW);
+  for (int i = 0; i < 200; ++i) writeFile(dir.file("models/m" + std::to_string(i) + ".ltb"), model);
+  int unopened = 0;
+  for (int run = 0; run < 5; ++run) {
+    RunResult r = runLimited("--nofile=16", {dir.file("models"), "-auto", "-jobs", "16"});
+    EXPECT_TRUE(r.status == 0 || r.status == 5) << r.status;
+    for (const std::string& line : lines(r.out)) {
+      if (line.starts_with("OK    ")) {
+        EXPECT_TRUE(line.ends_with(" (Tron 2.0 view model)")) << line;
+      }
+      if (!line.starts_with("FAILED ")) continue;
+      EXPECT_TRUE(line.ends_with(": Too many open files")) << line;
+      unopened += line.find(".ltb: Too many open files") != std::string::npos;
+    }
+  }
+  EXPECT_GT(unopened, 0) << "the limit left every input openable";
 }
 
 // Waits until a temporary file shows up in folder while the program runs.
