@@ -12,6 +12,7 @@
 #include "app/files.h"
 #include "app/guard.h"
 #include "app/info.h"
+#include "app/output_plan.h"
 #include "app/report.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"
@@ -19,6 +20,7 @@
 #include "ltb/input.h"
 #include "model/model.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 
 namespace korvex {
@@ -205,21 +207,44 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
   if (line.inputs.size() > 1 || isFolder(path)) {
     console.alert(optionText.captured());
     status = runBatch(line.inputs, line.options, line.outputFolder, console,
-                      line.reportFile.empty() ? nullptr : &report);
+                      line.reportFile.empty() ? nullptr : &report, line.reportFile);
   } else {
     OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
                           : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
                                                        : outputsBeside(path);
+    // Every file of the run is known before the first is written.
+    OutputPlan plan;
+    plan.addInput(0, path, path, true);
+    const std::string clash = plan.claimModelFiles(0, path, modelFiles(outputs, outputs, line.options, false));
+    if (!line.reportFile.empty()) {
+      std::string refused = plan.claimRunFile({line.reportFile, line.reportFile, true}, true);
+      if (!refused.empty()) {
+        console.alert(optionText.captured());
+        printStop(console, Stop(refused + "\n", EXIT_WRITE_FAILED, false));
+        return EXIT_WRITE_FAILED;
+      }
+    }
     // One model: its document is formatted on the cores (folder mode keeps
     // one thread per file, the files being the parallel work there).
     Options options = line.options;
     options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    useOneHeapWithLargePages();
-    FileResult r = convertOne(path, options, console, optionText.captured(), outputs);
+    options.dumpFilter = &plan;
+    FileResult r;
+    if (clash.empty()) {
+      useOneHeapWithLargePages();
+      r = convertOne(path, options, console, optionText.captured(), outputs);
+    } else {
+      // Refused before it is read.
+      console.alert(optionText.captured());
+      printStop(console, Stop(clash + "\n", EXIT_WRITE_FAILED, false));
+      r.status = EXIT_WRITE_FAILED;
+      r.message = clash;
+    }
     status = r.status;
     report.push_back({path, std::move(r)});
   }
   if (line.reportFile.empty()) return status;
+  enterLastStep();
   std::string reason = writeReport(line.reportFile, report);
   if (reason.empty()) return status;
   console.alert("Could not write the report: " + line.reportFile + ": " + reason + "\n");
@@ -318,10 +343,10 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     console.text("Saving to LTA... \n");
     std::future<std::string> picture;
     if (options.preview) {
-      refuseToOverwriteInput(path, outputs.picture);
+      refuseToOverwriteInput(path, outputs.picture, AtLink::Replace);
       picture = startPicture(model);
     }
-    writeLtaFile(path, outputs.lta, model, options, console);
+    writeLtaFile(path, outputs, model, options, console);
     result.outputPath = outputs.lta;  // written, even if the picture then cannot be
     if (options.preview) {
       writePictureFile(path, outputs.picture, picture.get());

@@ -70,6 +70,13 @@ class TempFile {
 // True when both paths name one existing file (also through links).
 bool sameFile(const std::string& a, const std::string& b);
 
+// A key that is equal for two paths exactly when they name one file: the
+// device and file number where the file exists (on Windows the volume and
+// file index), else the absolute path with its existing folders resolved and
+// "." and ".." taken out (compared as fileNameKey does). With followLink a
+// symbolic link stands for the file it leads to, else for the link itself.
+std::string fileIdentity(const std::string& path, bool followLink);
+
 // Keeps a closed pipe on standard output from ending the process.
 void ignoreBrokenPipe();
 
@@ -87,6 +94,13 @@ void removeTempFilesOnInterrupt();
 
 // Number of temporary files the interrupt handlers would remove now (tests).
 std::size_t registeredTempFiles();
+
+// The run's last step begins (the contact sheet and the report are committed,
+// the last lines printed): from now on the interrupt handlers leave the
+// process alone, so that a run is either interrupted before it wrote them or
+// ends as it would have. When an interrupt already came, this never returns
+// (its handler is ending the process).
+void enterLastStep();
 
 // A key that is equal for two paths exactly when this system's file names
 // take them for the same name: the path itself on POSIX, its upper case on
