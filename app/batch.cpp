@@ -296,7 +296,7 @@ class InfoBlocks {
 }  // namespace
 
 int runBatch(const std::vector<std::string>& inputs, const Options& given, const std::string& outputFolder,
-             Console& console, std::vector<ReportEntry>* report, const std::string& reportFile) {
+             Console& console, std::vector<ReportEntry>* report, const std::string& reportFile, bool* refused) {
   Options options = given;
   const bool alone = inputs.size() == 1;
   std::vector<BatchJob> jobs;
@@ -331,9 +331,10 @@ int runBatch(const std::vector<std::string>& inputs, const Options& given, const
   // current folder (several inputs).
   const std::string root = !outputFolder.empty() ? outputFolder : alone ? inputs.front() : std::string(".");
   OutputPlan plan;
-  if (std::string refused = planOutputs(jobs, options, outputFolder, contactSheetPath(root), reportFile, plan);
-      !refused.empty()) {
-    printStop(console, Stop(refused + "\n", EXIT_WRITE_FAILED, false));
+  if (std::string refusal = planOutputs(jobs, options, outputFolder, contactSheetPath(root), reportFile, plan);
+      !refusal.empty()) {
+    printStop(console, Stop(refusal + "\n", EXIT_WRITE_FAILED, false));
+    if (refused != nullptr) *refused = true;
     return EXIT_WRITE_FAILED;
   }
   options.dumpFilter = &plan;

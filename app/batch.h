@@ -37,10 +37,11 @@ FolderScan scanFolder(const std::string& folder);
 // below it. Every file the run writes is planned first (see OutputPlan): a
 // model whose file would replace an input or a file of a model before it
 // fails; a contact sheet or a reportFile that would replace a file of the run
-// ends the run before it starts, with status 4. With report, one entry per
-// file is appended in that order. Returns 0 when all converted, 5 when any
-// failed and 1 when there was nothing to convert.
+// ends the run before it starts, with status 4 and refused set. With report,
+// one entry per file is appended in that order. Returns 0 when all converted,
+// 5 when any failed and 1 when there was nothing to convert.
 int runBatch(const std::vector<std::string>& inputs, const Options& options, const std::string& outputFolder,
-             Console& console, std::vector<ReportEntry>* report = nullptr, const std::string& reportFile = {});
+             Console& console, std::vector<ReportEntry>* report = nullptr, const std::string& reportFile = {},
+             bool* refused = nullptr);
 
 }  // namespace korvex

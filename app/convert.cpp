@@ -206,8 +206,10 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
   int status;
   if (line.inputs.size() > 1 || isFolder(path)) {
     console.alert(optionText.captured());
+    bool refused = false;
     status = runBatch(line.inputs, line.options, line.outputFolder, console,
-                      line.reportFile.empty() ? nullptr : &report, line.reportFile);
+                      line.reportFile.empty() ? nullptr : &report, line.reportFile, &refused);
+    if (refused) return status;
   } else {
     OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
                           : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
