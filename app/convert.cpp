@@ -49,7 +49,7 @@ constexpr std::string_view MORE_OPTIONS =
     "              but the pictures of -preview\n"
     "  -jobs N     convert N files of a folder at a time, or read and write one model with up\n"
     "              to N threads (default: one per core)\n"
-    "  -o PATH     write the LTA file of the one model to PATH\n"
+    "  -o PATH     write the LTA file of the one model to PATH (not a folder)\n"
     "  -out DIR    write every LTA file and dump below the folder DIR\n"
     "  -preview    also write a PNG picture of each model (front, side, top) beside its LTA\n"
     "              file, and for a folder or several models index.html, a contact sheet;\n"
@@ -60,6 +60,8 @@ constexpr std::string_view MORE_OPTIONS =
     "  -h, --help  print this text (as the first argument)\n"
     "  --version   print the version (as the first argument)\n"
     "Models and folders named after the first are converted too, as a folder is.\n"
+    "A link at -o or -report is written through; at any other output path it is replaced by\n"
+    "the file. No output may replace an input or another output of the run.\n"
     "Exit status:\n"
     "  0  converted (folder mode: every file)\n"
     "  1  no input; an input that cannot be opened (\"Could not open PATH: REASON\"); a bad option\n"
@@ -68,7 +70,9 @@ constexpr std::string_view MORE_OPTIONS =
     "  3  \"Program has reached the end of file unexpectantly!\": the layout does not fit, or the\n"
     "     file is cut short; under -auto also \"No layout fits this model\"\n"
     "  4  an LTA file, picture, contact sheet or report that cannot be written (\"Could not write\n"
-    "     the ...: PATH: REASON\") or that would overwrite the input\n"
+    "     the ...: PATH: REASON\") or that would replace an input or another output of the run\n"
+    "     (\"Output would overwrite the input file: PATH\", \"PATH would replace the input OTHER\",\n"
+    "     \"PATH would replace OTHER, a file of this run\")\n"
     "  5  folder mode or several inputs: at least one file failed\n"
     "  128 + signal: interrupted (Ctrl-C 130, SIGTERM 143, SIGHUP 129)\n";
 
