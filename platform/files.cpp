@@ -289,9 +289,9 @@ void enterLastStep() {
 TempFile::TempFile(const std::string& target) : target_(target) {
   const std::string folder = folderOf(target);
 #ifdef _WIN32
-  const std::string pid = hex(GetCurrentProcessId());
+  static const std::string pid = hex(GetCurrentProcessId());
 #else
-  const std::string pid = hex(static_cast<std::uint64_t>(getpid()));
+  static const std::string pid = hex(static_cast<std::uint64_t>(getpid()));
 #endif
   CreationWindow window;
   // The name is this process's own; an existing one is a leftover of an earlier
@@ -404,44 +404,54 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 namespace {
 
-std::string pathIdentity(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path absolute = fs::absolute(toPath(path), ec);
-  if (ec) absolute = toPath(path);
-  fs::path resolved = fs::weakly_canonical(absolute, ec);
-  std::string key = "p";
-  return key.append(fileNameKey(genericPathText(ec ? absolute.lexically_normal() : resolved)));
+// "f" and the device and file number of the file at path (through a link
+// when followLink), or an empty string when there is none.
+std::string existingIdentity(const std::string& path, bool followLink) {
+#ifdef _WIN32
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!known) return std::string();
+  std::string key = "f";
+  return key.append(std::to_string(info.dwVolumeSerialNumber))
+      .append(":")
+      .append(std::to_string((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow));
+#else
+  struct stat st;
+  if ((followLink ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return std::string();
+  std::string key = "f";
+  return key.append(std::to_string(static_cast<std::uint64_t>(st.st_dev)))
+      .append(":")
+      .append(std::to_string(static_cast<std::uint64_t>(st.st_ino)));
+#endif
 }
 
 }  // namespace
 
 std::string fileIdentity(const std::string& path, bool followLink) {
-#ifdef _WIN32
-  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, flags, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    BY_HANDLE_FILE_INFORMATION info;
-    bool known = GetFileInformationByHandle(h, &info) != 0;
-    CloseHandle(h);
-    if (known) {
-      std::string key = "f";
-      return key.append(std::to_string(info.dwVolumeSerialNumber))
-          .append(":")
-          .append(std::to_string((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow));
-    }
+  namespace fs = std::filesystem;
+  std::string key = existingIdentity(path, followLink);
+  if (!key.empty()) return key;
+  // A file yet to be made: its name in the folder it would be made in, when
+  // that folder exists (one look-up, where resolving the whole path takes one
+  // per part of it).
+  const fs::path p = toPath(path);
+  const fs::path name = p.filename();
+  if (!name.empty() && name != "." && name != "..") {
+    const fs::path folder = p.parent_path();
+    key = existingIdentity(folder.empty() ? std::string(".") : genericPathText(folder), true);
+    if (!key.empty()) return key.append("/").append(fileNameKey(genericPathText(name)));
   }
-#else
-  struct stat st;
-  if ((followLink ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) == 0) {
-    std::string key = "f";
-    return key.append(std::to_string(static_cast<std::uint64_t>(st.st_dev)))
-        .append(":")
-        .append(std::to_string(static_cast<std::uint64_t>(st.st_ino)));
-  }
-#endif
-  return pathIdentity(path);
+  std::error_code ec;
+  fs::path absolute = fs::absolute(p, ec);
+  if (ec) absolute = p;
+  fs::path resolved = fs::weakly_canonical(absolute, ec);
+  std::string byPath = "p";
+  return byPath.append(fileNameKey(genericPathText(ec ? absolute.lexically_normal() : resolved)));
 }
 
 void ignoreBrokenPipe() {

@@ -72,9 +72,11 @@ bool sameFile(const std::string& a, const std::string& b);
 
 // A key that is equal for two paths exactly when they name one file: the
 // device and file number where the file exists (on Windows the volume and
-// file index), else the absolute path with its existing folders resolved and
-// "." and ".." taken out (compared as fileNameKey does). With followLink a
-// symbolic link stands for the file it leads to, else for the link itself.
+// file index); for a file yet to be made, those of its folder and its name,
+// else (no folder either) the absolute path with its existing folders
+// resolved and "." and ".." taken out. Names compare as fileNameKey does.
+// With followLink a symbolic link stands for the file it leads to, else for
+// the link itself.
 std::string fileIdentity(const std::string& path, bool followLink);
 
 // Keeps a closed pipe on standard output from ending the process.
