@@ -249,8 +249,9 @@ TEST(OutputInterrupt, TheSheetAndReportBelongToAFinishedRun) {
     m.meshes[1].lods[0] = simpleLod(1, 30000, 30000);
     TempDir dir;
     fs::create_directories(dir.file("game"));
-    for (int i = 0; i < 8; ++i) writeFile(dir.file("game/m" + std::to_string(i) + ".ltb"), buildLtb(m, P_ROE));
-    StartedBinary program({dir.file("game"), "-preview", "-jobs", "2", "-report", dir.file("r.json")});
+    // One at a time: the signal comes while the first of them is written.
+    for (int i = 0; i < 12; ++i) writeFile(dir.file("game/m" + std::to_string(i) + ".ltb"), buildLtb(m, P_ROE));
+    StartedBinary program({dir.file("game"), "-preview", "-jobs", "1", "-report", dir.file("r.json")});
     ASSERT_TRUE(waitFor([&] { return !noTempFiles(dir.path()); }, program));
     program.signal(SIGTERM);
     RunResult r = program.wait();
