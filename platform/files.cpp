@@ -396,12 +396,6 @@ bool seekFile(std::FILE* file, std::uint64_t offset) {
 #endif
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  bool same = std::filesystem::equivalent(toPath(a), toPath(b), ec);
-  return !ec && same;
-}
-
 namespace {
 
 // "f" and the device and file number of the file at path (through a link

@@ -1,5 +1,5 @@
 // File operations that differ between platforms: temporary output files,
-// atomic replacement, same-file checks, the standard descriptors and the
+// atomic replacement, file identities, the standard descriptors and the
 // removal of temporary files when the run is interrupted.
 //
 // Paths are UTF-8 byte strings everywhere in the program. On Windows they are
@@ -66,9 +66,6 @@ class TempFile {
   int slot_ = -1;  // entry in the interrupt table, or -1
   int error_ = 0;
 };
-
-// True when both paths name one existing file (also through links).
-bool sameFile(const std::string& a, const std::string& b);
 
 // A key that is equal for two paths exactly when they name one file: the
 // device and file number where the file exists (on Windows the volume and
