@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -17,9 +16,12 @@
 #include "app/files.h"
 #include "app/guard.h"
 #include "app/memory_budget.h"
+#include "app/output_plan.h"
 #include "app/report.h"
 #include "lta/document.h"
+#include "ltb/dumps.h"
 #include "ltb/input.h"
+#include "model/stop.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "text/byte_strings.h"
@@ -53,12 +55,20 @@ std::string unreadableReason(const std::string& path) {
   return systemReason(errno != 0 ? errno : EACCES);
 }
 
+// A file's console text beside its dumps, replaced as they are (a link there
+// is replaced, never written through), with this system's line ends; a file
+// that cannot be written is skipped, as a dump is.
 void writeConsoleFile(const std::string& path, const std::string& text) {
-  std::FILE* f = openFile(path, "w");
-  if (f == nullptr) return;
-  std::size_t n = std::fwrite(text.data(), 1, text.size(), f);
-  (void)n;
-  std::fclose(f);
+  std::string bytes;
+  if (TEXT_FILES_USE_CRLF) {
+    bytes.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+      if (c == '\n') bytes += '\r';
+      bytes += c;
+    }
+  }
+  std::string reason = writeWholeFile(path, TEXT_FILES_USE_CRLF ? bytes : text, AtLink::Replace);
+  (void)reason;
 }
 
 // Result lines and the progress line share the console; one thread at a time.
@@ -174,11 +184,15 @@ namespace {
 
 // One file of the run: what to read, what its line shows, where it writes.
 struct BatchJob {
-  std::string path;     // the input to read
-  std::string shown;    // the input as its line names it
-  OutputPaths outputs;  // where it writes
+  std::string path;      // the input to read
+  std::string shown;     // the input as its line names it
+  bool given = false;    // named on the command line (not found in a folder)
+  std::string relative;  // with -out: its path below the folder
+  OutputPaths outputs;   // where it writes
+  OutputPaths shownOutputs;  // the same as the lines name them
   std::string shownLta;
   std::string failure;  // why it cannot be converted, when it cannot
+  int failureStatus = EXIT_USAGE;
 };
 
 // The OK or FAILED line of a job (without its line end). Its names and the
@@ -213,13 +227,14 @@ BatchJob folderJob(const std::string& folder, const BatchEntry& entry, bool alon
   job.path = joinPath(folder, entry.relative);
   job.shown = alone ? entry.relative : job.path;
   job.failure = entry.failure;
+  job.relative = entry.relative;
   if (outputFolder.empty()) {
     job.outputs = outputsBeside(job.path);
-    job.shownLta = outputPathFor(job.shown);
+    job.shownOutputs = outputsBeside(job.shown);
   } else {
-    job.outputs = outputsBelow(outputFolder, entry.relative);
-    job.shownLta = job.outputs.lta;
+    job.outputs = job.shownOutputs = outputsBelow(outputFolder, entry.relative);
   }
+  job.shownLta = job.shownOutputs.lta;
   return job;
 }
 
@@ -227,17 +242,40 @@ BatchJob folderJob(const std::string& folder, const BatchEntry& entry, bool alon
 BatchJob fileJob(const std::string& path, const std::string& outputFolder) {
   BatchJob job;
   job.path = job.shown = path;
+  job.given = true;
   job.failure = unreadableReason(path);
-  job.outputs = outputFolder.empty() ? outputsBeside(path) : outputsBelow(outputFolder, fileNamePart(path));
+  job.relative = fileNamePart(path);
+  job.outputs = outputFolder.empty() ? outputsBeside(path) : outputsBelow(outputFolder, job.relative);
+  job.shownOutputs = job.outputs;
   job.shownLta = job.outputs.lta;
   return job;
 }
 
-// The same LTA file for two models, however the paths are written.
-std::string outputKey(const std::string& lta) {
-  std::error_code ec;
-  fs::path absolute = fs::absolute(toPath(lta), ec);
-  return fileNameKey(genericPathText((ec ? toPath(lta) : absolute).lexically_normal()));
+// Plans every file of the run before the first is written: a model whose
+// file would replace an input or a file of a model before it in order fails,
+// as does one below -out whose folder there is a link. Returns why the run
+// must not start (the contact sheet or the report would replace a file of
+// the run), else an empty string.
+std::string planOutputs(std::vector<BatchJob>& jobs, const Options& options, const std::string& outputFolder,
+                        const std::string& sheet, const std::string& reportFile, OutputPlan& plan) {
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!jobs[i].path.empty()) plan.addInput(i, jobs[i].path, jobs[i].shown, jobs[i].given);
+  }
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    BatchJob& job = jobs[i];
+    if (!job.failure.empty()) continue;
+    if (!outputFolder.empty() && !linkedFolderOnTheWay(outputFolder, job.relative).empty()) {
+      job.failure = (options.info ? job.shownOutputs.picture : job.shownLta) + ": a folder on the way is a symbolic link";
+      job.failureStatus = EXIT_WRITE_FAILED;
+      continue;
+    }
+    job.failure = plan.claimModelFiles(i, job.shown, modelFiles(job.outputs, job.shownOutputs, options, options.debug));
+    if (!job.failure.empty()) job.failureStatus = EXIT_WRITE_FAILED;
+  }
+  std::string refused;
+  if (options.preview) refused = plan.claimRunFile({sheet, sheet, false}, false);
+  if (refused.empty() && !reportFile.empty()) refused = plan.claimRunFile({reportFile, reportFile, true}, true);
+  return refused;
 }
 
 // -info's blocks in the order of the jobs, whatever order they finish in:
@@ -268,8 +306,9 @@ class InfoBlocks {
 
 }  // namespace
 
-int runBatch(const std::vector<std::string>& inputs, const Options& options, const std::string& outputFolder,
-             Console& console, std::vector<ReportEntry>* report) {
+int runBatch(const std::vector<std::string>& inputs, const Options& given, const std::string& outputFolder,
+             Console& console, std::vector<ReportEntry>* report, const std::string& reportFile, bool* refused) {
+  Options options = given;
   const bool alone = inputs.size() == 1;
   std::vector<BatchJob> jobs;
   std::string folders;  // the folder inputs, for the message when none holds a model
@@ -299,19 +338,17 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
     console.flush();
     return EXIT_USAGE;
   }
-  // Two models whose LTA files would be one file: the first in order writes
-  // it. -info writes nothing but the pictures of -preview, which are named as
-  // the LTA files are, so the same two collide there.
-  std::map<std::string, const BatchJob*> writers;
-  const bool writesFiles = !options.info || options.preview;
-  for (BatchJob& job : jobs) {
-    if (!job.failure.empty() || !writesFiles) continue;
-    auto [at, isNew] = writers.emplace(outputKey(options.info ? job.outputs.picture : job.outputs.lta), &job);
-    if (!isNew) {
-      const std::string& shown = at->second->shownLta;
-      job.failure = at->second->shown + " already writes " + (options.info ? picturePathFor(shown) : shown);
-    }
+  // The output root: the -out folder, else the one folder given, else the
+  // current folder (several inputs).
+  const std::string root = !outputFolder.empty() ? outputFolder : alone ? inputs.front() : std::string(".");
+  OutputPlan plan;
+  if (std::string refusal = planOutputs(jobs, options, outputFolder, contactSheetPath(root), reportFile, plan);
+      !refusal.empty()) {
+    printStop(console, Stop(refusal + "\n", EXIT_WRITE_FAILED, false));
+    if (refused != nullptr) *refused = true;
+    return EXIT_WRITE_FAILED;
   }
+  options.dumpFilter = &plan;
 
   // As many workers as asked for, but no more than the expected peaks of
   // their models fit in the memory the process may use; each job is then
@@ -328,10 +365,10 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   unsigned asked = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   asked = static_cast<unsigned>(std::min<std::size_t>(asked, jobs.size()));
   const unsigned threadsPerWorker = options.preview && !options.info ? 2 : 1;  // the picture is drawn beside the LTA
-  const WorkerPlan plan = planWorkers(asked, smallestPeak == UINT64_MAX ? expectedPeak(0, options.preview) : smallestPeak,
+  const WorkerPlan workerPlan = planWorkers(asked, smallestPeak == UINT64_MAX ? expectedPeak(0, options.preview) : smallestPeak,
                                       threadsPerWorker, memoryRoom(), threadStackBytes(), heapReserveBytes());
-  if (plan.heaps > 0) limitHeaps(plan.heaps);
-  MemoryBudget budget(plan);
+  if (workerPlan.heaps > 0) limitHeaps(workerPlan.heaps);
+  MemoryBudget budget(workerPlan);
 
   BatchConsole shared(console, jobs.size());
   std::atomic<std::size_t> next{0};
@@ -360,7 +397,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
     FileResult r;
     Console own(Console::Mode::Capture);
     if (!job.failure.empty()) {
-      r.status = EXIT_USAGE;
+      r.status = job.failureStatus;
       r.message = job.failure;
       if (options.info) {
         own.alert("File:         " + escapedForLine(job.shown) + "\n" + escapedForLine(job.failure) + "\n\n");
@@ -415,8 +452,8 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
   // them, leaves the work to the workers that started; the calling thread
   // is always one of them.
   std::vector<std::thread> threads;
-  threads.reserve(plan.workers);
-  for (unsigned t = 1; t < plan.workers; ++t) {
+  threads.reserve(workerPlan.workers);
+  for (unsigned t = 1; t < workerPlan.workers; ++t) {
     try {
       threads.emplace_back(worker);
     } catch (...) {
@@ -444,10 +481,8 @@ int runBatch(const std::vector<std::string>& inputs, const Options& options, con
     if (failures[i]) failedNames.push_back(jobs[i].shown);
   }
   int status = bad == 0 ? EXIT_OK : EXIT_BATCH_FAILED;
+  if (options.preview || !reportFile.empty()) enterLastStep();
   if (options.preview) {
-    // The output root: the -out folder, else the one folder given, else the
-    // current folder (several inputs).
-    std::string root = !outputFolder.empty() ? outputFolder : alone ? inputs.front() : std::string(".");
     std::vector<SheetCard> cards;
     cards.reserve(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) cards.push_back({jobs[i].shown, results[i]});

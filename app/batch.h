@@ -34,11 +34,14 @@ FolderScan scanFolder(const std::string& folder);
 // Converts every model of inputs (files, and the models below folders, in
 // the order given) as a single run would, options.jobs at a time, with one
 // result line per file; with outputFolder (-out) the LTA files and dumps go
-// below it. Every model after the first whose LTA file would be the same
-// file (compared as this system compares file names) fails. With report,
-// one entry per file is appended in that order. Returns 0 when
-// all converted, 5 when any failed and 1 when there was nothing to convert.
+// below it. Every file the run writes is planned first (see OutputPlan): a
+// model whose file would replace an input or a file of a model before it
+// fails; a contact sheet or a reportFile that would replace a file of the run
+// ends the run before it starts, with status 4 and refused set. With report,
+// one entry per file is appended in that order. Returns 0 when all converted,
+// 5 when any failed and 1 when there was nothing to convert.
 int runBatch(const std::vector<std::string>& inputs, const Options& options, const std::string& outputFolder,
-             Console& console, std::vector<ReportEntry>* report = nullptr);
+             Console& console, std::vector<ReportEntry>* report = nullptr, const std::string& reportFile = {},
+             bool* refused = nullptr);
 
 }  // namespace korvex

@@ -123,7 +123,7 @@ std::string contactSheetHtml(std::vector<SheetCard> cards, const std::string& fo
 std::string contactSheetPath(const std::string& folder) { return joinPath(folder, "index.html"); }
 
 std::string writeContactSheet(const std::string& folder, std::vector<SheetCard> cards) {
-  return writeWholeFile(contactSheetPath(folder), contactSheetHtml(std::move(cards), folder));
+  return writeWholeFile(contactSheetPath(folder), contactSheetHtml(std::move(cards), folder), AtLink::Replace);
 }
 
 }  // namespace korvex

@@ -29,7 +29,7 @@ std::string relativeLink(const std::string& target, const std::string& folder);
 std::string contactSheetHtml(std::vector<SheetCard> cards, const std::string& folder);
 
 // Writes the page to folder/index.html atomically, creating the folder when
-// missing. Returns the system's reason when that fails, else an empty string.
+// missing; a link at that path is replaced, not written through. Returns the system's reason when that fails, else an empty string.
 std::string writeContactSheet(const std::string& folder, std::vector<SheetCard> cards);
 
 // The page's path for folder.

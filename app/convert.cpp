@@ -11,6 +11,7 @@
 #include "app/files.h"
 #include "app/guard.h"
 #include "app/info.h"
+#include "app/output_plan.h"
 #include "app/report.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"
@@ -18,6 +19,7 @@
 #include "ltb/input.h"
 #include "model/model.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "text/byte_strings.h"
 
@@ -48,7 +50,7 @@ constexpr std::string_view MORE_OPTIONS =
     "  -jobs N     convert up to N files of a folder at a time (fewer when their memory would\n"
     "              not fit), or read and write one model with up to N threads (default: one\n"
     "              per core)\n"
-    "  -o PATH     write the LTA file of the one model to PATH\n"
+    "  -o PATH     write the LTA file of the one model to PATH (not a folder)\n"
     "  -out DIR    write every LTA file and dump below the folder DIR\n"
     "  -preview    also write a PNG picture of each model (front, side, top) beside its LTA\n"
     "              file, and for a folder or several models index.html, a contact sheet;\n"
@@ -62,6 +64,8 @@ constexpr std::string_view MORE_OPTIONS =
     "Names and paths in korvex's own lines (OK, FAILED, the Failed: list, -info, \"Could not ...\")\n"
     "show control bytes, DEL and bytes that are not UTF-8 escaped (\\n, \\x1b); on a terminal the\n"
     "rest of the console text too. A backslash is shown as it is.\n"
+    "A link at -o or -report is written through; at any other output path it is replaced by\n"
+    "the file. No output may replace an input or another output of the run.\n"
     "Exit status:\n"
     "  0  converted (folder mode: every file)\n"
     "  1  no input; an input that cannot be opened (\"Could not open PATH: REASON\"); a bad option\n"
@@ -70,7 +74,9 @@ constexpr std::string_view MORE_OPTIONS =
     "  3  \"Program has reached the end of file unexpectantly!\": the layout does not fit, or the\n"
     "     file is cut short; under -auto also \"No layout fits this model\"\n"
     "  4  an LTA file, picture, contact sheet or report that cannot be written (\"Could not write\n"
-    "     the ...: PATH: REASON\") or that would overwrite the input\n"
+    "     the ...: PATH: REASON\") or that would replace an input or another output of the run\n"
+    "     (\"Output would overwrite the input file: PATH\", \"PATH would replace the input OTHER\",\n"
+    "     \"PATH would replace OTHER, a file of this run\")\n"
     "  5  folder mode or several inputs: at least one file failed\n"
     "  6  \"not enough memory to convert it\" (no hint follows); folder mode tries such a file\n"
     "     again alone after the others, and runs only as many at once as the memory holds\n"
@@ -236,22 +242,47 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
   int status;
   if (line.inputs.size() > 1 || isFolder(path)) {
     console.alert(optionText.captured());
+    bool refused = false;
     status = runBatch(line.inputs, line.options, line.outputFolder, console,
-                      line.reportFile.empty() ? nullptr : &report);
+                      line.reportFile.empty() ? nullptr : &report, line.reportFile, &refused);
+    if (refused) return status;
   } else {
     OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
                           : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
                                                        : outputsBeside(path);
+    // Every file of the run is known before the first is written.
+    OutputPlan plan;
+    plan.addInput(0, path, path, true);
+    const std::string clash = plan.claimModelFiles(0, path, modelFiles(outputs, outputs, line.options, false));
+    if (!line.reportFile.empty()) {
+      std::string refused = plan.claimRunFile({line.reportFile, line.reportFile, true}, true);
+      if (!refused.empty()) {
+        console.alert(optionText.captured());
+        printStop(console, Stop(refused + "\n", EXIT_WRITE_FAILED, false));
+        return EXIT_WRITE_FAILED;
+      }
+    }
     // One model: its document is formatted on the cores (folder mode keeps
     // one thread per file, the files being the parallel work there).
     Options options = line.options;
     options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    useOneHeapWithLargePages();
-    FileResult r = convertOne(path, options, console, optionText.captured(), outputs);
+    options.dumpFilter = &plan;
+    FileResult r;
+    if (clash.empty()) {
+      useOneHeapWithLargePages();
+      r = convertOne(path, options, console, optionText.captured(), outputs);
+    } else {
+      // Refused before it is read.
+      console.alert(optionText.captured());
+      printStop(console, Stop(clash + "\n", EXIT_WRITE_FAILED, false));
+      r.status = EXIT_WRITE_FAILED;
+      r.message = clash;
+    }
     status = r.status;
     report.push_back({path, std::move(r)});
   }
   if (line.reportFile.empty()) return status;
+  enterLastStep();
   std::string reason = writeReport(line.reportFile, report);
   if (reason.empty()) return status;
   console.alert("Could not write the report: " + escapedForLine(line.reportFile) + ": " + reason + "\n");
@@ -364,10 +395,10 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     console.text("Saving to LTA... \n");
     std::future<std::string> picture;
     if (options.preview) {
-      refuseToOverwriteInput(path, outputs.picture);
+      refuseToOverwriteInput(path, outputs.picture, AtLink::Replace);
       picture = startPicture(model);
     }
-    writeLtaFile(path, outputs.lta, model, options, console);
+    writeLtaFile(path, outputs, model, options, console);
     result.outputPath = outputs.lta;  // written, even if the picture then cannot be
     if (options.preview) {
       writePictureFile(path, outputs.picture, picture.get());

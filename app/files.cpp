@@ -132,7 +132,7 @@ OutputPaths outputsBeside(const std::string& inputPath) {
 }
 
 OutputPaths outputsAt(const std::string& inputPath, const std::string& ltaPath) {
-  return {ltaPath, folderPart(ltaPath) + fileNamePart(inputPath), picturePathFor(ltaPath)};
+  return {ltaPath, folderPart(ltaPath) + fileNamePart(inputPath), picturePathFor(ltaPath), true};
 }
 
 OutputPaths outputsBelow(const std::string& folder, const std::string& relative) {
@@ -153,22 +153,41 @@ bool createParentFolders(const std::string& path) {
   return createParentFolders(path, ec);
 }
 
-void refuseToOverwriteInput(const std::string& inputPath, const std::string& output) {
-  if (sameFile(inputPath, output)) {
+std::string linkedFolderOnTheWay(const std::string& root, const std::string& relative) {
+  namespace fs = std::filesystem;
+  std::string folder = folderPart(relative);
+  std::string walked = root;
+  for (std::size_t start = 0; start < folder.size();) {
+    std::size_t end = start;
+    while (end < folder.size() && !isSeparator(folder[end])) ++end;
+    walked = joinPath(walked, folder.substr(start, end - start));
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(toPath(walked), ec))) return walked;
+    start = end + 1;
+  }
+  return std::string();
+}
+
+void refuseToOverwriteInput(const std::string& inputPath, const std::string& output, AtLink link) {
+  const std::string written = fileIdentity(output, link == AtLink::Follow);
+  if (written == fileIdentity(inputPath, true) || written == fileIdentity(inputPath, false)) {
     throw Stop("Output would overwrite the input file: " + output + "\n", EXIT_WRITE_FAILED, false);
   }
 }
 
 namespace {
 
-// The file that writing path replaces: a symbolic link is followed, so that
-// the file it names is written and the link stays. Sets reason when path
-// names something that is never replaced (a device, a pipe, a socket).
-std::string replacedFile(const std::string& path, std::string& reason) {
+// The file that writing path replaces: with AtLink::Follow a symbolic link is
+// followed, so that the file it names is written and the link stays; else the
+// link itself is. Sets reason when that names something that is never
+// replaced (a device, a pipe, a socket).
+std::string replacedFile(const std::string& path, AtLink link, std::string& reason) {
   namespace fs = std::filesystem;
   std::error_code ec;
   std::string target = path;
-  if (fs::is_symlink(fs::symlink_status(toPath(path), ec))) {
+  fs::file_status own = fs::symlink_status(toPath(path), ec);
+  if (fs::is_symlink(own)) {
+    if (link == AtLink::Replace) return target;
     fs::path resolved = fs::weakly_canonical(toPath(path), ec);
     if (!ec) target = genericPathText(resolved);
   }
@@ -185,9 +204,9 @@ std::string replacedFile(const std::string& path, std::string& reason) {
 // the reason when that fails, else an empty string. A stop thrown by write
 // leaves no temporary file behind.
 template <class Write>
-std::string replaceFile(const std::string& output, Write write) {
+std::string replaceFile(const std::string& output, AtLink link, Write write) {
   std::string reason;
-  const std::string path = replacedFile(output, reason);
+  const std::string path = replacedFile(output, link, reason);
   if (!reason.empty()) return reason;
   std::error_code folderError;
   if (!createParentFolders(path, folderError)) return systemReason(folderError);
@@ -200,8 +219,8 @@ std::string replaceFile(const std::string& output, Write write) {
 
 }  // namespace
 
-std::string writeWholeFile(const std::string& output, std::string_view bytes) {
-  return replaceFile(output, [&](std::FILE* file) {
+std::string writeWholeFile(const std::string& output, std::string_view bytes, AtLink link) {
+  return replaceFile(output, link, [&](std::FILE* file) {
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) return 0;
     return errno != 0 ? errno : EIO;
@@ -211,17 +230,19 @@ std::string writeWholeFile(const std::string& output, std::string_view bytes) {
 std::string pictureBytes(const Model& model) { return encodePng(renderPreview(model)); }
 
 void writePictureFile(const std::string& inputPath, const std::string& output, const std::string& png) {
-  refuseToOverwriteInput(inputPath, output);
-  std::string reason = writeWholeFile(output, png);
+  refuseToOverwriteInput(inputPath, output, AtLink::Replace);
+  std::string reason = writeWholeFile(output, png, AtLink::Replace);
   if (!reason.empty()) {
     throw Stop("Could not write the picture: " + output + ": " + reason + "\n", EXIT_WRITE_FAILED, false);
   }
 }
 
-void writeLtaFile(const std::string& inputPath, const std::string& output, const Model& model,
+void writeLtaFile(const std::string& inputPath, const OutputPaths& outputs, const Model& model,
                   const Options& options, Console& console) {
-  refuseToOverwriteInput(inputPath, output);
-  std::string reason = replaceFile(output, [&](std::FILE* file) {
+  const std::string& output = outputs.lta;
+  const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
+  refuseToOverwriteInput(inputPath, output, link);
+  std::string reason = replaceFile(output, link, [&](std::FILE* file) {
     FileSink sink(file, TEXT_FILES_USE_CRLF);
     writeLtaDocument(sink, model, options, console);
     sink.flush();

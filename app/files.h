@@ -71,12 +71,14 @@ struct OutputPaths {
   std::string lta;
   std::string dumpBase;
   std::string picture;
+  bool followLtaLink = false;  // the user named the LTA file (-o): a link there is written through
 };
 
 // Beside the input, as without -o and -out.
 OutputPaths outputsBeside(const std::string& inputPath);
-// -o PATH: the LTA file at ltaPath, the dumps beside it after the input's
-// file name, the picture at ltaPath with "png" for its last three bytes.
+// -o PATH: the LTA file at ltaPath (a link there followed), the dumps beside
+// it after the input's file name, the picture at ltaPath with "png" for its
+// last three bytes.
 OutputPaths outputsAt(const std::string& inputPath, const std::string& ltaPath);
 // -out DIR: the input's relative path (a folder's model) or its file name
 // (a single input), below folder.
@@ -92,26 +94,38 @@ std::string joinPath(const std::string& folder, const std::string& relative);
 bool createParentFolders(const std::string& path, std::error_code& ec);
 bool createParentFolders(const std::string& path);
 
-// Writes bytes to path atomically (a temporary file beside the file it
-// replaces, renamed into place), creating the folders above it. A symbolic
-// link is followed; a device, a pipe or a socket is never replaced. Returns
-// the reason when that fails, else an empty string.
-std::string writeWholeFile(const std::string& path, std::string_view bytes);
+// How a write treats a symbolic link at its path: a path the user named is
+// written through it (the file it leads to is replaced, the link stays);
+// every path korvex derives replaces the link itself, so that its target is
+// never written.
+enum class AtLink { Follow, Replace };
 
-// Fails with the stop of writeLtaFile when output names the input file.
-void refuseToOverwriteInput(const std::string& inputPath, const std::string& output);
+// Writes bytes to path atomically (a temporary file beside the file it
+// replaces, renamed into place), creating the folders above it. A device, a
+// pipe or a socket is never replaced. Returns the reason when that fails,
+// else an empty string.
+std::string writeWholeFile(const std::string& path, std::string_view bytes, AtLink link);
+
+// The folder below root on the way to root joined with relative that is a
+// symbolic link (a file written there would land elsewhere), or an empty
+// string when there is none.
+std::string linkedFolderOnTheWay(const std::string& root, const std::string& relative);
+
+// Fails with the stop of writeLtaFile when writing output (with the link
+// rule) would replace the input file.
+void refuseToOverwriteInput(const std::string& inputPath, const std::string& output, AtLink link = AtLink::Follow);
 
 // The picture of the model as a PNG file.
 std::string pictureBytes(const Model& model);
 
 // Writes png (see pictureBytes) to output, atomically, never onto the input
-// file. Failures are Stops with exit status 4.
+// file, replacing a link there. Failures are Stops with exit status 4.
 void writePictureFile(const std::string& inputPath, const std::string& output, const std::string& png);
 
-// Writes the document to output, atomically, never onto the input file.
+// Writes the document to outputs.lta, atomically, never onto the input file.
 // Failures are Stops with exit status 4 whose message ends in the system's
 // reason.
-void writeLtaFile(const std::string& inputPath, const std::string& output, const Model& model,
+void writeLtaFile(const std::string& inputPath, const OutputPaths& outputs, const Model& model,
                   const Options& options, Console& console);
 
 }  // namespace korvex

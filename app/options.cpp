@@ -76,6 +76,12 @@ bool namesFolder(const std::string& path) {
   return std::filesystem::is_directory(toPath(path), ec);
 }
 
+// A path that can only be a folder: it ends in a separator, or in "." or "..".
+bool namesNoFile(const std::string& path) {
+  const std::string name = fileNamePart(path);
+  return name.empty() || name == "." || name == "..";
+}
+
 // Applies args[from..] to line. With inputs, a word that does not begin with
 // "-" and names something is one more input.
 void applyArguments(const std::vector<std::string>& args, std::size_t from, bool inputs, CommandLine& line,
@@ -143,7 +149,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args, Console& cons
   if (!line.outputFile.empty()) {
     if (line.inputs.size() > 1 || namesFolder(line.inputs[0])) {
       line.error = "-o writes the LTA file of one model; for a folder or several models use -out DIR";
-    } else if (namesFolder(line.outputFile)) {
+    } else if (namesFolder(line.outputFile) || namesNoFile(line.outputFile)) {
       line.error = "-o " + line.outputFile + " is a folder; give the path of the LTA file, or use -out DIR";
     } else if (line.options.preview && !line.options.info &&
                fileNameKey(picturePathFor(line.outputFile)) == fileNameKey(line.outputFile)) {

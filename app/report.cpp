@@ -66,13 +66,7 @@ std::string reportText(const std::vector<ReportEntry>& entries) {
 }
 
 std::string writeReport(const std::string& path, const std::vector<ReportEntry>& entries) {
-  // The report never takes the place of a file of the run.
-  for (const ReportEntry& e : entries) {
-    for (const std::string* file : {&e.input, &e.result.outputPath, &e.result.picturePath}) {
-      if (!file->empty() && sameFile(*file, path)) return "it is " + *file + ", a file of this run";
-    }
-  }
-  return writeWholeFile(path, reportText(entries));
+  return writeWholeFile(path, reportText(entries), AtLink::Follow);
 }
 
 }  // namespace korvex

@@ -24,9 +24,9 @@ std::string validUtf8(std::string_view bytes);
 std::string reportText(const std::vector<ReportEntry>& entries);
 
 // Writes the report to path atomically (a temporary file beside it, renamed
-// into place), creating the folders above it. Returns the system's reason
-// when that fails, or why path must not be written (it is an input, an LTA
-// file or a picture of the run), else an empty string.
+// into place; a link there is written through), creating the folders above
+// it. Returns the system's reason when that fails, else an empty string. That
+// path is no file of the run is checked before the run (see OutputPlan).
 std::string writeReport(const std::string& path, const std::vector<ReportEntry>& entries);
 
 }  // namespace korvex

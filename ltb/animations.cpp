@@ -140,11 +140,9 @@ bool deferTracks(ByteReader& in, DecodeQueue& decoding, Model& model, std::size_
   return true;
 }
 
-// The file-offset lines of -debug; the file is opened for each write.
-void dumpPosition(const Options& options, const Model& model, const ByteReader& in, bool leadingNewline) {
-  if (!options.debug) return;
-  DumpFile dump;
-  dump.open(dumpPath(model.inputPath, "_Animations.txt"), true);
+// The file-offset lines of -debug.
+void dumpPosition(DumpFile& dump, const ByteReader& in, bool leadingNewline) {
+  if (!dump.isOpen()) return;
   if (leadingNewline) dump.newline();
   dump.text("POS: ").u64(in.position()).newline();
 }
@@ -167,10 +165,9 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
                           DecodeQueue* decoding) {
   console.text("=============================\nReading in Animations: ...\n");
   console.flush();
-  if (options.debug) {
-    DumpFile dump;
-    dump.open(dumpPath(model.inputPath, "_Animations.txt"));
-  }
+  // Open for the whole section: a stop keeps the lines written before it.
+  DumpFile dump;
+  if (options.debug) dump.open(dumpPath(model.inputPath, "_Animations.txt"));
   const std::uint32_t slots = trackSlotCount(model.boneCount, options.profile);
   const bool skip22 = slotOfBone0(options.profile) == 0;
   std::uint64_t nodeKeys = 0;
@@ -198,9 +195,9 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
       f.time = in.u32();
       in.bytes(f.value, in.u16());
     }
-    dumpPosition(options, model, in, true);
+    dumpPosition(dump, in, true);
     if (skip22) in.seekFromCurrent(22);
-    dumpPosition(options, model, in, false);
+    dumpPosition(dump, in, false);
 
     a.tracks.clear();
     if (slots == 0) continue;

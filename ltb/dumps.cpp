@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "model/options.h"
 #include "platform/files.h"
 #include "text/number_format.h"
 
@@ -32,10 +33,20 @@ char* formatShowpoint6(double v, char* out) {
   return end;
 }
 
-void DumpFile::open(const std::string& path, bool append) {
+DumpFile::DumpFile() = default;
+
+DumpFile::~DumpFile() { close(); }
+
+void DumpFile::open(const std::string& path, const DumpFilter* filter) {
   close();
-  file_ = openFile(path, append ? "ab" : "wb");
-  if (file_ != nullptr && buffer_ == nullptr) buffer_.reset(new char[CAPACITY]);
+  if (filter != nullptr && !filter->allows(path)) return;
+  temp_ = std::make_unique<TempFile>(path);
+  if (!temp_->isOpen()) {
+    temp_.reset();
+    return;
+  }
+  file_ = temp_->file();
+  if (buffer_ == nullptr) buffer_.reset(new char[CAPACITY]);
 }
 
 void DumpFile::flush() {
@@ -49,8 +60,10 @@ void DumpFile::flush() {
 void DumpFile::close() {
   if (file_ != nullptr) {
     flush();
-    std::fclose(file_);
     file_ = nullptr;
+    bool committed = temp_->commit();
+    (void)committed;  // nor is a dump that cannot be renamed into place
+    temp_.reset();
   }
 }
 

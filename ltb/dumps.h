@@ -2,9 +2,10 @@
 //
 // A dump that cannot be created is skipped silently. The text is kept in a
 // buffer with each "\n" already turned into the platform's line end and
-// written in large pieces to a file opened in binary mode. Closing (which
-// writes what is left) happens in the destructor, so a stop keeps every line
-// written before it.
+// written in large pieces to a temporary file beside the dump, which closing
+// renames onto it (replacing a link there, never writing through it). Closing
+// happens in the destructor, so a stop keeps every line written before it; an
+// interrupt removes the temporary file of a dump still open.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@
 
 namespace korvex {
 
+class DumpFilter;
+class TempFile;
+
 // "%g" and "%#g" of v as printf gives them in the C locale (six significant
 // digits; "%#g" keeps the trailing zeros and the point), written to out,
 // which has room for DUMP_FLOAT_BUFFER bytes. Returns the end.
@@ -26,13 +30,14 @@ char* formatShowpoint6(double v, char* out);
 
 class DumpFile {
  public:
-  DumpFile() = default;
-  ~DumpFile() { close(); }
+  DumpFile();
+  ~DumpFile();
   DumpFile(const DumpFile&) = delete;
   DumpFile& operator=(const DumpFile&) = delete;
 
-  // Replaces (or, with append, extends) the file at path.
-  void open(const std::string& path, bool append = false);
+  // Starts the file that replaces the one at path when closed; with filter,
+  // only when it allows path (a name that comes from the file).
+  void open(const std::string& path, const DumpFilter* filter = nullptr);
   void close();
   bool isOpen() const { return file_ != nullptr; }
 
@@ -49,7 +54,8 @@ class DumpFile {
 
   void flush();
 
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<TempFile> temp_;
+  std::FILE* file_ = nullptr;       // temp_'s, while open
   std::unique_ptr<char[]> buffer_;  // CAPACITY bytes while open
   std::size_t used_ = 0;
 };

@@ -79,7 +79,9 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, Conso
       if (options.debug) {
         std::string suffix(1, '_');
         suffix.append(safeFileNamePart(name)).append("_LOD").append(std::to_string(lodNumber)).append(".txt");
-        dump.open(dumpPath(model.inputPath, suffix));
+        // Named after the mesh, so the run could not plan it: its filter refuses
+        // a name that would replace an input or another file of the run.
+        dump.open(dumpPath(model.inputPath, suffix), options.dumpFilter);
         dump.text(name).newline();
         dump.text("VertexCount: ").u32(h.vertexCount).newline();
         dump.text("IndexCount: ").u32(indexCount).newline();

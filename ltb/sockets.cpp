@@ -18,11 +18,9 @@ void dumpFloats(DumpFile& dump, const float* v, std::size_t n) {
   dump.newline();
 }
 
-// One block per socket, appended and closed at once, so the dump is complete
-// up to the last socket read whatever happens later.
-void dumpSocket(const std::string& path, const Socket& s) {
-  DumpFile dump;
-  dump.open(path, true);
+// One block per socket, once the socket is read whole: a stop leaves the dump
+// complete up to the last socket read.
+void dumpSocket(DumpFile& dump, const Socket& s) {
   dump.text(upToZero(s.name)).newline();
   dump.text("Dim   \t");
   dumpFloats(dump, s.position, 3);
@@ -39,12 +37,9 @@ void readSocketSection(ByteReader& in, Model& model, const Options& options, Con
   console.text("=============================\nReading in Sockets: ...\n");
   console.flush();
   model.socketCount = in.u32();
-  const std::string path = dumpPath(model.inputPath, "_Sockets.txt");
-  if (options.debug) {
-    DumpFile dump;
-    dump.open(path);
-    dump.text("Socket Count: ").u32(model.socketCount).text("\n\n");
-  }
+  DumpFile dump;
+  if (options.debug) dump.open(dumpPath(model.inputPath, "_Sockets.txt"));
+  dump.text("Socket Count: ").u32(model.socketCount).text("\n\n");
 
   // The sockets grow as their bytes are read: the count is only a claim.
   model.sockets.clear();
@@ -59,7 +54,7 @@ void readSocketSection(ByteReader& in, Model& model, const Options& options, Con
     in.f32x3(s.position);
     for (float& r : s.rotation) r = in.f32();
     in.f32x3(s.scale);
-    if (options.debug) dumpSocket(path, s);
+    if (dump.isOpen()) dumpSocket(dump, s);
   }
 }
 

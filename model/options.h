@@ -4,8 +4,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace korvex {
+
+// Says whether a dump named after the file's content (a LOD's dump, named
+// after its mesh) may be created: it replaces no input of the run and no file
+// the run means to write.
+class DumpFilter {
+ public:
+  virtual bool allows(const std::string& path) const = 0;
+
+ protected:
+  ~DumpFilter() = default;
+};
 
 // Profile bits of Options::profile.
 constexpr std::uint16_t GAME_ROE = 1;
@@ -28,6 +40,7 @@ struct Options {
   bool preview = false;     // -preview: also write a PNG picture of the model (with -info, only that)
   unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
   unsigned writerThreads = 1;  // threads that format one LTA document (a single model: -jobs N)
+  const DumpFilter* dumpFilter = nullptr;  // the run's, for the dumps of -debug; none: every one may be made
 };
 
 // The name of the game of profile with its trailing blank ("Tron 2.0 "), as

@@ -141,8 +141,9 @@ using PathChar = wchar_t;
 using PathChar = char;
 #endif
 
-// One entry per worker (-jobs is at most 1024) and some to spare.
-constexpr std::size_t TEMP_SLOTS = 1100;
+// Two entries per worker (-jobs is at most 1024: a LOD's dump and its weight
+// dump are open together) and some to spare.
+constexpr std::size_t TEMP_SLOTS = 2100;
 // Longer paths cannot be opened on POSIX; on Windows such a file is only not
 // removed on an interrupt.
 constexpr std::size_t TEMP_PATH_CAPACITY = 4096;
@@ -212,8 +213,22 @@ std::atomic<std::uint32_t> tempCounter{0};
 // runs inside a window that the handler waits for, and none begins once the
 // handler has started; the handler never runs inside a window of its own
 // thread, as the window blocks the signals there.
-std::atomic<bool> interrupted{false};
+// RUN_GOING until an interrupt (RUN_INTERRUPTED) or the run's last step
+// (RUN_LAST_STEP), whichever comes first: the two exclude each other.
+enum RunState : int { RUN_GOING, RUN_INTERRUPTED, RUN_LAST_STEP };
+std::atomic<int> runState{RUN_GOING};
 std::atomic<int> creatingNow{0};
+
+// Sleeps until the process ends.
+[[noreturn]] void waitForTheEnd() {
+  for (;;) {
+#ifdef _WIN32
+    Sleep(INFINITE);
+#else
+    pause();
+#endif
+  }
+}
 
 class CreationWindow {
  public:
@@ -225,16 +240,10 @@ class CreationWindow {
     pthread_sigmask(SIG_BLOCK, &block, &saved_);
 #endif
     creatingNow.fetch_add(1);
-    if (interrupted.load()) {
+    if (runState.load() == RUN_INTERRUPTED) {
       // The process is ending: wait for it rather than start a file.
       creatingNow.fetch_sub(1);
-      for (;;) {
-#ifdef _WIN32
-        Sleep(INFINITE);
-#else
-        pause();
-#endif
-      }
+      waitForTheEnd();
     }
   }
   ~CreationWindow() {
@@ -252,10 +261,12 @@ class CreationWindow {
 #endif
 };
 
-// Async-signal-safe. Ends the creations under way (a file a moment), then
-// removes every registered file.
-void removeTempFilesForInterrupt() {
-  interrupted.store(true);
+// Async-signal-safe. False once the run's last step has begun (the
+// interrupt is then left alone); else ends the creations under way (a file a
+// moment), removes every registered file and returns true.
+bool removeTempFilesForInterrupt() {
+  int expected = RUN_GOING;
+  if (!runState.compare_exchange_strong(expected, RUN_INTERRUPTED) && expected == RUN_LAST_STEP) return false;
   for (int waited = 0; waited < 1000 && creatingNow.load() != 0; ++waited) {
 #ifdef _WIN32
     Sleep(1);
@@ -265,16 +276,22 @@ void removeTempFilesForInterrupt() {
 #endif
   }
   removeRegisteredTempFiles();
+  return true;
 }
 
 }  // namespace
 
+void enterLastStep() {
+  int expected = RUN_GOING;
+  if (!runState.compare_exchange_strong(expected, RUN_LAST_STEP) && expected == RUN_INTERRUPTED) waitForTheEnd();
+}
+
 TempFile::TempFile(const std::string& target) : target_(target) {
   const std::string folder = folderOf(target);
 #ifdef _WIN32
-  const std::string pid = hex(GetCurrentProcessId());
+  static const std::string pid = hex(GetCurrentProcessId());
 #else
-  const std::string pid = hex(static_cast<std::uint64_t>(getpid()));
+  static const std::string pid = hex(static_cast<std::uint64_t>(getpid()));
 #endif
   CreationWindow window;
   // The name is this process's own; an existing one is a leftover of an earlier
@@ -379,10 +396,56 @@ bool seekFile(std::FILE* file, std::uint64_t offset) {
 #endif
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
+namespace {
+
+// "f" and the device and file number of the file at path (through a link
+// when followLink), or an empty string when there is none.
+std::string existingIdentity(const std::string& path, bool followLink) {
+#ifdef _WIN32
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  BY_HANDLE_FILE_INFORMATION info;
+  bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!known) return std::string();
+  std::string key = "f";
+  return key.append(std::to_string(info.dwVolumeSerialNumber))
+      .append(":")
+      .append(std::to_string((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow));
+#else
+  struct stat st;
+  if ((followLink ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return std::string();
+  std::string key = "f";
+  return key.append(std::to_string(static_cast<std::uint64_t>(st.st_dev)))
+      .append(":")
+      .append(std::to_string(static_cast<std::uint64_t>(st.st_ino)));
+#endif
+}
+
+}  // namespace
+
+std::string fileIdentity(const std::string& path, bool followLink) {
+  namespace fs = std::filesystem;
+  std::string key = existingIdentity(path, followLink);
+  if (!key.empty()) return key;
+  // A file yet to be made: its name in the folder it would be made in, when
+  // that folder exists (one look-up, where resolving the whole path takes one
+  // per part of it).
+  const fs::path p = toPath(path);
+  const fs::path name = p.filename();
+  if (!name.empty() && name != "." && name != "..") {
+    const fs::path folder = p.parent_path();
+    key = existingIdentity(folder.empty() ? std::string(".") : genericPathText(folder), true);
+    if (!key.empty()) return key.append("/").append(fileNameKey(genericPathText(name)));
+  }
   std::error_code ec;
-  bool same = std::filesystem::equivalent(toPath(a), toPath(b), ec);
-  return !ec && same;
+  fs::path absolute = fs::absolute(p, ec);
+  if (ec) absolute = p;
+  fs::path resolved = fs::weakly_canonical(absolute, ec);
+  std::string byPath = "p";
+  return byPath.append(fileNameKey(genericPathText(ec ? absolute.lexically_normal() : resolved)));
 }
 
 void ignoreBrokenPipe() {
@@ -444,15 +507,14 @@ BOOL WINAPI onConsoleControl(DWORD event) {
     case CTRL_CLOSE_EVENT: status = 128 + 1; break;   // as SIGHUP
     default: return FALSE;
   }
-  removeTempFilesForInterrupt();
+  if (!removeTempFilesForInterrupt()) return TRUE;
   // Not ExitProcess: another thread may hold a lock that exit handlers need.
   TerminateProcess(GetCurrentProcess(), status);
   return TRUE;
 }
 #else
 void onInterruptSignal(int number) {
-  removeTempFilesForInterrupt();
-  _exit(128 + number);
+  if (removeTempFilesForInterrupt()) _exit(128 + number);
 }
 #endif
 
@@ -465,6 +527,8 @@ void removeTempFilesOnInterrupt() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = onInterruptSignal;
+  // A signal left alone in the last step must not cut short the write it came in.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
   for (int s : signals) sigaddset(&action.sa_mask, s);

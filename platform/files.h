@@ -1,5 +1,5 @@
 // File operations that differ between platforms: temporary output files,
-// atomic replacement, same-file checks, the standard descriptors and the
+// atomic replacement, file identities, the standard descriptors and the
 // removal of temporary files when the run is interrupted.
 //
 // Paths are UTF-8 byte strings everywhere in the program. On Windows they are
@@ -67,8 +67,14 @@ class TempFile {
   int error_ = 0;
 };
 
-// True when both paths name one existing file (also through links).
-bool sameFile(const std::string& a, const std::string& b);
+// A key that is equal for two paths exactly when they name one file: the
+// device and file number where the file exists (on Windows the volume and
+// file index); for a file yet to be made, those of its folder and its name,
+// else (no folder either) the absolute path with its existing folders
+// resolved and "." and ".." taken out. Names compare as fileNameKey does.
+// With followLink a symbolic link stands for the file it leads to, else for
+// the link itself.
+std::string fileIdentity(const std::string& path, bool followLink);
 
 // Keeps a closed pipe on standard output from ending the process.
 void ignoreBrokenPipe();
@@ -87,6 +93,13 @@ void removeTempFilesOnInterrupt();
 
 // Number of temporary files the interrupt handlers would remove now (tests).
 std::size_t registeredTempFiles();
+
+// The run's last step begins (the contact sheet and the report are committed,
+// the last lines printed): from now on the interrupt handlers leave the
+// process alone, so that a run is either interrupted before it wrote them or
+// ends as it would have. When an interrupt already came, this never returns
+// (its handler is ending the process).
+void enterLastStep();
 
 // A key that is equal for two paths exactly when this system's file names
 // take them for the same name: the path itself on POSIX, its upper case on

@@ -159,6 +159,10 @@ TEST(OutputPlace, BadValuesStopBeforeReading) {
       {{"m.ltb", "-out"}, "-out needs a folder after it"},
       {{"m.ltb", "-o", ""}, "-o needs the path of the LTA file after it"},
       {{"m.ltb", "-o", "folder"}, "-o folder is a folder; give the path of the LTA file, or use -out DIR"},
+      // Only a folder can be meant, whether or not it exists: nothing is created.
+      {{"m.ltb", "-o", "folder/"}, "-o folder/ is a folder; give the path of the LTA file, or use -out DIR"},
+      {{"m.ltb", "-o", "newdir/"}, "-o newdir/ is a folder; give the path of the LTA file, or use -out DIR"},
+      {{"m.ltb", "-o", "newdir/sub/."}, "-o newdir/sub/. is a folder; give the path of the LTA file, or use -out DIR"},
       {{"folder", "-o", "x.lta"}, "-o writes the LTA file of one model; for a folder or several models use -out DIR"},
       {{"m.ltb", "n.ltb", "-o", "x.lta"},
        "-o writes the LTA file of one model; for a folder or several models use -out DIR"},
@@ -186,6 +190,7 @@ TEST(OutputPlace, BadValuesStopBeforeReading) {
     std::string unknown = c.args[1] == "-bad" ? "Unknown Argument: -bad, Ignoring\n" : "";
     EXPECT_EQ(r.out, BANNER + unknown + c.message + "\n");
     EXPECT_EQ(filesBelow(dir.path()), (std::vector<std::string>{"folder/f.ltb", "m.ltb", "n.ltb"}));
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"folder", "m.ltb", "n.ltb"}));
   }
 }
 

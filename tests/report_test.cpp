@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/report.h"
+#include "model/stop.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"
@@ -259,28 +260,28 @@ TEST(Report, ThatCannotBeWrittenEndsWithStatus4AfterTheConversions) {
   EXPECT_EQ(readReport(dir.file("r.json")).size(), 1u);
 }
 
-// A report never takes the place of a file of the run: the input is refused
-// before anything is read, the run's own outputs at the end.
+// A report never takes the place of a file of the run: an input, or a file
+// the run writes, is refused before anything is read or written.
 TEST(Report, NeverReplacesAFileOfTheRun) {
   const std::vector<std::uint8_t> model = exampleFileFor(P_ROE);
   TempDir dir;
   writeFile(dir.file("m.ltb"), model);
-  RunResult r = runBinary({"m.ltb", "-report", "m.ltb"}, "", dir.path());
-  EXPECT_EQ(r.status, 4) << r.out;
-  EXPECT_NE(r.out.find("Output would overwrite the input file: m.ltb\n"), std::string::npos) << r.out;
-  EXPECT_EQ(readFile(dir.file("m.ltb")), std::string(model.begin(), model.end()));
-  EXPECT_EQ(dir.list(), std::vector<std::string>{"m.ltb"});
-
-  for (const char* output : {"m.lta", "m.png"}) {
-    SCOPED_TRACE(output);
-    r = runBinary({"m.ltb", "-preview", "-report", output}, "", dir.path());
+  const struct {
+    const char* report;
+    std::string message;
+  } rows[] = {
+      {"m.ltb", "Output would overwrite the input file: m.ltb\n"},
+      {"m.lta", "m.lta would replace m.lta, a file of this run\n"},
+      {"m.png", "m.png would replace m.png, a file of this run\n"},
+      {"m.ltb_Bones.txt", "m.ltb_Bones.txt would replace m.ltb_Bones.txt, a file of this run\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.report);
+    RunResult r = runBinary({"m.ltb", "-preview", "-debug", "-report", row.report}, "", dir.path());
     EXPECT_EQ(r.status, 4) << r.out;
-    EXPECT_NE(r.out.find(std::string("Could not write the report: ") + output + ": it is " + output +
-                         ", a file of this run\n"),
-              std::string::npos)
-        << r.out;
-    EXPECT_TRUE(readFile(dir.file("m.lta")).starts_with("(lt-model-0"));
-    EXPECT_TRUE(readFile(dir.file("m.png")).starts_with("\x89PNG"));
+    EXPECT_TRUE(r.out.ends_with(std::string(ERROR_BANNER) + row.message)) << r.out;
+    EXPECT_EQ(readFile(dir.file("m.ltb")), std::string(model.begin(), model.end()));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"m.ltb"});
   }
 }
 

@@ -1,0 +1,75 @@
+#include "app/output_plan.h"
+
+#include "ltb/dumps.h"
+#include "platform/files.h"
+
+namespace korvex {
+
+std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPaths& shown, const Options& options,
+                                    bool consoleFile) {
+  std::vector<PlannedFile> files;
+  if (!options.info) files.push_back({outputs.lta, shown.lta, outputs.followLtaLink});
+  if (options.preview) files.push_back({outputs.picture, shown.picture, false});
+  if (options.debug && !options.info) {
+    for (const char* suffix : {"_Bones.txt", "_WeightSets.txt", "_ChildModels.txt", "_Sockets.txt", "_Animations.txt"}) {
+      files.push_back({dumpPath(outputs.dumpBase, suffix), dumpPath(shown.dumpBase, suffix), false});
+    }
+  }
+  if (consoleFile) {
+    files.push_back({dumpPath(outputs.dumpBase, "_Console.txt"), dumpPath(shown.dumpBase, "_Console.txt"), false});
+  }
+  return files;
+}
+
+void OutputPlan::addInput(std::size_t model, const std::string& path, const std::string& shown, bool given) {
+  inputs_.push_back({model, path, shown, given});
+  // An input that is a link is both the file it leads to and the link.
+  const std::string target = fileIdentity(path, true);
+  const std::string link = fileIdentity(path, false);
+  inputsByIdentity_[target].push_back(inputs_.size() - 1);
+  if (link != target) inputsByIdentity_[link].push_back(inputs_.size() - 1);
+}
+
+std::string OutputPlan::claimModelFiles(std::size_t model, const std::string& shown,
+                                        const std::vector<PlannedFile>& files) {
+  std::vector<std::string> identities;
+  identities.reserve(files.size());
+  for (const PlannedFile& file : files) {
+    std::string identity = fileIdentity(file.path, file.followLink);
+    if (auto in = inputsByIdentity_.find(identity); in != inputsByIdentity_.end()) {
+      for (std::size_t i : in->second) {
+        if (inputs_[i].model == model) return "Output would overwrite the input file: " + file.shown;
+      }
+      return file.shown + " would replace the input " + inputs_[in->second.front()].shown;
+    }
+    if (auto claim = claims_.find(identity); claim != claims_.end() && claim->second.model != model) {
+      return claim->second.ownerShown + " already writes " + claim->second.shown;
+    }
+    identities.push_back(std::move(identity));
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    claims_.emplace(identities[i], Claim{model, files[i].path, files[i].shown, shown});
+  }
+  return std::string();
+}
+
+std::string OutputPlan::claimRunFile(const PlannedFile& file, bool givenInputMessage) {
+  std::string identity = fileIdentity(file.path, file.followLink);
+  if (auto in = inputsByIdentity_.find(identity); in != inputsByIdentity_.end()) {
+    const Input& input = inputs_[in->second.front()];
+    if (givenInputMessage && input.given) return "Output would overwrite the input file: " + file.path;
+    return file.path + " would replace the input " + input.path;
+  }
+  if (auto claim = claims_.find(identity); claim != claims_.end()) {
+    return file.path + " would replace " + claim->second.path + ", a file of this run";
+  }
+  claims_.emplace(std::move(identity), Claim{NO_MODEL, file.path, file.path, std::string()});
+  return std::string();
+}
+
+bool OutputPlan::allows(const std::string& path) const {
+  std::string identity = fileIdentity(path, false);
+  return inputsByIdentity_.find(identity) == inputsByIdentity_.end() && claims_.find(identity) == claims_.end();
+}
+
+}  // namespace korvex

@@ -1,0 +1,73 @@
+// The files a run writes, known before its first write: no output may
+// replace an input of the run or another output of it. Files are compared by
+// identity (see fileIdentity), so a hard link or another spelling of a path is
+// the same file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/files.h"
+#include "model/options.h"
+
+namespace korvex {
+
+// A file that a run means to write.
+struct PlannedFile {
+  std::string path;
+  std::string shown;            // as a result line names it
+  bool followLink = false;      // named by the user (-o, -report): written through a link there
+};
+
+// A model's planned files: its LTA file (unless -info), its picture
+// (-preview), the dumps of -debug whose names do not depend on the file's
+// content, and with consoleFile its _Console.txt. shown is outputs as the
+// result lines name them.
+std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPaths& shown, const Options& options,
+                                    bool consoleFile);
+
+class OutputPlan final : public DumpFilter {
+ public:
+  // An input of a model of the run. given: named on the command line.
+  void addInput(std::size_t model, const std::string& path, const std::string& shown, bool given);
+
+  // Checks the files of model (whose result line names its input shown)
+  // against the inputs and the files claimed before, and claims them when
+  // none clashes. Returns the first clash's message, else an empty string:
+  // "Output would overwrite the input file: PATH" (its own input), "PATH
+  // would replace the input OTHER", "OTHER already writes PATH".
+  std::string claimModelFiles(std::size_t model, const std::string& shown, const std::vector<PlannedFile>& files);
+
+  // The same for a file of the whole run (the contact sheet, the report),
+  // with paths as given: "PATH would replace the input OTHER" (with
+  // givenInputMessage, "Output would overwrite the input file: PATH" for an
+  // input named on the command line), "PATH would replace OTHER, a file of
+  // this run".
+  std::string claimRunFile(const PlannedFile& file, bool givenInputMessage);
+
+  // A dump named after the file's content: neither an input nor a file claimed.
+  bool allows(const std::string& path) const override;
+
+ private:
+  struct Input {
+    std::size_t model;
+    std::string path;
+    std::string shown;
+    bool given;
+  };
+  struct Claim {
+    std::size_t model;  // NO_MODEL for a file of the whole run
+    std::string path;
+    std::string shown;
+    std::string ownerShown;
+  };
+  static constexpr std::size_t NO_MODEL = static_cast<std::size_t>(-1);
+
+  std::vector<Input> inputs_;
+  std::unordered_map<std::string, std::vector<std::size_t>> inputsByIdentity_;  // into inputs_
+  std::unordered_map<std::string, Claim> claims_;                               // by identity
+};
+
+}  // namespace korvex

@@ -1,0 +1,294 @@
+// What a run may write, end to end: no output replaces an input or another
+// output of the run, a link at a path korvex derives is replaced and never
+// written through, and the contact sheet and report belong to finished runs.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "model/stop.h"
+#include "support/example_model.h"
+#include "support/ltb_builder.h"
+#include "support/run_korvex.h"
+
+namespace korvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> model() { return exampleFileFor(EXAMPLE_PROFILE); }
+std::string modelBytes() {
+  std::vector<std::uint8_t> m = model();
+  return std::string(m.begin(), m.end());
+}
+std::vector<std::uint8_t> text(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
+
+bool isLink(const std::string& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(path, ec));
+}
+bool isRegular(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+// Each clash of an output with an input or with another output: the model
+// fails before it is read, or (the contact sheet, the report) the run is
+// refused before anything is read or written.
+TEST(OutputPlan, NoOutputReplacesAnInputOrAnotherOutput) {
+  struct Row {
+    const char* what;
+    std::function<void(const TempDir&)> setup;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> lines;   // each in the output, on a line of its own
+    std::string refusal;              // the run's refusal: the output ends with the banner and it
+    std::vector<std::string> intact;  // files that keep the model's bytes
+    std::vector<std::string> absent;
+    std::vector<std::string> regular;  // written as regular files (not links)
+    bool links = false;                // needs POSIX links (not through Wine)
+  };
+  auto models = [](std::vector<std::string> names) {
+    return [names](const TempDir& dir) {
+      for (const std::string& n : names) {
+        fs::create_directories(fs::path(dir.file(n)).parent_path());
+        writeFile(dir.file(n), model());
+      }
+    };
+  };
+  auto then = [](std::function<void(const TempDir&)> a, std::function<void(const TempDir&)> b) {
+    return [a, b](const TempDir& dir) {
+      a(dir);
+      b(dir);
+    };
+  };
+  const Row rows[] = {
+      {"the contact sheet on an input", models({"index.html", "b.ltb"}), {"index.html", "b.ltb", "-roe", "-preview"},
+       4, {}, "./index.html would replace the input index.html\n", {"index.html", "b.ltb"},
+       {"b.lta", "b.png", "index.hlta"}, {}, false},
+      {"a picture on another input", models({"m.ltb", "m.png"}), {"m.ltb", "m.png", "-preview"}, 5,
+       {"FAILED m.ltb: m.png would replace the input m.png", "FAILED m.png: Output would overwrite the input file: m.png"},
+       "", {"m.ltb", "m.png"}, {"m.lta"}, {}, false},
+      {"the report on a model found in the folder", models({"game/a.ltb", "game/b.ltb"}),
+       {"game", "-report", "game/a.ltb"}, 4, {}, "game/a.ltb would replace the input game/a.ltb\n", {"game/a.ltb"},
+       {"game/a.lta", "game/b.lta"}, {}, false},
+      {"the report on a dump", models({"game/a.ltb", "game/b.ltb"}),
+       {"game", "-debug", "-report", "game/a.ltb_Bones.txt"}, 4, {},
+       "game/a.ltb_Bones.txt would replace game/a.ltb_Bones.txt, a file of this run\n", {},
+       {"game/a.lta", "game/a.ltb_Bones.txt"}, {}, false},
+      {"the report on a console file", models({"game/a.ltb", "game/b.ltb"}),
+       {"game", "-debug", "-report", "game/b.ltb_Console.txt"}, 4, {},
+       "game/b.ltb_Console.txt would replace game/b.ltb_Console.txt, a file of this run\n", {},
+       {"game/b.lta", "game/b.ltb_Console.txt"}, {}, false},
+      {"the report on the contact sheet", models({"game/a.ltb", "game/b.ltb"}),
+       {"game", "-preview", "-report", "game/index.html"}, 4, {},
+       "game/index.html would replace game/index.html, a file of this run\n", {}, {"game/a.lta", "game/index.html"}, {}, false},
+      {"a dump on another input", models({"a.ltb", "a.ltb_Bones.txt"}), {"a.ltb", "a.ltb_Bones.txt", "-debug"}, 5,
+       {"FAILED a.ltb: a.ltb_Bones.txt would replace the input a.ltb_Bones.txt",
+        "OK    a.ltb_Bones.txt -> a.ltb_Bones.lta"},
+       "", {"a.ltb_Bones.txt"}, {"a.lta", "a.ltb_Sockets.txt"}, {}, false},
+      {"a console file on another input", models({"a.ltb", "a.ltb_Console.txt"}),
+       {"a.ltb", "a.ltb_Console.txt", "-debug"}, 5,
+       {"FAILED a.ltb: a.ltb_Console.txt would replace the input a.ltb_Console.txt"}, "", {"a.ltb_Console.txt"},
+       {"a.lta"}, {}, false},
+      // A LOD's dump is named after its mesh: it cannot be planned, and is
+      // skipped when it would replace a file of the run.
+      {"a LOD's dump on another input", models({"m.ltb", "m.ltb_Body_LOD1.txt"}),
+       {"m.ltb", "m.ltb_Body_LOD1.txt", "-debug"}, 0, {"OK    m.ltb -> m.lta"}, "", {"m.ltb_Body_LOD1.txt"}, {},
+       {"m.lta", "m.ltb_Body_LOD2.txt", "m.ltb_Gun_LOD1.txt"}, false},
+      {"a LOD's dump that is a hard link to the input",
+       then(models({"m.ltb"}),
+            [](const TempDir& dir) { fs::create_hard_link(dir.file("m.ltb"), dir.file("m.ltb_Gun_LOD1.txt")); }),
+       {"m.ltb", "-debug"}, 0, {"Finished Decompiling:   m.lta "}, "", {"m.ltb", "m.ltb_Gun_LOD1.txt"}, {},
+       {"m.lta", "m.ltb_Body_LOD1.txt"}, true},
+      {"the contact sheet on an LTA file of the run (a hard link)",
+       then(models({"game/a.ltb", "game/b.ltb"}),
+            [](const TempDir& dir) {
+              writeFile(dir.file("game/a.lta"), text("(lt-model-0 old )\n"));
+              fs::create_hard_link(dir.file("game/a.lta"), dir.file("game/index.html"));
+            }),
+       {"game", "-preview"}, 4, {}, "game/index.html would replace game/a.lta, a file of this run\n", {},
+       {"game/b.lta", "game/a.png"}, {}, true},
+      {"an output that is a hard link to an input",
+       then(models({"game/a.ltb", "game/b.ltb"}),
+            [](const TempDir& dir) { fs::create_hard_link(dir.file("game/a.ltb"), dir.file("game/b.lta")); }),
+       {"game"}, 5, {"OK    a.ltb -> a.lta", "FAILED b.ltb: b.lta would replace the input a.ltb"}, "",
+       {"game/a.ltb", "game/b.lta"}, {}, {}, true},
+      {"an output that is a link to an input: the link is replaced",
+       then(models({"game/a.ltb", "game/b.ltb"}),
+            [](const TempDir& dir) { fs::create_symlink("a.ltb", dir.file("game/b.lta")); }),
+       {"game"}, 0, {"OK    a.ltb -> a.lta", "OK    b.ltb -> b.lta"}, "", {"game/a.ltb"}, {}, {"game/b.lta"}, true},
+      {"-o naming a link to the input: followed, so refused",
+       then(models({"m.ltb"}), [](const TempDir& dir) { fs::create_symlink("m.ltb", dir.file("link.lta")); }),
+       {"m.ltb", "-o", "link.lta"}, 4, {}, "Output would overwrite the input file: link.lta\n", {"m.ltb"}, {}, {},
+       true},
+      {"-report naming a link to the input: followed, so refused",
+       then(models({"m.ltb"}), [](const TempDir& dir) { fs::create_symlink("m.ltb", dir.file("r.json")); }),
+       {"m.ltb", "-report", "r.json"}, 4, {}, "Output would overwrite the input file: r.json\n", {"m.ltb"}, {"m.lta"},
+       {}, true},
+      {"below -out, a folder on the way that is a link",
+       then(models({"game/sub/a.ltb", "game/b.ltb"}),
+            [](const TempDir& dir) {
+              fs::create_directories(dir.file("elsewhere"));
+              fs::create_directories(dir.file("out"));
+              fs::create_directory_symlink("../elsewhere", dir.file("out/sub"));
+            }),
+       {"game", "-out", "out"}, 5,
+       {"OK    b.ltb -> out/b.lta", "FAILED sub/a.ltb: out/sub/a.lta: a folder on the way is a symbolic link"}, "",
+       {}, {"elsewhere/a.lta"}, {"out/b.lta"}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.links && underWine()) continue;  // links of Linux do not reach korvex.exe through Wine
+    TempDir dir;
+    row.setup(dir);
+    RunResult r = runBinary(row.args, "", dir.path());
+    EXPECT_EQ(r.status, row.status) << r.out;
+    for (const std::string& line : row.lines) EXPECT_NE(r.out.find("\n" + line + "\n"), std::string::npos) << line;
+    if (!row.refusal.empty()) {
+      EXPECT_EQ(r.out, "korvex - LTB to LTA model converter\n" + std::string(ERROR_BANNER) + row.refusal);
+    }
+    for (const std::string& f : row.intact) EXPECT_EQ(readFile(dir.file(f)), modelBytes()) << f;
+    for (const std::string& f : row.absent) EXPECT_FALSE(fs::exists(fs::symlink_status(dir.file(f)))) << f;
+    for (const std::string& f : row.regular) EXPECT_TRUE(isRegular(dir.file(f))) << f;
+  }
+}
+
+// A game folder with planted links, converted in place: every link at a
+// path korvex derives (LTA file, picture, contact sheet, dumps, console file)
+// is replaced by the file, and nothing it led to changes.
+TEST(OutputLinks, PlantedLinksAreReplacedNeverWrittenThrough) {
+  if (underWine()) GTEST_SKIP() << "links of Linux do not reach korvex.exe through Wine";
+  // The dumps and console file of a clean run, to hold the replaced ones against.
+  TempDir clean;
+  fs::create_directories(clean.file("game"));
+  for (const char* name : {"m.ltb", "n.ltb", "other.ltb"}) writeFile(clean.file("game/" + std::string(name)), model());
+  ASSERT_EQ(runBinary({"game", "-debug", "-preview"}, "", clean.path()).status, 0);
+
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> linked;  // the planted links that the run writes
+  } rows[] = {
+      {{"game", "-debug", "-preview"},
+       {"m.lta", "index.html", "n.ltb_Bones.txt", "n.lta", "m.png", "m.ltb_Body_LOD1.txt", "m.ltb_Sockets.txt",
+        "m.ltb_Animations.txt", "n.ltb_Console.txt"}},
+      {{"game/m.ltb", "-debug", "-preview"},
+       {"m.lta", "m.png", "m.ltb_Body_LOD1.txt", "m.ltb_Sockets.txt", "m.ltb_Animations.txt"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    TempDir dir;
+    fs::create_directories(dir.file("game"));
+    for (const char* name : {"m.ltb", "n.ltb", "other.ltb"}) writeFile(dir.file("game/" + std::string(name)), model());
+    const std::pair<const char*, const char*> links[] = {
+        {"m.lta", "../victim1.txt"},
+        {"index.html", "../victim2.txt"},
+        {"n.ltb_Bones.txt", "../victim3.txt"},
+        {"n.lta", "other.ltb"},
+        {"m.png", "../victim4.txt"},
+        {"m.ltb_Body_LOD1.txt", "../victim5.txt"},
+        {"m.ltb_Sockets.txt", "../victim6.txt"},
+        {"m.ltb_Animations.txt", "../victim7.txt"},
+        {"n.ltb_Console.txt", "../victim8.txt"},
+    };
+    for (int i = 1; i <= 8; ++i) writeFile(dir.file("victim" + std::to_string(i) + ".txt"), text("victim\n"));
+    for (const auto& [name, target] : links) fs::create_symlink(target, dir.file("game/" + std::string(name)));
+
+    RunResult r = runBinary(row.args, "", dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (int i = 1; i <= 8; ++i) {
+      EXPECT_EQ(readFile(dir.file("victim" + std::to_string(i) + ".txt")), "victim\n") << i;
+    }
+    for (const char* name : {"m.ltb", "n.ltb", "other.ltb"}) {
+      EXPECT_EQ(readFile(dir.file("game/" + std::string(name))), modelBytes()) << name;
+    }
+    for (const std::string& name : row.linked) {
+      EXPECT_TRUE(isRegular(dir.file("game/" + name))) << name;
+      if (name.ends_with(".txt") && name != "n.ltb_Console.txt") {
+        EXPECT_EQ(readFile(dir.file("game/" + name)), readFile(clean.file("game/" + name))) << name;
+      }
+    }
+    for (const auto& [name, target] : links) {
+      bool written = std::find(row.linked.begin(), row.linked.end(), name) != row.linked.end();
+      if (!written) {
+        EXPECT_TRUE(isLink(dir.file("game/" + std::string(name)))) << name;
+      }
+    }
+  }
+}
+
+// An interrupt before the run's last step leaves no contact sheet and no
+// report (and no temporary file); once the sheet is written, the run ends
+// as it would have, with its report.
+TEST(OutputInterrupt, TheSheetAndReportBelongToAFinishedRun) {
+  if (underWine()) GTEST_SKIP() << "POSIX signals; korvex.exe gets console events instead, which cannot be sent from here";
+  auto noTempFiles = [](const std::string& root) {
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      std::string name = e.path().filename().string();
+      if (name.starts_with(".kvx") && name.ends_with(".tmp")) return false;
+    }
+    return true;
+  };
+  auto waitFor = [](const std::function<bool()>& ready, StartedBinary& program) {
+    for (int i = 0; i < 20000 && program.running(); ++i) {
+      if (ready()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ready();
+  };
+
+  {
+    SCOPED_TRACE("during the conversions");
+    TModel m = exampleModel();
+    m.meshes[1].lods[0] = simpleLod(1, 30000, 30000);
+    TempDir dir;
+    fs::create_directories(dir.file("game"));
+    // One at a time: the signal comes while the first of them is written.
+    for (int i = 0; i < 12; ++i) writeFile(dir.file("game/m" + std::to_string(i) + ".ltb"), buildLtb(m, P_ROE));
+    StartedBinary program({dir.file("game"), "-preview", "-jobs", "1", "-report", dir.file("r.json")});
+    ASSERT_TRUE(waitFor([&] { return !noTempFiles(dir.path()); }, program));
+    program.signal(SIGTERM);
+    RunResult r = program.wait();
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.out;
+    EXPECT_FALSE(fileExists(dir.file("game/index.html")));
+    EXPECT_FALSE(fileExists(dir.file("r.json")));
+    EXPECT_TRUE(noTempFiles(dir.path()));
+  }
+  {
+    SCOPED_TRACE("right after the contact sheet is written");
+    // The output up to the "Contact sheet:" line fills the pipe exactly, so
+    // the run waits on that line with the sheet written and the report not.
+    const std::size_t pipe = 4096;
+    const std::size_t banner = std::string("korvex - LTB to LTA model converter\n").size();
+    // Each "OK    NAME -> NAME.lta" line: 11 bytes and the name twice.
+    const std::size_t lines = 16;
+    ASSERT_EQ((pipe - banner - 11 * lines) % 2, 0u);
+    std::size_t nameBytes = (pipe - banner - 11 * lines) / 2;
+    TempDir dir;
+    fs::create_directories(dir.file("game"));
+    for (std::size_t i = 0; i < lines; ++i) {
+      std::size_t length = i + 1 < lines ? nameBytes / lines : nameBytes - (lines - 1) * (nameBytes / lines);
+      std::string name = std::string(length - 4, static_cast<char>('a' + i)) + ".ltb";
+      writeFile(dir.file("game/" + name), model());
+    }
+    StartedBinary program({dir.file("game"), "-preview", "-report", dir.file("r.json")}, pipe);
+    ASSERT_TRUE(waitFor([&] { return fileExists(dir.file("game/index.html")); }, program));
+    EXPECT_FALSE(fileExists(dir.file("r.json")));
+    program.signal(SIGTERM);
+    RunResult r = program.wait();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Contact sheet: "), pipe) << r.out;
+    EXPECT_TRUE(r.out.ends_with("Converted: 16, Failed: 0\n")) << r.out;
+    EXPECT_TRUE(readFile(dir.file("r.json")).starts_with("[\n"));
+    EXPECT_TRUE(noTempFiles(dir.path()));
+  }
+}
+
+}  // namespace
+}  // namespace korvex::test
