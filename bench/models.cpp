@@ -240,12 +240,24 @@ TModel fullWeightBlocks(std::uint32_t weightBlocks) {
   return m;
 }
 
+// One LOD of three vertices and 10 M triangles: a file of indices alone.
+TModel indexOnlyLod() {
+  TModel m;
+  m.bones = {test::bone("root", 0)};
+  TMesh mesh;
+  mesh.name = "Indices";
+  mesh.lods = {test::simpleLod(1, 3, 10000000)};
+  m.meshes = {mesh};
+  return m;
+}
+
 }  // namespace
 
 const HostileCase HOSTILE_CASES[] = {
     {"early_tracks", "8,192 bones, 4,096 keyframes, keyless tracks; ends after them", 3, 0},
     {"keyless_tracks", "1,000 bones, 33,554 keyframes, keyless tracks; converts", 0, 0},
     {"weight_blocks", "100,000 weight blocks over the same 32,767 vertices", 0, 0.2},
+    {"index_only_lod", "one LOD of 3 vertices and 10 M triangles: indices alone", 0, 0},
 };
 const std::size_t HOSTILE_CASE_COUNT = sizeof HOSTILE_CASES / sizeof HOSTILE_CASES[0];
 
@@ -258,8 +270,10 @@ TModel hostileModel(std::size_t i) {
     }
     case 1:
       return keylessTracks(1000, 33554);
-    default:
+    case 2:
       return fullWeightBlocks(100000);
+    default:
+      return indexOnlyLod();
   }
 }
 

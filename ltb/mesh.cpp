@@ -51,8 +51,8 @@ LodHeader readLodHeader(ByteReader& in) {
 void readMeshSection(ByteReader& in, Model& model, const Options& options, Console& console, DecodeQueue* decoding) {
   std::string name;
   std::vector<Vertex> vertices;
-  std::vector<std::uint32_t> indices;
-  std::vector<Vec3> uvs;
+  std::vector<std::uint16_t> indices;
+  std::vector<Uv> uvs;
 
   for (std::uint32_t m = 0; m < model.meshCount; ++m) {
     std::uint16_t nameLength = in.u16();

@@ -26,10 +26,10 @@ T& checkedAt(std::vector<T>& v, std::size_t i) {
   return v[i];
 }
 
-struct Vec3 {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
+// Texture coordinates of one vertex.
+struct Uv {
+  float u = 0.0f;
+  float v = 0.0f;
 };
 
 struct Vertex {
@@ -43,8 +43,10 @@ struct MeshLod {
   std::int16_t vertexCount = 0;  // low 16 bits of the file's vertex count
   std::int16_t indexCount = 0;   // low 16 bits of 3 x triangle count
   std::vector<Vertex> vertices;
-  std::vector<std::uint32_t> indices;
-  std::vector<Vec3> uvs;  // one per index; entry i holds vertex i's (u, v, 0)
+  std::vector<std::uint16_t> indices;  // vertex numbers, three per triangle, as wide as in the file
+  // Entry i holds vertex i's coordinates; empty when the layout has none. A
+  // vertex without an entry has (0, 0).
+  std::vector<Uv> uvs;
   std::uint32_t textureCount = 0;
   std::uint32_t textures[4] = {0, 0, 0, 0};
   std::uint32_t renderStyle = 0;

@@ -137,11 +137,10 @@ std::string contents(const Model& model) {
         bytes(v.weights, sizeof v.weights);
         bytes(v.boneIndices, sizeof v.boneIndices);
       }
-      bytes(lod.indices.data(), lod.indices.size() * sizeof(std::uint32_t));
-      for (const Vec3& uv : lod.uvs) {
-        bytes(&uv.x, sizeof uv.x);
-        bytes(&uv.y, sizeof uv.y);
-        bytes(&uv.z, sizeof uv.z);
+      bytes(lod.indices.data(), lod.indices.size() * sizeof lod.indices[0]);
+      for (const Uv& uv : lod.uvs) {
+        bytes(&uv.u, sizeof uv.u);
+        bytes(&uv.v, sizeof uv.v);
       }
     }
   }
