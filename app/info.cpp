@@ -123,7 +123,7 @@ void printInfoBody(const Model& model, const Options& options, Console& console)
   printBones(model, options, console);
   printAnimations(model, console);
   labelLine(console, "Sockets", std::to_string(model.sockets.size()));
-  for (const Socket& s : model.sockets) put(console, "  " + s.name + " (parent " + s.parentName + ")\n");
+  for (const Socket& s : model.sockets) put(console, "  " + s.name + " (parent " + model.socketParent(s) + ")\n");
   labelLine(console, "Child models", std::to_string(model.childModels.size()));
   for (const ChildModel& c : model.childModels) put(console, "  " + c.name + "\n");
   labelLine(console, "Weight sets", std::to_string(model.weightSets.size()));

@@ -125,8 +125,7 @@ struct Socket {
   float position[3] = {0.0f, 0.0f, 0.0f};
   float rotation[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float scale[3] = {0.0f, 0.0f, 0.0f};
-  std::string parentName;
-  std::uint32_t nodeIndex = 0;
+  std::uint32_t nodeIndex = 0;  // position of its node in the bones; the node names its parent
 };
 
 struct Model {
@@ -152,6 +151,14 @@ struct Model {
   const Socket& socketAt(std::size_t i) const { return checkedAt(sockets, i); }
   const WeightSet& weightSetAt(std::size_t i) const { return checkedAt(weightSets, i); }
   const ChildModel& childModelAt(std::size_t i) const { return checkedAt(childModels, i); }
+
+  // The parent a socket names: its node's bone name, empty for a node outside
+  // the bones. Looked up, not copied into each socket: many sockets on a bone
+  // of a long name would hold that name many times over.
+  const std::string& socketParent(const Socket& s) const {
+    static const std::string none;
+    return s.nodeIndex < bones.size() ? bones[s.nodeIndex].name : none;
+  }
 };
 
 }  // namespace korvex

@@ -251,14 +251,17 @@ TEST(AnimationSets, EmptyCases) {
 // The socket block of the on-load commands.
 TEST(DocumentSockets, BlockOnlyWithSocketsAndTheSwitch) {
   Model m;
-  addBones(m, {"root"});  // the hierarchy needs its root
+  addBones(m, {"root", "gun"});  // the hierarchy needs its root
+  m.bones[0].childCount = 1;
   Socket s;
   s.name = "muzzle";
-  s.parentName = "gun";
+  s.nodeIndex = 1;  // the parent is its node's bone
   s.position[0] = 1.5f;
   s.rotation[3] = 1.0f;
   s.scale[0] = s.scale[1] = s.scale[2] = 2.0f;
-  m.sockets = {s, Socket{}};
+  Socket outside;
+  outside.nodeIndex = 2;  // no bone there: no parent
+  m.sockets = {s, outside};
   const std::string block =
       "    \t(add-sockets \n\t\t\t\t(\n"
       "\t\t\t\t\t(socket \"muzzle\" \n\t\t\t\t\t\t(parent \"gun\" )\n\t\t\t\t\t\t(pos \n\t\t\t\t\t\t\t(1.500000 "
