@@ -80,9 +80,15 @@ NodeTrack readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t
   return track;
 }
 
-// The node tracks of slots 1 to slots-1 of an animation, all from in.
+// The node tracks of slots 1 to slots-1 of an animation, all from in. Without
+// keyframes no track is ever written, and none is kept: an empty track held
+// per slot would weigh many times the byte or two it takes in the file.
 void readTracks(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, std::uint32_t slots,
                 std::vector<NodeTrack>& tracks) {
+  if (keyCount == 0) {
+    for (std::uint32_t t = 1; t < slots; ++t) readNodeTrack(in, compression, keyCount);
+    return;
+  }
   // The constant pose: one kept key, repeated to K by NodeTrack::key.
   NodeTrack& pose = tracks.emplace_back();
   if (keyCount > 0) {

@@ -262,17 +262,20 @@ TEST(AnimationReader, SlotsAndSkipPerProfile) {
   }
 }
 
+// Without keyframes every track is read, keys beyond K included, and none is
+// kept: no key of it is ever written.
 TEST(AnimationReader, NoKeyframesStillReadsEveryCount) {
   TAnimation an = animation(1, 0);
   an.tracks = {TTrack{}, TTrack{}};  // u32 P = 0 and u32 R = 0 each
+  an.tracks[1].positions = {P3{1, 2, 3}};
+  an.tracks[1].rotations = {R4{0, 0, 0, 1}, R4{0, 1, 0, 0}};
   TAnimation kind0 = animation(0, 0);
   kind0.tracks = {TTrack{}, TTrack{}};  // one ignored byte each
   SectionRead r = readSection(withAnimations({an, kind0}), test::P_CARMS, 2);
   EXPECT_EQ(r.consumed, r.size);
   for (const Animation& a : r.model.animations) {
     EXPECT_TRUE(a.keyframes.empty());
-    ASSERT_EQ(a.tracks.size(), 3u);
-    for (const NodeTrack& t : a.tracks) expectKept(t, 0, 0);
+    EXPECT_TRUE(a.tracks.empty());
   }
 }
 
