@@ -45,7 +45,7 @@ void printMeshes(const Model& model, Console& console) {
   std::uint64_t vertices = 0;
   std::uint64_t triangles = 0;
   for (const Mesh& mesh : model.meshes) {
-    put(console, "  " + mesh.name + ": " + std::to_string(mesh.lods.size()) +
+    put(console, "  " + mesh.name.str() + ": " + std::to_string(mesh.lods.size()) +
                      (mesh.lods.size() == 1 ? " LOD\n" : " LODs\n"));
     if (mesh.lods.empty()) continue;
     put(console, "    LOD  Vertices  Triangles  Type  Textures  Distance\n");

@@ -50,16 +50,20 @@ LodHeader readLodHeader(ByteReader& in) {
 
 void readMeshSection(ByteReader& in, Model& model, const Options& options, Console& console, DecodeQueue* decoding) {
   std::string name;
+  SharedName shared;  // name, held once for every mesh that takes it
   std::vector<Vertex> vertices;
   std::vector<std::uint16_t> indices;
   std::vector<Uv> uvs;
 
   for (std::uint32_t m = 0; m < model.meshCount; ++m) {
     std::uint16_t nameLength = in.u16();
-    if (nameLength > 0) in.bytes(name, nameLength);
+    if (nameLength > 0) {
+      in.bytes(name, nameLength);
+      shared = SharedName(name);
+    }
 
     Mesh mesh;
-    mesh.name = name;
+    mesh.name = shared;
     std::uint16_t lodCount = in.u16();
     mesh.lodCount = static_cast<std::int16_t>(lodCount);
     in.seekFromCurrent(2);

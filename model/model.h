@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/options.h"
@@ -25,6 +27,30 @@ T& checkedAt(std::vector<T>& v, std::size_t i) {
   if (i >= v.size()) stopInvalidNumber();
   return v[i];
 }
+
+// A name whose bytes every copy shares. A mesh without a name of its own in
+// the file takes the name of the mesh before it: held once, a long name
+// repeated by thousands of 14-byte mesh records costs its bytes once, not once
+// per mesh. The bytes never change after construction.
+class SharedName {
+ public:
+  SharedName() = default;
+  SharedName(std::string text)
+      : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
+  SharedName(const char* text) : SharedName(std::string(text)) {}
+
+  const std::string& str() const {
+    static const std::string none;
+    return text_ ? *text_ : none;
+  }
+  operator std::string_view() const { return str(); }
+  std::size_t size() const { return str().size(); }
+  bool empty() const { return str().empty(); }
+  friend bool operator==(const SharedName& a, std::string_view b) { return std::string_view(a.str()) == b; }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+};
 
 // Texture coordinates of one vertex.
 struct Uv {
@@ -58,7 +84,7 @@ struct Mesh {
   std::int16_t lodCount = 0;  // the file's LOD count, bit for bit
   std::vector<MeshLod> lods;
   std::vector<float> lodDistances;
-  std::string name;
+  SharedName name;  // shared with the meshes after it that take it
 };
 
 struct Bone {

@@ -127,7 +127,7 @@ std::string contents(const Model& model) {
   std::string s;
   auto bytes = [&s](const void* data, std::size_t n) { s.append(static_cast<const char*>(data), n); };
   for (const Mesh& mesh : model.meshes) {
-    s += "mesh " + mesh.name + " " + std::to_string(mesh.lods.size()) + "\n";
+    s += "mesh " + mesh.name.str() + " " + std::to_string(mesh.lods.size()) + "\n";
     for (const MeshLod& lod : mesh.lods) {
       s += std::to_string(lod.vertices.size()) + " " + std::to_string(lod.indices.size()) + " " +
            std::to_string(lod.uvs.size()) + " " + std::to_string(lod.vertices.capacity()) + "\n";
