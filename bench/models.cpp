@@ -240,6 +240,37 @@ TModel fullWeightBlocks(std::uint32_t weightBlocks) {
   return m;
 }
 
+// Animations without keyframes over 8,192 bones: each node track is one
+// byte (compression 0).
+TModel keyframelessAnimations(std::uint16_t animations) {
+  TModel m;
+  m.bones.resize(8192);
+  m.bones[0].childCount = 8191;
+  TAnimation a;
+  a.compression = 0;
+  a.keylessTracks = 8191;
+  m.animations.assign(animations, a);
+  return m;
+}
+
+// A bone of the longest name and many sockets on it.
+TModel socketsOnALongName(std::uint32_t sockets) {
+  TModel m;
+  m.bones = {test::bone(std::string(65535, 'b'), 0)};
+  m.sockets.resize(sockets);
+  return m;
+}
+
+// A mesh of the longest name, then meshes that take its name (name length 0),
+// 14 bytes each.
+TModel repeatedMeshNames(std::uint32_t meshes) {
+  TModel m;
+  m.bones = {test::bone("root", 0)};
+  m.meshes.resize(meshes);
+  m.meshes[0].name = std::string(65535, 'm');
+  return m;
+}
+
 // One LOD of three vertices and 10 M triangles: a file of indices alone.
 TModel indexOnlyLod() {
   TModel m;
@@ -258,6 +289,9 @@ const HostileCase HOSTILE_CASES[] = {
     {"keyless_tracks", "1,000 bones, 33,554 keyframes, keyless tracks; converts", 0, 0},
     {"weight_blocks", "100,000 weight blocks over the same 32,767 vertices", 0, 0.2},
     {"index_only_lod", "one LOD of 3 vertices and 10 M triangles: indices alone", 0, 0},
+    {"keyframeless", "600 animations without keyframes over 8,192 bones", 0, 0},
+    {"socket_parents", "5,000 sockets on one bone of a 65,535-byte name", 0, 0},
+    {"mesh_names", "5,000 meshes taking the 65,535-byte name of the first", 0, 0},
 };
 const std::size_t HOSTILE_CASE_COUNT = sizeof HOSTILE_CASES / sizeof HOSTILE_CASES[0];
 
@@ -272,8 +306,14 @@ TModel hostileModel(std::size_t i) {
       return keylessTracks(1000, 33554);
     case 2:
       return fullWeightBlocks(100000);
-    default:
+    case 3:
       return indexOnlyLod();
+    case 4:
+      return keyframelessAnimations(600);
+    case 5:
+      return socketsOnALongName(5000);
+    default:
+      return repeatedMeshNames(5000);
   }
 }
 
