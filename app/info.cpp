@@ -125,10 +125,13 @@ void printInfoBody(const Model& model, const Options& options, Console& console)
   labelLine(console, "Sockets", std::to_string(model.sockets.size()));
   for (const Socket& s : model.sockets) put(console, "  " + s.name + " (parent " + model.socketParent(s) + ")\n");
   labelLine(console, "Child models", std::to_string(model.childModels.size()));
-  for (const ChildModel& c : model.childModels) put(console, "  " + c.name + "\n");
+  for (std::size_t i = 0; i < model.childModels.size(); ++i) {
+    put(console, "  " + std::string(model.childModels[i]) + "\n");
+  }
   labelLine(console, "Weight sets", std::to_string(model.weightSets.size()));
-  for (const WeightSet& w : model.weightSets) {
-    put(console, "  " + w.name + " (" + std::to_string(w.weights.size()) + " weights)\n");
+  for (std::size_t i = 0; i < model.weightSets.size(); ++i) {
+    put(console, "  " + std::string(model.weightSets.name(i)) + " (" +
+                     std::to_string(model.weightSets.weights(i).size()) + " weights)\n");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,39 @@ class SharedName {
   std::shared_ptr<const std::string> text_;
 };
 
+// Byte strings held end to end in one buffer. A list of many short strings
+// (child-model names, keyframe values) then costs its bytes and 8 per string,
+// where a std::string each costs 32 and more: a string of no byte takes 2
+// bytes of the file.
+class StringList {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::size_t capacity() const { return ends_.capacity(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : static_cast<std::size_t>(ends_[i - 1]);
+    return std::string_view(bytes_).substr(begin, static_cast<std::size_t>(ends_[i]) - begin);
+  }
+  // Element i; a position outside stops the run like checkedAt.
+  std::string_view at(std::size_t i) const {
+    if (i >= ends_.size()) stopInvalidNumber();
+    return (*this)[i];
+  }
+  void push_back(std::string_view s) {
+    bytes_.append(s);
+    ends_.push_back(bytes_.size());
+  }
+  void reserve(std::size_t n) { ends_.reserve(n); }
+  void clear() {
+    bytes_.clear();
+    ends_.clear();
+  }
+
+ private:
+  std::string bytes_;                 // every string, in order
+  std::vector<std::uint64_t> ends_;  // where each string ends in bytes_
+};
+
 // Texture coordinates of one vertex.
 struct Uv {
   float u = 0.0f;
@@ -94,14 +128,43 @@ struct Bone {
   std::uint32_t childCount = 0;
 };
 
-struct WeightSet {
-  std::string name;
-  std::vector<float> weights;
-};
+// The animation weight sets, a name and a list of weights each, with the
+// weights of every set end to end in one array: a set of no weight takes 6
+// bytes of the file, a std::string and a std::vector of its own would hold 56.
+class WeightSetList {
+ public:
+  std::size_t size() const { return names_.size(); }
+  bool empty() const { return names_.empty(); }
+  std::size_t capacity() const { return names_.capacity(); }
+  std::string_view name(std::size_t i) const { return names_.at(i); }
+  std::span<const float> weights(std::size_t i) const {
+    if (i >= ends_.size()) stopInvalidNumber();
+    const std::size_t begin = i == 0 ? 0 : static_cast<std::size_t>(ends_[i - 1]);
+    return std::span<const float>(weights_).subspan(begin, static_cast<std::size_t>(ends_[i]) - begin);
+  }
 
-struct ChildModel {
-  std::string name;
-  std::uint32_t saveIndex = 0;  // position of the entry in the section, from 1
+  // A set is made by its weights, then add(name); weights given after the
+  // last add() belong to no set.
+  void reserve(std::size_t sets) {
+    names_.reserve(sets);
+    ends_.reserve(sets);
+  }
+  // Room for n more weights, growing at least twice over when it grows.
+  void reserveWeights(std::size_t n) {
+    if (n > weights_.capacity() - weights_.size()) {
+      weights_.reserve(std::max(weights_.size() + n, 2 * weights_.capacity()));
+    }
+  }
+  void addWeight(float w) { weights_.push_back(w); }
+  void add(std::string_view name) {
+    names_.push_back(name);
+    ends_.push_back(weights_.size());
+  }
+
+ private:
+  StringList names_;
+  std::vector<float> weights_;
+  std::vector<std::uint64_t> ends_;  // where each set's weights end in weights_
 };
 
 struct AnimKeyframe {
@@ -159,8 +222,8 @@ struct Model {
   std::vector<Animation> animations;
   std::vector<Bone> bones;  // with VIEW_MODEL one extra default record at the end
   std::vector<Socket> sockets;
-  std::vector<WeightSet> weightSets;
-  std::vector<ChildModel> childModels;
+  WeightSetList weightSets;
+  StringList childModels;  // file names; entry i has the save index i + 1
   std::string commandString;
   float globalRadius = 0.0f;
   std::string inputPath;
@@ -175,8 +238,6 @@ struct Model {
   const Animation& animationAt(std::size_t i) const { return checkedAt(animations, i); }
   const Bone& boneAt(std::size_t i) const { return checkedAt(bones, i); }
   const Socket& socketAt(std::size_t i) const { return checkedAt(sockets, i); }
-  const WeightSet& weightSetAt(std::size_t i) const { return checkedAt(weightSets, i); }
-  const ChildModel& childModelAt(std::size_t i) const { return checkedAt(childModels, i); }
 
   // The parent a socket names: its node's bone name, empty for a node outside
   // the bones. Looked up, not copied into each socket: many sockets on a bone
