@@ -84,7 +84,7 @@ void printAnimations(const Model& model, Console& console) {
   if (model.animations.empty()) return;
   put(console, "  Keyframes      Length  Compression  Interp  Name\n");
   for (const Animation& a : model.animations) {
-    std::uint32_t length = a.keyframes.empty() ? 0 : a.keyframes.back().time;
+    std::uint32_t length = a.keyframes.empty() ? 0 : a.keyframes.times.back();
     put(console, "  " + padded(a.keyframes.size(), 9) + padded(length, 12) + padded(a.compression, 13) +
                      padded(a.interpTime, 8) + "  " + a.name + "\n");
   }

@@ -199,10 +199,11 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
     // Keyframes and track slots grow as their bytes are read.
     a.keyframes.clear();
     reserveFromFile(a.keyframes, keyCount, in, 6);
+    std::string value;
     for (std::uint32_t k = 0; k < keyCount; ++k) {
-      AnimKeyframe& f = a.keyframes.emplace_back();
-      f.time = in.u32();
-      in.bytes(f.value, in.u16());
+      const std::uint32_t time = in.u32();
+      in.bytes(value, in.u16());
+      a.keyframes.push_back(time, value);
     }
     dumpPosition(options, model, in, true);
     if (skip22) in.seekFromCurrent(22);

@@ -80,6 +80,14 @@ class StringList {
     bytes_.clear();
     ends_.clear();
   }
+  // Cut to n strings, or grown to n with empty ones.
+  void resize(std::size_t n) {
+    if (n < ends_.size()) {
+      ends_.resize(n);
+      bytes_.resize(n == 0 ? 0 : static_cast<std::size_t>(ends_.back()));
+    }
+    ends_.resize(n, bytes_.size());
+  }
 
  private:
   std::string bytes_;                 // every string, in order
@@ -167,9 +175,32 @@ class WeightSetList {
   std::vector<std::uint64_t> ends_;  // where each set's weights end in weights_
 };
 
-struct AnimKeyframe {
-  std::uint32_t time = 0;
-  std::string value;
+// The keyframes of an animation, a time and a string each, the strings end
+// to end: a keyframe of an empty string takes 6 bytes of the file, where a
+// record with a std::string of its own holds 40.
+struct KeyframeList {
+  std::vector<std::uint32_t> times;
+  StringList values;
+
+  std::size_t size() const { return times.size(); }
+  bool empty() const { return times.empty(); }
+  void reserve(std::size_t n) {
+    times.reserve(n);
+    values.reserve(n);
+  }
+  void clear() {
+    times.clear();
+    values.clear();
+  }
+  // Cut to n keyframes, or grown to n with keyframes of time 0 and no string.
+  void resize(std::size_t n) {
+    times.resize(n);
+    values.resize(n);
+  }
+  void push_back(std::uint32_t time, std::string_view value) {
+    times.push_back(time);
+    values.push_back(value);
+  }
 };
 
 struct NodeKey {
@@ -205,7 +236,7 @@ struct Animation {
   float translation[3] = {0.0f, 0.0f, 0.0f};
   std::uint32_t interpTime = 0;
   std::uint32_t compression = 0;
-  std::vector<AnimKeyframe> keyframes;
+  KeyframeList keyframes;
   std::vector<NodeTrack> tracks;  // one per node slot; slot 0 is the constant pose
 };
 

@@ -118,8 +118,8 @@ TEST(AnimationReader, ReadsEveryCompressionKind) {
     EXPECT_EQ(got.translation[0], 1.5f);
     EXPECT_EQ(got.translation[2], -2.0f);
     ASSERT_EQ(got.keyframes.size(), 2u);
-    EXPECT_EQ(got.keyframes[1].time, 10u);
-    EXPECT_EQ(got.keyframes[1].value, "fire");
+    EXPECT_EQ(got.keyframes.times[1], 10u);
+    EXPECT_EQ(got.keyframes.values[1], "fire");
     ASSERT_EQ(got.tracks.size(), 2u);
     // The constant pose keeps one key, repeated to K.
     expectKept(got.tracks[0], 1, 1);

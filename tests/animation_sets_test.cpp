@@ -77,7 +77,8 @@ TEST(AnimationSets, WritesEveryFragment) {
   addBones(m, {"root", "arm"});
   Animation a;
   a.name = "idle";
-  a.keyframes = {{0, ""}, {4294967295u, "hit"}};
+  a.keyframes.push_back(0, "");
+  a.keyframes.push_back(4294967295u, "hit");
   a.tracks = {track({POSE, POSE}),
               track({key(1, 2, 3, 0, 0, 0, 1), key(-0.0f, 0.5f, 0, 0.25f, 0, 0, -1)}),
               track({key(4, 5, 6, 1, 0, 0, 0), key(4, 5, 6, 1, 0, 0, 0)})};
@@ -176,7 +177,7 @@ TEST(AnimationSets, PairsBonesWithSlotsPerProfile) {
     addBones(m, {"b0", "b1", "b2"});
     m.bones.resize(row.boneRecords);
     Animation a;
-    a.keyframes = {{0, ""}};
+    a.keyframes.push_back(0, "");
     for (int s = 0; s < 4; ++s) a.tracks.push_back(track({s == 0 ? POSE : key(static_cast<float>(s), 0, 0, 0, 0, 0, 1)}));
     m.animations = {a, a};
     Written w = writeSets(m, row.profile);
