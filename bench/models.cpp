@@ -271,6 +271,23 @@ TModel repeatedMeshNames(std::uint32_t meshes) {
   return m;
 }
 
+// Records of a few bytes each, 4 M of them: child models of no name (2 bytes),
+// weight sets of no name and no weight (6 bytes), keyframes of no string
+// (6 bytes).
+TModel manySmallRecords(int kind) {
+  constexpr std::size_t COUNT = 4000000;
+  TModel m;
+  m.bones = {test::bone("root", 0)};
+  if (kind == 0) m.childModels.resize(COUNT);
+  if (kind == 1) m.weightSets.resize(COUNT);
+  if (kind == 2) {
+    TAnimation a;
+    a.keyframes.resize(COUNT);
+    m.animations = {a};
+  }
+  return m;
+}
+
 // One LOD of three vertices and 10 M triangles: a file of indices alone.
 TModel indexOnlyLod() {
   TModel m;
@@ -292,6 +309,9 @@ const HostileCase HOSTILE_CASES[] = {
     {"keyframeless", "600 animations without keyframes over 8,192 bones", 0, 0},
     {"socket_parents", "5,000 sockets on one bone of a 65,535-byte name", 0, 0},
     {"mesh_names", "5,000 meshes taking the 65,535-byte name of the first", 0, 0},
+    {"child_models", "4 M child models of no name", 0, 0},
+    {"weight_sets", "4 M weight sets of no name and no weight", 0, 0},
+    {"keyframes", "4 M keyframes of no string", 0, 0},
 };
 const std::size_t HOSTILE_CASE_COUNT = sizeof HOSTILE_CASES / sizeof HOSTILE_CASES[0];
 
@@ -312,8 +332,10 @@ TModel hostileModel(std::size_t i) {
       return keyframelessAnimations(600);
     case 5:
       return socketsOnALongName(5000);
-    default:
+    case 6:
       return repeatedMeshNames(5000);
+    default:
+      return manySmallRecords(static_cast<int>(i) - 7);
   }
 }
 
