@@ -91,10 +91,8 @@ void readTracks(ByteReader& in, std::uint32_t compression, std::uint32_t keyCoun
   }
   // The constant pose: one kept key, repeated to K by NodeTrack::key.
   NodeTrack& pose = tracks.emplace_back();
-  if (keyCount > 0) {
-    pose.positions.push_back({0.0f, 0.0f, 0.0f});
-    pose.rotations.push_back({0.0f, 1.0f, 0.0f, 0.0f});
-  }
+  pose.positions.push_back({0.0f, 0.0f, 0.0f});
+  pose.rotations.push_back({0.0f, 1.0f, 0.0f, 0.0f});
   for (std::uint32_t t = 1; t < slots; ++t) tracks.push_back(readNodeTrack(in, compression, keyCount));
 }
 

@@ -362,6 +362,8 @@ TEST(MeshSection, ReadsMeshRecordsAndLodHeaders) {
   EXPECT_EQ(b.lods[1].vertices.size(), 4u);
   EXPECT_EQ(b.lods[1].indices, (std::vector<std::uint16_t>{0, 1, 2, 1, 2, 3}));
   EXPECT_EQ(r.model.meshes[1].name, "Body");
+  // Held once: a long name repeated by many small mesh records costs its bytes once.
+  EXPECT_EQ(r.model.meshes[1].name.str().data(), b.name.str().data());
   EXPECT_EQ(r.model.meshes[1].lods.size(), 1u);
   EXPECT_EQ(r.model.meshes[2].name, "Empty");
   EXPECT_EQ(r.model.meshes[2].lodCount, 0);
