@@ -240,14 +240,16 @@ TModel fullWeightBlocks(std::uint32_t weightBlocks) {
   return m;
 }
 
-// Animations without keyframes over 8,192 bones: each node track is one
-// byte (compression 0).
-TModel keyframelessAnimations(std::uint16_t animations) {
+// Animations over 8,192 bones whose node tracks give no key: without
+// keyframes each track is one byte (compression 0), with keyframes 8 bytes
+// (compression 1, two counts of 0).
+TModel keylessAnimations(std::uint16_t animations, std::size_t keyframes) {
   TModel m;
   m.bones.resize(8192);
   m.bones[0].childCount = 8191;
   TAnimation a;
-  a.compression = 0;
+  a.compression = keyframes == 0 ? 0 : 1;
+  a.keyframes.resize(keyframes);
   a.keylessTracks = 8191;
   m.animations.assign(animations, a);
   return m;
@@ -312,6 +314,7 @@ const HostileCase HOSTILE_CASES[] = {
     {"child_models", "4 M child models of no name", 0, 0},
     {"weight_sets", "4 M weight sets of no name and no weight", 0, 0},
     {"keyframes", "4 M keyframes of no string", 0, 0},
+    {"empty_tracks", "1,000 animations of one keyframe over 8,192 bones, no track gives a key", 0, 0},
 };
 const std::size_t HOSTILE_CASE_COUNT = sizeof HOSTILE_CASES / sizeof HOSTILE_CASES[0];
 
@@ -329,13 +332,17 @@ TModel hostileModel(std::size_t i) {
     case 3:
       return indexOnlyLod();
     case 4:
-      return keyframelessAnimations(600);
+      return keylessAnimations(600, 0);
     case 5:
       return socketsOnALongName(5000);
     case 6:
       return repeatedMeshNames(5000);
-    default:
+    case 7:
+    case 8:
+    case 9:
       return manySmallRecords(static_cast<int>(i) - 7);
+    default:
+      return keylessAnimations(1000, 1);
   }
 }
 

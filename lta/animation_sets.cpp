@@ -47,7 +47,7 @@ void writeKey(TextSink& out, const NodeKey& key) {
 void writeKeys(TextSink& out, const Animation& a, std::size_t j, std::size_t firstBoneSlot, std::size_t begin,
                std::size_t end) {
   if (begin >= end) return;
-  const NodeTrack& track = checkedAt(a.tracks, j + firstBoneSlot);
+  const TrackKeys track = a.track(j + firstBoneSlot);
   for (std::size_t k = begin; k < end; ++k) writeKey(out, track.key(k));
 }
 

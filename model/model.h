@@ -212,9 +212,9 @@ struct NodeKey {
 // them: at most K positions and at most K rotations, each part with its own
 // count. key(k) is the pose at keyframe k (k < K): from its kept count on a
 // part repeats its last kept value, and a part the file gave none of is zero.
-struct NodeTrack {
-  std::vector<std::array<float, 3>> positions;
-  std::vector<std::array<float, 4>> rotations;
+struct TrackKeys {
+  std::span<const std::array<float, 3>> positions;
+  std::span<const std::array<float, 4>> rotations;
 
   NodeKey key(std::size_t k) const {
     NodeKey out;
@@ -230,6 +230,15 @@ struct NodeTrack {
   }
 };
 
+// Where the keys of one node slot lie in its animation's key arrays. A track
+// the file gives no key for (8 bytes of the file) holds these 16 bytes only.
+struct NodeTrack {
+  std::uint32_t firstPosition = 0;
+  std::uint32_t positionCount = 0;
+  std::uint32_t firstRotation = 0;
+  std::uint32_t rotationCount = 0;
+};
+
 struct Animation {
   std::string name;
   float dims[3] = {0.0f, 0.0f, 0.0f};
@@ -238,6 +247,27 @@ struct Animation {
   std::uint32_t compression = 0;
   KeyframeList keyframes;
   std::vector<NodeTrack> tracks;  // one per node slot; slot 0 is the constant pose
+  // The kept keys of every track, track after track.
+  std::vector<std::array<float, 3>> positions;
+  std::vector<std::array<float, 4>> rotations;
+
+  // The keys of track t; a slot outside the tracks stops the run like checkedAt.
+  TrackKeys track(std::size_t t) const {
+    const NodeTrack& n = checkedAt(tracks, t);
+    if (std::size_t{n.firstPosition} + n.positionCount > positions.size() ||
+        std::size_t{n.firstRotation} + n.rotationCount > rotations.size()) {
+      stopInvalidNumber();
+    }
+    return {std::span<const std::array<float, 3>>(positions).subspan(n.firstPosition, n.positionCount),
+            std::span<const std::array<float, 4>>(rotations).subspan(n.firstRotation, n.rotationCount)};
+  }
+  // A track of these keys after the tracks held.
+  void addTrack(std::span<const std::array<float, 3>> p, std::span<const std::array<float, 4>> r) {
+    tracks.push_back({static_cast<std::uint32_t>(positions.size()), static_cast<std::uint32_t>(p.size()),
+                      static_cast<std::uint32_t>(rotations.size()), static_cast<std::uint32_t>(r.size())});
+    positions.insert(positions.end(), p.begin(), p.end());
+    rotations.insert(rotations.end(), r.begin(), r.end());
+  }
 };
 
 struct Socket {

@@ -42,14 +42,15 @@ NodeKey key(float x, float y, float z, float r0, float r1, float r2, float r3) {
   return k;
 }
 
-// A track that keeps exactly these keys.
-NodeTrack track(std::initializer_list<NodeKey> keys) {
-  NodeTrack t;
+// A track that keeps exactly these keys, after the tracks of a.
+void addTrack(Animation& a, std::initializer_list<NodeKey> keys) {
+  std::vector<std::array<float, 3>> positions;
+  std::vector<std::array<float, 4>> rotations;
   for (const NodeKey& k : keys) {
-    t.positions.push_back({k.position[0], k.position[1], k.position[2]});
-    t.rotations.push_back({k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]});
+    positions.push_back({k.position[0], k.position[1], k.position[2]});
+    rotations.push_back({k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]});
   }
-  return t;
+  a.addTrack(positions, rotations);
 }
 
 void addBones(Model& m, std::vector<std::string> names) {
@@ -79,9 +80,9 @@ TEST(AnimationSets, WritesEveryFragment) {
   a.name = "idle";
   a.keyframes.push_back(0, "");
   a.keyframes.push_back(4294967295u, "hit");
-  a.tracks = {track({POSE, POSE}),
-              track({key(1, 2, 3, 0, 0, 0, 1), key(-0.0f, 0.5f, 0, 0.25f, 0, 0, -1)}),
-              track({key(4, 5, 6, 1, 0, 0, 0), key(4, 5, 6, 1, 0, 0, 0)})};
+  addTrack(a, {POSE, POSE});
+  addTrack(a, {key(1, 2, 3, 0, 0, 0, 1), key(-0.0f, 0.5f, 0, 0.25f, 0, 0, -1)});
+  addTrack(a, {key(4, 5, 6, 1, 0, 0, 0), key(4, 5, 6, 1, 0, 0, 0)});
   m.animations = {a};
   Written w = writeSets(m, GAME_CARMS);
 
@@ -134,9 +135,8 @@ TEST(AnimationSets, KeysBeyondTheKeptOnesRepeatTheLastKept) {
     addBones(m, {"b0"});
     Animation a;
     a.keyframes.resize(4);
-    a.tracks.resize(2);
-    a.tracks[1].positions = row.positions;
-    a.tracks[1].rotations = row.rotations;
+    a.addTrack({}, {});
+    a.addTrack(row.positions, row.rotations);
     m.animations = {a};
     Written w = writeSets(m, GAME_CARMS);
     std::string expected;
@@ -178,7 +178,7 @@ TEST(AnimationSets, PairsBonesWithSlotsPerProfile) {
     m.bones.resize(row.boneRecords);
     Animation a;
     a.keyframes.push_back(0, "");
-    for (int s = 0; s < 4; ++s) a.tracks.push_back(track({s == 0 ? POSE : key(static_cast<float>(s), 0, 0, 0, 0, 0, 1)}));
+    for (int s = 0; s < 4; ++s) addTrack(a, {s == 0 ? POSE : key(static_cast<float>(s), 0, 0, 0, 0, 0, 1)});
     m.animations = {a, a};
     Written w = writeSets(m, row.profile);
     std::vector<std::string> both = row.xs;
@@ -245,7 +245,7 @@ TEST(AnimationSets, EmptyCases) {
   // Keyframes without the track a bone needs: the checked access fails.
   Model missing = unread;
   missing.animations[0].keyframes.resize(1);
-  missing.animations[0].tracks.resize(2, track({POSE}));
+  for (int t = 0; t < 2; ++t) addTrack(missing.animations[0], {POSE});
   EXPECT_EQ(test::stopStatusOf([&] { writeSets(missing, GAME_CARMS); }), EXIT_INVALID_NUMBER);
 }
 

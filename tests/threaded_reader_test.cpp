@@ -147,7 +147,8 @@ std::string contents(const Model& model) {
   for (const Animation& a : model.animations) {
     s += "animation " + a.name + " " + std::to_string(a.keyframes.size()) + " " + std::to_string(a.tracks.size()) +
          "\n";
-    for (const NodeTrack& t : a.tracks) {
+    for (std::size_t i = 0; i < a.tracks.size(); ++i) {
+      const TrackKeys t = a.track(i);
       s += std::to_string(t.positions.size()) + " " + std::to_string(t.rotations.size()) + "\n";
       bytes(t.positions.data(), t.positions.size() * sizeof t.positions[0]);
       bytes(t.rotations.data(), t.rotations.size() * sizeof t.rotations[0]);
