@@ -48,7 +48,7 @@ void printMeshes(const Model& model, Console& console) {
   std::uint64_t vertices = 0;
   std::uint64_t triangles = 0;
   for (const Mesh& mesh : model.meshes) {
-    put(console, "  " + escapedForLine(mesh.name) + ": " + std::to_string(mesh.lods.size()) +
+    put(console, "  " + escapedForLine(mesh.name.str()) + ": " + std::to_string(mesh.lods.size()) +
                      (mesh.lods.size() == 1 ? " LOD\n" : " LODs\n"));
     if (mesh.lods.empty()) continue;
     put(console, "    LOD  Vertices  Triangles  Type  Textures  Distance\n");
@@ -87,7 +87,7 @@ void printAnimations(const Model& model, Console& console) {
   if (model.animations.empty()) return;
   put(console, "  Keyframes      Length  Compression  Interp  Name\n");
   for (const Animation& a : model.animations) {
-    std::uint32_t length = a.keyframes.empty() ? 0 : a.keyframes.back().time;
+    std::uint32_t length = a.keyframes.empty() ? 0 : a.keyframes.times.back();
     put(console, "  " + padded(a.keyframes.size(), 9) + padded(length, 12) + padded(a.compression, 13) +
                      padded(a.interpTime, 8) + "  " + escapedForLine(a.name) + "\n");
   }
@@ -127,13 +127,16 @@ void printInfoBody(const Model& model, const Options& options, Console& console)
   printAnimations(model, console);
   labelLine(console, "Sockets", std::to_string(model.sockets.size()));
   for (const Socket& s : model.sockets) {
-    put(console, "  " + escapedForLine(s.name) + " (parent " + escapedForLine(s.parentName) + ")\n");
+    put(console, "  " + escapedForLine(s.name) + " (parent " + escapedForLine(model.socketParent(s)) + ")\n");
   }
   labelLine(console, "Child models", std::to_string(model.childModels.size()));
-  for (const ChildModel& c : model.childModels) put(console, "  " + escapedForLine(c.name) + "\n");
+  for (std::size_t i = 0; i < model.childModels.size(); ++i) {
+    put(console, "  " + escapedForLine(model.childModels[i]) + "\n");
+  }
   labelLine(console, "Weight sets", std::to_string(model.weightSets.size()));
-  for (const WeightSet& w : model.weightSets) {
-    put(console, "  " + escapedForLine(w.name) + " (" + std::to_string(w.weights.size()) + " weights)\n");
+  for (std::size_t i = 0; i < model.weightSets.size(); ++i) {
+    put(console, "  " + escapedForLine(model.weightSets.name(i)) + " (" +
+                     std::to_string(model.weightSets.weights(i).size()) + " weights)\n");
   }
 }
 

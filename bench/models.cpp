@@ -240,12 +240,81 @@ TModel fullWeightBlocks(std::uint32_t weightBlocks) {
   return m;
 }
 
+// Animations over 8,192 bones whose node tracks give no key: without
+// keyframes each track is one byte (compression 0), with keyframes 8 bytes
+// (compression 1, two counts of 0).
+TModel keylessAnimations(std::uint16_t animations, std::size_t keyframes) {
+  TModel m;
+  m.bones.resize(8192);
+  m.bones[0].childCount = 8191;
+  TAnimation a;
+  a.compression = keyframes == 0 ? 0 : 1;
+  a.keyframes.resize(keyframes);
+  a.keylessTracks = 8191;
+  m.animations.assign(animations, a);
+  return m;
+}
+
+// A bone of the longest name and many sockets on it.
+TModel socketsOnALongName(std::uint32_t sockets) {
+  TModel m;
+  m.bones = {test::bone(std::string(65535, 'b'), 0)};
+  m.sockets.resize(sockets);
+  return m;
+}
+
+// A mesh of the longest name, then meshes that take its name (name length 0),
+// 14 bytes each.
+TModel repeatedMeshNames(std::uint32_t meshes) {
+  TModel m;
+  m.bones = {test::bone("root", 0)};
+  m.meshes.resize(meshes);
+  m.meshes[0].name = std::string(65535, 'm');
+  return m;
+}
+
+// Records of a few bytes each, 4 M of them: child models of no name (2 bytes),
+// weight sets of no name and no weight (6 bytes), keyframes of no string
+// (6 bytes).
+TModel manySmallRecords(int kind) {
+  constexpr std::size_t COUNT = 4000000;
+  TModel m;
+  m.bones = {test::bone("root", 0)};
+  if (kind == 0) m.childModels.resize(COUNT);
+  if (kind == 1) m.weightSets.resize(COUNT);
+  if (kind == 2) {
+    TAnimation a;
+    a.keyframes.resize(COUNT);
+    m.animations = {a};
+  }
+  return m;
+}
+
+// One LOD of three vertices and 10 M triangles: a file of indices alone.
+TModel indexOnlyLod() {
+  TModel m;
+  m.bones = {test::bone("root", 0)};
+  TMesh mesh;
+  mesh.name = "Indices";
+  mesh.lods = {test::simpleLod(1, 3, 10000000)};
+  m.meshes = {mesh};
+  return m;
+}
+
 }  // namespace
 
 const HostileCase HOSTILE_CASES[] = {
     {"early_tracks", "8,192 bones, 4,096 keyframes, keyless tracks; ends after them", 3, 0},
     {"keyless_tracks", "1,000 bones, 33,554 keyframes, keyless tracks; converts", 0, 0},
     {"weight_blocks", "100,000 weight blocks over the same 32,767 vertices", 0, 0.2},
+    {"index_only_lod", "one LOD of 3 vertices and 10 M triangles: indices alone", 0, 0},
+    {"keyframeless", "600 animations without keyframes over 8,192 bones", 0, 0},
+    {"socket_parents", "5,000 sockets on one bone of a 65,535-byte name", 0, 0},
+    {"mesh_names", "5,000 meshes taking the 65,535-byte name of the first", 0, 0},
+    {"child_models", "4 M child models of no name", 0, 0},
+    {"weight_sets", "4 M weight sets of no name and no weight", 0, 0},
+    {"keyframes", "4 M keyframes of no string", 0, 0},
+    {"empty_tracks", "1,000 animations of one keyframe over 8,192 bones, no track gives a key", 0, 0},
 };
 const std::size_t HOSTILE_CASE_COUNT = sizeof HOSTILE_CASES / sizeof HOSTILE_CASES[0];
 
@@ -258,8 +327,22 @@ TModel hostileModel(std::size_t i) {
     }
     case 1:
       return keylessTracks(1000, 33554);
-    default:
+    case 2:
       return fullWeightBlocks(100000);
+    case 3:
+      return indexOnlyLod();
+    case 4:
+      return keylessAnimations(600, 0);
+    case 5:
+      return socketsOnALongName(5000);
+    case 6:
+      return repeatedMeshNames(5000);
+    case 7:
+    case 8:
+    case 9:
+      return manySmallRecords(static_cast<int>(i) - 7);
+    default:
+      return keylessAnimations(1000, 1);
   }
 }
 

@@ -47,7 +47,7 @@ void writeKey(TextSink& out, const NodeKey& key) {
 void writeKeys(TextSink& out, const Animation& a, std::size_t j, std::size_t firstBoneSlot, std::size_t begin,
                std::size_t end) {
   if (begin >= end) return;
-  const NodeTrack& track = checkedAt(a.tracks, j + firstBoneSlot);
+  const TrackKeys track = a.track(j + firstBoneSlot);
   for (std::size_t k = begin; k < end; ++k) writeKey(out, track.key(k));
 }
 
@@ -64,7 +64,7 @@ void addAnimationSet(PieceSink& pieces, const Model& model, std::uint32_t i, std
                      std::size_t firstBoneSlot) {
   const Animation& a = model.animations[i];
   std::size_t headBytes = 200 + a.name.size();
-  for (const AnimKeyframe& f : a.keyframes) headBytes += 14 + f.value.size();
+  for (std::size_t k = 0; k < a.keyframes.size(); ++k) headBytes += 14 + a.keyframes.values[k].size();
   pieces.add(
       [&a, i, total](TextSink& out, Progress& progress) {
         progress.text("Saving...Animation: ");
@@ -74,14 +74,14 @@ void addAnimationSet(PieceSink& pieces, const Model& model, std::uint32_t i, std
         out.append("\t(animset \"");
         out.append(a.name);
         out.append("\" \n\t\t(keyframe \n\t\t\t(keyframe \n\t\t\t\t(times \n\t\t\t\t\t(");
-        for (const AnimKeyframe& f : a.keyframes) {
-          out.u32(f.time);
+        for (std::uint32_t time : a.keyframes.times) {
+          out.u32(time);
           out.put(' ');
         }
         out.append(")\n\t\t\t\t)\n\t\t\t\t(values \n\t\t\t\t\t(");
-        for (const AnimKeyframe& f : a.keyframes) {
+        for (std::size_t k = 0; k < a.keyframes.size(); ++k) {
           out.put('"');
-          out.append(f.value);
+          out.append(a.keyframes.values[k]);
           out.append("\" ");
         }
         out.append(")\n\t\t\t\t)\n\t\t\t)\n\t\t)\n\t\t(anims \n\t\t\t(\n");

@@ -15,6 +15,11 @@ namespace {
 // threads never to wait for pieces, few enough to bound the memory.
 constexpr unsigned BATCHES_PER_THREAD = 2;
 constexpr unsigned MAX_BATCHES = 32;
+// Pieces in a batch at most, whatever their estimates: pieces of console text
+// alone estimate no bytes of the document, and a model of millions of tiny
+// meshes would otherwise gather all of them, and their console text, into
+// one batch.
+constexpr std::size_t MAX_BATCH_PIECES = 4096;
 
 }  // namespace
 
@@ -91,7 +96,7 @@ void PiecePool::add(Piece piece, std::size_t estimate) {
     }
     filling_.push_back(std::move(piece));
     fillingBytes_ += estimate;
-    if (fillingBytes_ >= batchBytes_) submit();
+    if (fillingBytes_ >= batchBytes_ || filling_.size() >= MAX_BATCH_PIECES) submit();
   } catch (...) {
     failed_ = true;
     throw;

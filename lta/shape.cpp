@@ -14,11 +14,11 @@ constexpr std::size_t VECTOR_LINE_BYTES = 10 + 3 * (FLOAT_BYTES + 1);
 constexpr std::size_t UV_LINE_BYTES = 10 + 2 * (FLOAT_BYTES + 1);
 constexpr std::size_t INDEX_BYTES = 8;
 
-void writeUv(TextSink& out, const Vec3* uv) {
+void writeUv(TextSink& out, const Uv& uv) {
   out.append("\t\t\t\t\t\t( ");
-  out.f32(uv != nullptr ? uv->x : 0.0f);
+  out.f32(uv.u);
   out.put(' ');
-  out.f32(uv != nullptr ? uv->y : 0.0f);
+  out.f32(uv.v);
   out.append(" )\n");
 }
 
@@ -57,19 +57,20 @@ void addShape(PieceSink& pieces, const Mesh& mesh, std::size_t k, const Options&
 
   if ((options.profile & GAME_CARMS) == 0) {
     addText(pieces, "\t\t\t\t(uvs \n\t\t\t\t\t(\n");
-    // Each corner carries the coordinates of the vertex it names; a corner
-    // naming no UV entry gets zeros.
-    addRanges(pieces, lod.uvs.size(), UV_LINE_BYTES, [&lod](TextSink& out, std::size_t begin, std::size_t end) {
+    // One line per corner, carrying the coordinates of the vertex it names;
+    // a vertex without coordinates (past the vertex count, or in a layout
+    // that has none) gets zeros.
+    addRanges(pieces, lod.indices.size(), UV_LINE_BYTES, [&lod](TextSink& out, std::size_t begin, std::size_t end) {
+      const Uv none;
       for (std::size_t i = begin; i < end; ++i) {
-        const Vec3* uv = nullptr;
-        if (i < lod.indices.size() && lod.indices[i] < lod.uvs.size()) uv = &lod.uvs[lod.indices[i]];
-        writeUv(out, uv);
+        const std::uint16_t j = lod.indices[i];
+        writeUv(out, j < lod.uvs.size() ? lod.uvs[j] : none);
       }
     });
     addText(pieces, "\t\t\t\t\t)\n\t\t\t\t)\n");
   }
 
-  const std::vector<std::uint32_t>& indices = lod.indices;
+  const std::vector<std::uint16_t>& indices = lod.indices;
   addText(pieces, "\t\t\t\t(tex-fs \n\t\t\t\t\t( ");
   addRanges(pieces, indices.size(), INDEX_BYTES, [](TextSink& out, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {

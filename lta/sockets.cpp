@@ -16,7 +16,7 @@ void addSockets(PieceSink& pieces, const Model& model, const Options& options) {
       pieces, model.sockets.size(),
       [&](std::size_t i) {
         const Socket& s = model.sockets[i];
-        return 200 + 10 * (FLOAT_BYTES + 1) + s.name.size() + s.parentName.size();
+        return 200 + 10 * (FLOAT_BYTES + 1) + s.name.size() + model.socketParent(s).size();
       },
       [&model](TextSink& out, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
@@ -24,7 +24,7 @@ void addSockets(PieceSink& pieces, const Model& model, const Options& options) {
           out.append("\t\t\t\t\t(socket \"");
           out.append(s.name);
           out.append("\" \n\t\t\t\t\t\t(parent \"");
-          out.append(s.parentName);
+          out.append(model.socketParent(s));
           out.append("\" )\n\t\t\t\t\t\t(pos \n\t\t\t\t\t\t\t(");
           appendFloatList(out, s.position, 3);
           out.append(")\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(quat \n\t\t\t\t\t\t\t(");

@@ -11,16 +11,15 @@ void addWeightSets(PieceSink& pieces, const Model& model, const Options& options
   addRangesBySize(
       pieces, model.weightSets.size(),
       [&](std::size_t i) {
-        const WeightSet& w = model.weightSets[i];
-        return 100 + w.name.size() + w.weights.size() * (FLOAT_BYTES + 1);
+        return 100 + model.weightSets.name(i).size() + model.weightSets.weights(i).size() * (FLOAT_BYTES + 1);
       },
       [&model](TextSink& out, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-          const WeightSet& w = model.weightSetAt(i);
+          const std::span<const float> weights = model.weightSets.weights(i);
           out.append("\t    \t\t(anim-weightset \n\t\t\t\t\t(name \"");
-          out.append(upToZero(w.name));
+          out.append(upToZero(model.weightSets.name(i)));
           out.append("\" )\n\t\t\t\t\t(weights \n\t\t\t\t\t\t(");
-          appendFloatList(out, w.weights.data(), w.weights.size());
+          appendFloatList(out, weights.data(), weights.size());
           out.append(")\n\t\t\t    \t)\n\t\t    \t)\n");
         }
       });

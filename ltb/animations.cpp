@@ -48,48 +48,77 @@ void readRotation(ByteReader& in, std::uint32_t compression, float* dst) {
   }
 }
 
-// Reads one node track of an animation of keyCount keyframes. Counts above K
-// are read in full so that the input stays in step; only the keys below K are
-// kept, and the repeat up to K is left to NodeTrack::key.
-NodeTrack readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount) {
+// An all-zero key (compared with 0.0) after the first of its track takes the
+// key before it.
+template <std::size_t N>
+void carryZeroKey(std::vector<std::array<float, N>>& keys, std::uint32_t k) {
+  if (k >= 1 && allZero(keys.back().data(), N)) keys.back() = keys[keys.size() - 2];
+}
+
+// Reads one node track of an animation of keyCount keyframes into the key
+// arrays of keys and a new entry of its tracks. Counts above K are read in
+// full so that the input stays in step; only the keys below K are kept, and
+// the repeat up to K is left to TrackKeys::key.
+void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, Animation& keys) {
   NodeTrack track;
+  track.firstPosition = static_cast<std::uint32_t>(keys.positions.size());
+  track.firstRotation = static_cast<std::uint32_t>(keys.rotations.size());
   std::uint32_t positions = keyCount;
   if (compression == 0) {
     in.u8();
   } else {
     positions = in.u32();
   }
-  reserveFromFile(track.positions, std::min(positions, keyCount), in, compression == 2 ? 6 : 12);
   for (std::uint32_t k = 0; k < positions; ++k) {
     std::array<float, 3> p = {0.0f, 0.0f, 0.0f};
     readPosition(in, compression, p.data());
     if (k >= keyCount) continue;
-    track.positions.push_back(p);
-    fillZeroPosition(track, k);
+    keys.positions.push_back(p);
+    carryZeroKey(keys.positions, k);
+    ++track.positionCount;
   }
 
   std::uint32_t rotations = compression == 0 ? keyCount : in.u32();
-  reserveFromFile(track.rotations, std::min(rotations, keyCount), in, compression == 2 || compression == 3 ? 8 : 16);
   for (std::uint32_t k = 0; k < rotations; ++k) {
     std::array<float, 4> r = {0.0f, 0.0f, 0.0f, 0.0f};
     readRotation(in, compression, r.data());
     if (k >= keyCount) continue;
-    track.rotations.push_back(r);
-    fillZeroRotation(track, k);
+    keys.rotations.push_back(r);
+    carryZeroKey(keys.rotations, k);
+    ++track.rotationCount;
   }
-  return track;
+  keys.tracks.push_back(track);
 }
 
-// The node tracks of slots 1 to slots-1 of an animation, all from in.
+// The node tracks of slots 1 to slots-1 of an animation, all from in, into
+// the tracks and key arrays of keys. Without keyframes no track is ever
+// written, and none is kept: a track held per slot would weigh many times
+// the byte it takes in the file.
 void readTracks(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, std::uint32_t slots,
-                std::vector<NodeTrack>& tracks) {
-  // The constant pose: one kept key, repeated to K by NodeTrack::key.
-  NodeTrack& pose = tracks.emplace_back();
-  if (keyCount > 0) {
-    pose.positions.push_back({0.0f, 0.0f, 0.0f});
-    pose.rotations.push_back({0.0f, 1.0f, 0.0f, 0.0f});
+                Animation& keys) {
+  if (keyCount == 0) {
+    Animation none;
+    for (std::uint32_t t = 1; t < slots; ++t) {
+      readNodeTrack(in, compression, keyCount, none);
+      none.tracks.clear();
+    }
+    return;
   }
-  for (std::uint32_t t = 1; t < slots; ++t) tracks.push_back(readNodeTrack(in, compression, keyCount));
+  keys.tracks.reserve(slots);
+  if (compression == 0) {
+    // Every track keeps K keys of each part: room for them all (and the
+    // pose), no more than the rest of the file holds. Other kinds count their
+    // keys per track, and their arrays grow as the keys are read: room taken
+    // ahead for keys that never come would be memory with no bytes behind it.
+    const std::uint64_t kept = std::uint64_t{slots - 1} * keyCount + 1;
+    reserveFromFile(keys.positions, kept, in, 28);
+    reserveFromFile(keys.rotations, kept, in, 28);
+  }
+  // The constant pose: one kept key, repeated to K by TrackKeys::key.
+  const std::array<float, 3> origin = {0.0f, 0.0f, 0.0f};
+  const std::array<float, 4> pose = {0.0f, 1.0f, 0.0f, 0.0f};
+  keys.addTrack(std::span(&origin, 1), std::span(&pose, 1));
+  for (std::uint32_t t = 1; t < slots; ++t) readNodeTrack(in, compression, keyCount, keys);
 }
 
 // Where the node tracks that start at the current position end, when the file
@@ -127,16 +156,21 @@ bool deferTracks(ByteReader& in, DecodeQueue& decoding, Model& model, std::size_
   if (end == 0) return false;
   const std::uint64_t bytes = end - in.position();
   if (!deferrable(bytes)) return false;
-  auto tracks = std::make_shared<std::vector<NodeTrack>>();
+  auto keys = std::make_shared<Animation>();
   DecodeQueue::Stretch copy(static_cast<std::size_t>(bytes));
   in.read(copy.data.get(), static_cast<std::int64_t>(bytes));
   decoding.add(
       std::move(copy),
-      [tracks, compression, keyCount, slots](const std::uint8_t* data, std::size_t size) {
+      [keys, compression, keyCount, slots](const std::uint8_t* data, std::size_t size) {
         ByteReader stretch(data, size);
-        readTracks(stretch, compression, keyCount, slots, *tracks);
+        readTracks(stretch, compression, keyCount, slots, *keys);
       },
-      [tracks, &model, a] { model.animations[a].tracks = std::move(*tracks); });
+      [keys, &model, a] {
+        Animation& target = model.animations[a];
+        target.tracks = std::move(keys->tracks);
+        target.positions = std::move(keys->positions);
+        target.rotations = std::move(keys->rotations);
+      });
   return true;
 }
 
@@ -151,14 +185,6 @@ void dumpPosition(DumpFile& dump, const ByteReader& in, bool leadingNewline) {
 
 std::uint32_t trackSlotCount(std::uint16_t boneCount, std::uint16_t profile) {
   return std::uint32_t{boneCount} + static_cast<std::uint32_t>(slotOfBone0(profile));
-}
-
-void fillZeroPosition(NodeTrack& track, std::size_t k) {
-  if (k >= 1 && allZero(track.positions[k].data(), 3)) track.positions[k] = track.positions[k - 1];
-}
-
-void fillZeroRotation(NodeTrack& track, std::size_t k) {
-  if (k >= 1 && allZero(track.rotations[k].data(), 4)) track.rotations[k] = track.rotations[k - 1];
 }
 
 void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console,
@@ -190,16 +216,19 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
     // Keyframes and track slots grow as their bytes are read.
     a.keyframes.clear();
     reserveFromFile(a.keyframes, keyCount, in, 6);
+    std::string value;
     for (std::uint32_t k = 0; k < keyCount; ++k) {
-      AnimKeyframe& f = a.keyframes.emplace_back();
-      f.time = in.u32();
-      in.bytes(f.value, in.u16());
+      const std::uint32_t time = in.u32();
+      in.bytes(value, in.u16());
+      a.keyframes.push_back(time, value);
     }
     dumpPosition(dump, in, true);
     if (skip22) in.seekFromCurrent(22);
     dumpPosition(dump, in, false);
 
     a.tracks.clear();
+    a.positions.clear();
+    a.rotations.clear();
     if (slots == 0) continue;
     // After a read that ran short the tracks are left to the reading in turn,
     // which stops at its first read, as always.
@@ -207,7 +236,7 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
         deferTracks(in, *decoding, model, i, a.compression, keyCount, slots)) {
       continue;
     }
-    readTracks(in, a.compression, keyCount, slots, a.tracks);
+    readTracks(in, a.compression, keyCount, slots, a);
   }
 }
 

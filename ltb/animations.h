@@ -27,9 +27,4 @@ std::uint32_t trackSlotCount(std::uint16_t boneCount, std::uint16_t profile);
 void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console,
                           DecodeQueue* decoding = nullptr);
 
-// Carry-forward of an all-zero key: kept position (rotation) k (k >= 1) that
-// compares equal to zero everywhere takes the one of k-1.
-void fillZeroPosition(NodeTrack& track, std::size_t k);
-void fillZeroRotation(NodeTrack& track, std::size_t k);
-
 }  // namespace korvex

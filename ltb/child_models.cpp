@@ -14,20 +14,20 @@ void readChildModelSection(ByteReader& in, Model& model, const Options& options,
   std::uint32_t count = in.u32();
   model.childModelCount = count;
 
+  model.childModels.clear();
   reserveFromFile(model.childModels, count == 0 ? 0 : count - 1, in, 2);
+  std::string name;
   for (std::uint32_t p = 1; p < count; ++p) {
-    ChildModel child;
     std::uint16_t length = in.u16();
-    in.bytes(child.name, length);
-    child.saveIndex = p;
-    model.childModels.push_back(std::move(child));
+    in.bytes(name, length);
+    model.childModels.push_back(name);
   }
 
   if (!options.debug) return;
   DumpFile dump;
   dump.open(dumpPath(model.inputPath, "_ChildModels.txt"));
   dump.text("Child Count: ").u32(count - 1).newline();
-  for (const ChildModel& child : model.childModels) dump.text(child.name).newline();
+  for (std::size_t i = 0; i < model.childModels.size(); ++i) dump.text(model.childModels[i]).newline();
 }
 
 }  // namespace korvex

@@ -65,18 +65,17 @@ std::size_t recordBytes(const VertexLayout& layout) {
 // The records of a LOD: vertexCount vertex records, then the index list. The
 // arrays come in empty and grow only as their bytes are read.
 void readRecords(ByteReader& in, const VertexLayout& layout, std::uint32_t vertexCount, std::uint32_t indexCount,
-                 DumpFile& dump, std::vector<Vertex>& vertices, std::vector<std::uint32_t>& indices,
-                 std::vector<Vec3>& uvs) {
+                 DumpFile& dump, std::vector<Vertex>& vertices, std::vector<std::uint16_t>& indices,
+                 std::vector<Uv>& uvs) {
   const bool dumping = dump.isOpen();
   // The counts are claims: reserve no more than the file can hold and let the
   // arrays grow as records are really read.
   vertices.clear();
   uvs.clear();
   reserveFromFile(vertices, vertexCount, in, recordBytes(layout));
-  reserveFromFile(uvs, vertexCount, in, recordBytes(layout));
+  if (layout.includeUVs) reserveFromFile(uvs, vertexCount, in, recordBytes(layout));
   for (std::uint32_t i = 0; i < vertexCount; ++i) {
     Vertex& v = vertices.emplace_back();
-    Vec3& uv = uvs.emplace_back();
     in.f32x3(v.position);
     if (dumping) {
       dump.u32(i).text(":\t\t");
@@ -106,10 +105,11 @@ void readRecords(ByteReader& in, const VertexLayout& layout, std::uint32_t verte
       if (dumping) dump.text("EXTRA ").u32(e).text("\t\t").showpoint(extra).newline();
     }
     if (layout.includeUVs) {
-      // Vertex i has UV entry i: the mesh section has checked that the index
-      // count is not below the vertex count.
-      uv.x = in.f32();
-      uv.y = in.f32();
+      // One entry per vertex: the mesh section has checked that the index
+      // count is not below the vertex count, so every vertex has its corner.
+      Uv& uv = uvs.emplace_back();
+      uv.u = in.f32();
+      uv.v = in.f32();
     }
     dump.newline();
   }
@@ -122,8 +122,6 @@ void readRecords(ByteReader& in, const VertexLayout& layout, std::uint32_t verte
     indices.push_back(index);
     if (dumping) dump.u32(k).text("\t\t").u32(index).newline();
   }
-  // One UV entry per index; entries from the vertex count on stay zero.
-  uvs.resize(indices.size());
 }
 
 // The bone data after the index list: skin weight blocks with post data,
@@ -168,8 +166,8 @@ struct DeferredLod {
   std::uint32_t indexCount = 0;
   BoneData bones;
   std::vector<Vertex> vertices;
-  std::vector<std::uint32_t> indices;
-  std::vector<Vec3> uvs;
+  std::vector<std::uint16_t> indices;
+  std::vector<Uv> uvs;
 
   void decode(const std::uint8_t* bytes, std::size_t size) {
     ByteReader records(bytes, size);
@@ -182,7 +180,7 @@ struct DeferredLod {
 }  // namespace
 
 void readLodGeometry(ByteReader& in, Model& model, const Options& options, Console& console, const LodContext& lod,
-                     std::vector<Vertex>& vertices, std::vector<std::uint32_t>& indices, std::vector<Vec3>& uvs) {
+                     std::vector<Vertex>& vertices, std::vector<std::uint16_t>& indices, std::vector<Uv>& uvs) {
   DumpFile& dump = lod.dump;
 
   std::uint32_t first = in.u32();

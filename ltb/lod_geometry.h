@@ -40,9 +40,10 @@ struct LodContext {
 
 // Reads a LOD from its mesh-type words to its end. The arrays come in empty
 // and grow only as their bytes are read; on return vertices holds vertexCount
-// records and indices and uvs indexCount entries each. Or, with a decode
-// queue, they stay empty and the queue fills the LOD in the model later.
+// records, uvs as many entries when the layout has coordinates (none
+// otherwise) and indices indexCount entries. Or, with a decode queue, they
+// stay empty and the queue fills the LOD in the model later.
 void readLodGeometry(ByteReader& in, Model& model, const Options& options, Console& console, const LodContext& lod,
-                     std::vector<Vertex>& vertices, std::vector<std::uint32_t>& indices, std::vector<Vec3>& uvs);
+                     std::vector<Vertex>& vertices, std::vector<std::uint16_t>& indices, std::vector<Uv>& uvs);
 
 }  // namespace korvex

@@ -22,6 +22,10 @@ namespace {
 
 // A LOD has four texture slots; a larger count means the header was misread.
 constexpr std::uint32_t MAX_TEXTURE_COUNT = 256;
+// The fewest bytes of a mesh record without LODs, and of a LOD without
+// vertices or triangles: room is reserved for no more than the file can hold.
+constexpr std::size_t MIN_MESH_BYTES = 14;
+constexpr std::size_t MIN_LOD_BYTES = 51;
 
 struct LodHeader {
   std::uint32_t textureCount = 0;
@@ -50,16 +54,23 @@ LodHeader readLodHeader(ByteReader& in) {
 
 void readMeshSection(ByteReader& in, Model& model, const Options& options, Console& console, DecodeQueue* decoding) {
   std::string name;
+  SharedName shared;  // name, held once for every mesh that takes it
+  // Reserved, not grown by doubling: many small records would otherwise
+  // hold up to three times their room while the array moves.
+  reserveFromFile(model.meshes, model.meshCount, in, MIN_MESH_BYTES);
   std::vector<Vertex> vertices;
-  std::vector<std::uint32_t> indices;
-  std::vector<Vec3> uvs;
+  std::vector<std::uint16_t> indices;
+  std::vector<Uv> uvs;
 
   for (std::uint32_t m = 0; m < model.meshCount; ++m) {
     std::uint16_t nameLength = in.u16();
-    if (nameLength > 0) in.bytes(name, nameLength);
+    if (nameLength > 0) {
+      in.bytes(name, nameLength);
+      shared = SharedName(name);
+    }
 
     Mesh mesh;
-    mesh.name = name;
+    mesh.name = shared;
     std::uint16_t lodCount = in.u16();
     mesh.lodCount = static_cast<std::int16_t>(lodCount);
     in.seekFromCurrent(2);
@@ -68,6 +79,7 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, Conso
     in.u32();
     in.u32();
 
+    reserveFromFile(mesh.lods, lodCount, in, MIN_LOD_BYTES);
     for (std::uint16_t j = 0; j < lodCount; ++j) {
       LodHeader h = readLodHeader(in);
       std::uint32_t indexCount = 3u * h.triangleCount;

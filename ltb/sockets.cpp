@@ -47,8 +47,6 @@ void readSocketSection(ByteReader& in, Model& model, const Options& options, Con
   for (std::uint32_t i = 0; i < model.socketCount; ++i) {
     Socket& s = model.sockets.emplace_back();
     s.nodeIndex = in.u32();
-    // A node outside the bones names no parent.
-    if (s.nodeIndex < model.bones.size()) s.parentName = model.bones[s.nodeIndex].name;
     std::uint16_t length = in.u16();
     if (length > 0) in.bytes(s.name, length);
     in.f32x3(s.position);

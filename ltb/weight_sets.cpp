@@ -18,21 +18,22 @@ void readWeightSetSection(ByteReader& in, Model& model, const Options& options, 
   dump.text("Weight Sets: ").u32(setCount).newline();
 
   reserveFromFile(model.weightSets, setCount, in, 2 + 4);
+  std::string name;
   for (std::uint32_t s = 0; s < setCount; ++s) {
-    WeightSet set;
     std::uint16_t length = in.u16();
-    in.bytes(set.name, length);
-    dump.text(set.name);
+    in.bytes(name, length);
+    dump.text(name);
 
     std::uint32_t weightCount = in.u32();
-    reserveFromFile(set.weights, weightCount, in, 4);
+    model.weightSets.reserveWeights(static_cast<std::size_t>(std::min<std::uint64_t>(weightCount, in.remaining() / 4)));
     for (std::uint32_t j = 0; j < weightCount; ++j) {
       float w = in.f32();
-      set.weights.push_back(w);
+      model.weightSets.addWeight(w);
       if (j % 5 == 0) dump.newline();
       dump.general(w).text(" ");
     }
-    model.weightSets.push_back(std::move(set));
+    // The set is in the model only once all of its weights are read.
+    model.weightSets.add(name);
     dump.newline();
   }
 }

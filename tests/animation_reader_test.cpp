@@ -69,13 +69,13 @@ TModel withAnimations(std::vector<TAnimation> animations) {
 
 // The kept keys of a track: as many positions and rotations as the file gave,
 // up to K each.
-void expectKept(const NodeTrack& track, std::size_t positions, std::size_t rotations) {
+void expectKept(const TrackKeys& track, std::size_t positions, std::size_t rotations) {
   EXPECT_EQ(track.positions.size(), positions);
   EXPECT_EQ(track.rotations.size(), rotations);
 }
 
 // Keys 0 to K-1 of a track as the writer reads them (K = the expected keys).
-void expectKeys(const NodeTrack& track, const std::vector<P3>& positions, const std::vector<R4>& rotations) {
+void expectKeys(const TrackKeys& track, const std::vector<P3>& positions, const std::vector<R4>& rotations) {
   ASSERT_EQ(positions.size(), rotations.size());
   EXPECT_LE(track.positions.size(), positions.size());
   EXPECT_LE(track.rotations.size(), rotations.size());
@@ -118,14 +118,14 @@ TEST(AnimationReader, ReadsEveryCompressionKind) {
     EXPECT_EQ(got.translation[0], 1.5f);
     EXPECT_EQ(got.translation[2], -2.0f);
     ASSERT_EQ(got.keyframes.size(), 2u);
-    EXPECT_EQ(got.keyframes[1].time, 10u);
-    EXPECT_EQ(got.keyframes[1].value, "fire");
+    EXPECT_EQ(got.keyframes.times[1], 10u);
+    EXPECT_EQ(got.keyframes.values[1], "fire");
     ASSERT_EQ(got.tracks.size(), 2u);
     // The constant pose keeps one key, repeated to K.
-    expectKept(got.tracks[0], 1, 1);
-    expectKeys(got.tracks[0], {P3{0, 0, 0}, P3{0, 0, 0}}, {R4{0, 1, 0, 0}, R4{0, 1, 0, 0}});
-    expectKept(got.tracks[1], 2, 2);
-    expectKeys(got.tracks[1], {P3{1, 2, 3}, P3{1.5f, -1.5f, 1024}}, {R4{0.5f, 0, -1, 0.25f}, R4{-0.5f, 0.5f, 0, 0}});
+    expectKept(got.track(0), 1, 1);
+    expectKeys(got.track(0), {P3{0, 0, 0}, P3{0, 0, 0}}, {R4{0, 1, 0, 0}, R4{0, 1, 0, 0}});
+    expectKept(got.track(1), 2, 2);
+    expectKeys(got.track(1), {P3{1, 2, 3}, P3{1.5f, -1.5f, 1024}}, {R4{0.5f, 0, -1, 0.25f}, R4{-0.5f, 0.5f, 0, 0}});
   }
 }
 
@@ -168,10 +168,10 @@ TEST(AnimationReader, KeyCountsAgainstKeyframeCount) {
     next.tracks = {nt};
     SectionRead r = readSection(withAnimations({an, next}), ONE_TRACK, 1);
     EXPECT_EQ(r.consumed, r.size);
-    expectKept(r.model.animations[0].tracks.at(1), row.keptPositions, row.keptRotations);
-    expectKeys(r.model.animations[0].tracks.at(1), row.positions, row.rotations);
+    expectKept(r.model.animations[0].track(1), row.keptPositions, row.keptRotations);
+    expectKeys(r.model.animations[0].track(1), row.positions, row.rotations);
     EXPECT_EQ(r.model.animations[1].name, "next");
-    expectKeys(r.model.animations[1].tracks.at(1), {e}, {v});
+    expectKeys(r.model.animations[1].track(1), {e}, {v});
   }
 }
 
@@ -187,11 +187,11 @@ TEST(AnimationReader, AllZeroKeysCarryTheKeyBefore) {
   tr.rotations = {zq, q, zq, partlyQ, zq, nanQ, zq};
   an.tracks = {tr};
   SectionRead r = readSection(withAnimations({an}), ONE_TRACK, 1);
-  const NodeTrack& t = r.model.animations[0].tracks.at(1);
+  const TrackKeys t = r.model.animations[0].track(1);
   expectKept(t, 7, 7);
-  NodeTrack firstFive = t;
-  firstFive.positions.resize(5);
-  firstFive.rotations.resize(5);
+  TrackKeys firstFive = t;
+  firstFive.positions = t.positions.first(5);
+  firstFive.rotations = t.rotations.first(5);
   expectKeys(firstFive, {z, a, a, a, b}, {zq, q, q, partlyQ, partlyQ});
   EXPECT_EQ(t.positions[5][1], 5.0f);
   EXPECT_EQ(t.positions[6][1], 5.0f);  // took key 5's position
@@ -207,7 +207,7 @@ TEST(AnimationReader, PackedNegativeZeroPositionCountsAsZero) {
   tr.packedRotations = {{0x4000, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0x8000, 0, 0, 0}};
   an.tracks = {tr};
   SectionRead r = readSection(withAnimations({an}), ONE_TRACK, 1);
-  const NodeTrack& t = r.model.animations[0].tracks.at(1);
+  const TrackKeys t = r.model.animations[0].track(1);
   // Key 1 is only partly zero and keeps its negative zeros.
   expectKept(t, 4, 4);
   EXPECT_TRUE(std::signbit(t.positions[1][0]));
@@ -258,21 +258,24 @@ TEST(AnimationReader, SlotsAndSkipPerProfile) {
     const Animation& got = r.model.animations[1];
     EXPECT_EQ(got.name, "second");
     ASSERT_EQ(got.tracks.size(), row.slots);
-    for (std::size_t t = 1; t < row.slots; ++t) EXPECT_EQ(got.tracks[t].positions.at(0)[0], static_cast<float>(t));
+    for (std::size_t t = 1; t < row.slots; ++t) EXPECT_EQ(got.track(t).key(0).position[0], static_cast<float>(t));
   }
 }
 
+// Without keyframes every track is read, keys beyond K included, and none is
+// kept: no key of it is ever written.
 TEST(AnimationReader, NoKeyframesStillReadsEveryCount) {
   TAnimation an = animation(1, 0);
   an.tracks = {TTrack{}, TTrack{}};  // u32 P = 0 and u32 R = 0 each
+  an.tracks[1].positions = {P3{1, 2, 3}};
+  an.tracks[1].rotations = {R4{0, 0, 0, 1}, R4{0, 1, 0, 0}};
   TAnimation kind0 = animation(0, 0);
   kind0.tracks = {TTrack{}, TTrack{}};  // one ignored byte each
   SectionRead r = readSection(withAnimations({an, kind0}), test::P_CARMS, 2);
   EXPECT_EQ(r.consumed, r.size);
   for (const Animation& a : r.model.animations) {
     EXPECT_TRUE(a.keyframes.empty());
-    ASSERT_EQ(a.tracks.size(), 3u);
-    for (const NodeTrack& t : a.tracks) expectKept(t, 0, 0);
+    EXPECT_TRUE(a.tracks.empty());
   }
 }
 

@@ -42,14 +42,15 @@ NodeKey key(float x, float y, float z, float r0, float r1, float r2, float r3) {
   return k;
 }
 
-// A track that keeps exactly these keys.
-NodeTrack track(std::initializer_list<NodeKey> keys) {
-  NodeTrack t;
+// A track that keeps exactly these keys, after the tracks of a.
+void addTrack(Animation& a, std::initializer_list<NodeKey> keys) {
+  std::vector<std::array<float, 3>> positions;
+  std::vector<std::array<float, 4>> rotations;
   for (const NodeKey& k : keys) {
-    t.positions.push_back({k.position[0], k.position[1], k.position[2]});
-    t.rotations.push_back({k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]});
+    positions.push_back({k.position[0], k.position[1], k.position[2]});
+    rotations.push_back({k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]});
   }
-  return t;
+  a.addTrack(positions, rotations);
 }
 
 void addBones(Model& m, std::vector<std::string> names) {
@@ -77,10 +78,11 @@ TEST(AnimationSets, WritesEveryFragment) {
   addBones(m, {"root", "arm"});
   Animation a;
   a.name = "idle";
-  a.keyframes = {{0, ""}, {4294967295u, "hit"}};
-  a.tracks = {track({POSE, POSE}),
-              track({key(1, 2, 3, 0, 0, 0, 1), key(-0.0f, 0.5f, 0, 0.25f, 0, 0, -1)}),
-              track({key(4, 5, 6, 1, 0, 0, 0), key(4, 5, 6, 1, 0, 0, 0)})};
+  a.keyframes.push_back(0, "");
+  a.keyframes.push_back(4294967295u, "hit");
+  addTrack(a, {POSE, POSE});
+  addTrack(a, {key(1, 2, 3, 0, 0, 0, 1), key(-0.0f, 0.5f, 0, 0.25f, 0, 0, -1)});
+  addTrack(a, {key(4, 5, 6, 1, 0, 0, 0), key(4, 5, 6, 1, 0, 0, 0)});
   m.animations = {a};
   Written w = writeSets(m, GAME_CARMS);
 
@@ -133,9 +135,8 @@ TEST(AnimationSets, KeysBeyondTheKeptOnesRepeatTheLastKept) {
     addBones(m, {"b0"});
     Animation a;
     a.keyframes.resize(4);
-    a.tracks.resize(2);
-    a.tracks[1].positions = row.positions;
-    a.tracks[1].rotations = row.rotations;
+    a.addTrack({}, {});
+    a.addTrack(row.positions, row.rotations);
     m.animations = {a};
     Written w = writeSets(m, GAME_CARMS);
     std::string expected;
@@ -176,8 +177,8 @@ TEST(AnimationSets, PairsBonesWithSlotsPerProfile) {
     addBones(m, {"b0", "b1", "b2"});
     m.bones.resize(row.boneRecords);
     Animation a;
-    a.keyframes = {{0, ""}};
-    for (int s = 0; s < 4; ++s) a.tracks.push_back(track({s == 0 ? POSE : key(static_cast<float>(s), 0, 0, 0, 0, 0, 1)}));
+    a.keyframes.push_back(0, "");
+    for (int s = 0; s < 4; ++s) addTrack(a, {s == 0 ? POSE : key(static_cast<float>(s), 0, 0, 0, 0, 0, 1)});
     m.animations = {a, a};
     Written w = writeSets(m, row.profile);
     std::vector<std::string> both = row.xs;
@@ -244,21 +245,24 @@ TEST(AnimationSets, EmptyCases) {
   // Keyframes without the track a bone needs: the checked access fails.
   Model missing = unread;
   missing.animations[0].keyframes.resize(1);
-  missing.animations[0].tracks.resize(2, track({POSE}));
+  for (int t = 0; t < 2; ++t) addTrack(missing.animations[0], {POSE});
   EXPECT_EQ(test::stopStatusOf([&] { writeSets(missing, GAME_CARMS); }), EXIT_INVALID_NUMBER);
 }
 
 // The socket block of the on-load commands.
 TEST(DocumentSockets, BlockOnlyWithSocketsAndTheSwitch) {
   Model m;
-  addBones(m, {"root"});  // the hierarchy needs its root
+  addBones(m, {"root", "gun"});  // the hierarchy needs its root
+  m.bones[0].childCount = 1;
   Socket s;
   s.name = "muzzle";
-  s.parentName = "gun";
+  s.nodeIndex = 1;  // the parent is its node's bone
   s.position[0] = 1.5f;
   s.rotation[3] = 1.0f;
   s.scale[0] = s.scale[1] = s.scale[2] = 2.0f;
-  m.sockets = {s, Socket{}};
+  Socket outside;
+  outside.nodeIndex = 2;  // no bone there: no parent
+  m.sockets = {s, outside};
   const std::string block =
       "    \t(add-sockets \n\t\t\t\t(\n"
       "\t\t\t\t\t(socket \"muzzle\" \n\t\t\t\t\t\t(parent \"gun\" )\n\t\t\t\t\t\t(pos \n\t\t\t\t\t\t\t(1.500000 "

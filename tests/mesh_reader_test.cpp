@@ -136,7 +136,8 @@ TEST_P(LayoutTable, ReadsEveryPartOfTheLayoutAndEndsAtTheLod) {
   ASSERT_EQ(r.model.meshes.size(), 1u);
   const MeshLod& got = r.model.meshes[0].lods.at(0);
   ASSERT_EQ(got.vertices.size(), 3u);
-  ASSERT_EQ(got.uvs.size(), 3u);
+  // Coordinates are held per vertex, and only where the records carry them.
+  ASSERT_EQ(got.uvs.size(), c.uvs ? 3u : 0u);
   for (std::size_t i = 0; i < 3; ++i) {
     const Vertex& v = got.vertices[i];
     float f = static_cast<float>(i);
@@ -146,9 +147,10 @@ TEST_P(LayoutTable, ReadsEveryPartOfTheLayoutAndEndsAtTheLod) {
     EXPECT_EQ(v.normal[2], 1.0f);
     EXPECT_EQ(v.weights[0], c.weights ? 0.25f * (f + 1) : 0.0f);
     EXPECT_EQ(v.weights[1], c.weights ? 0.125f : 0.0f);
-    EXPECT_EQ(got.uvs[i].x, c.uvs ? f / 10.0f : 0.0f);
-    EXPECT_EQ(got.uvs[i].y, c.uvs ? 1.0f - f / 10.0f : 0.0f);
-    EXPECT_EQ(got.uvs[i].z, 0.0f);
+    if (c.uvs) {
+      EXPECT_EQ(got.uvs[i].u, f / 10.0f);
+      EXPECT_EQ(got.uvs[i].v, 1.0f - f / 10.0f);
+    }
     if (c.postData) {
       EXPECT_EQ(v.boneIndices[0], 4.0f);
       EXPECT_EQ(v.boneIndices[1], 2.0f);
@@ -159,7 +161,7 @@ TEST_P(LayoutTable, ReadsEveryPartOfTheLayoutAndEndsAtTheLod) {
     EXPECT_EQ(v.boneIndices[2], 0.0f);
     EXPECT_EQ(v.boneIndices[3], 0.0f);
   }
-  EXPECT_EQ(got.indices, (std::vector<std::uint32_t>{0, 1, 2}));
+  EXPECT_EQ(got.indices, (std::vector<std::uint16_t>{0, 1, 2}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,19 +202,36 @@ TEST(LodGeometry, ZeroWeightRecordsRepeatTheWeightsBefore) {
   EXPECT_TRUE(std::isnan(v[5].weights[0]));  // and carried forward
 }
 
-TEST(LodGeometry, UvListHasOneEntryPerIndexWithZerosFromTheVertexCountOn) {
-  TLod lod = test::simpleLod(1, 3, 4);
-  ReadResult r = readSection(oneLod(lod), test::P_ROE);
-  ASSERT_EQ(r.status, NO_STOP);
-  const MeshLod& got = r.model.meshes[0].lods[0];
-  ASSERT_EQ(got.uvs.size(), 12u);
-  EXPECT_EQ(got.uvs[2].x, 0.2f);
-  for (std::size_t i = 3; i < 12; ++i) {
-    EXPECT_EQ(got.uvs[i].x, 0.0f);
-    EXPECT_EQ(got.uvs[i].y, 0.0f);
+// What a LOD holds follows what its records take in the file: coordinates
+// once per vertex (never once per index), indices as wide as the file's. A LOD
+// of indices alone, a few vertices under many triangles, is where holding
+// them otherwise shows: 16 bytes per 2-byte index before.
+TEST(LodGeometry, HeldBytesFollowTheFileBytes) {
+  struct Row {
+    const char* what;
+    std::uint32_t typeF, typeS;
+    std::size_t vertices, triangles;
+  };
+  const Row rows[] = {
+      {"indices alone", 1, 1, 3, 100000},
+      {"no vertex at all", 1, 1, 0, 50000},
+      {"32-byte records with coordinates", 1, 1, 30000, 10000},
+      {"36-byte records without coordinates", 2, 2, 30000, 10000},
+      {"40-byte records without coordinates", 3, 5, 30000, 10000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TLod lod = test::simpleLod(row.typeS, row.vertices, row.triangles);
+    lod.typeF = row.typeF;
+    ReadResult r = readSection(oneLod(lod), test::P_ROE);
+    ASSERT_EQ(r.status, NO_STOP);
+    const MeshLod& got = r.model.meshes[0].lods[0];
+    ASSERT_EQ(got.indices.size(), 3 * row.triangles);
+    EXPECT_EQ(got.uvs.size(), test::layoutOf(lod, test::P_ROE).uvs ? row.vertices : 0u);
+    std::size_t held = got.vertices.capacity() * sizeof(Vertex) + got.uvs.capacity() * sizeof(Uv) +
+                       got.indices.capacity() * sizeof(got.indices[0]);
+    EXPECT_LE(held, 2 * r.sectionSize) << held << " bytes held for " << r.sectionSize << " in the file";
   }
-  EXPECT_EQ(got.indices.size(), 12u);
-  EXPECT_EQ(got.indexCount, 12);
 }
 
 // ---------------------------------------------------------------------------
@@ -341,8 +360,10 @@ TEST(MeshSection, ReadsMeshRecordsAndLodHeaders) {
   EXPECT_EQ(b.lods[0].vertexCount, 3);
   EXPECT_EQ(b.lods[0].indexCount, 3);
   EXPECT_EQ(b.lods[1].vertices.size(), 4u);
-  EXPECT_EQ(b.lods[1].indices, (std::vector<std::uint32_t>{0, 1, 2, 1, 2, 3}));
+  EXPECT_EQ(b.lods[1].indices, (std::vector<std::uint16_t>{0, 1, 2, 1, 2, 3}));
   EXPECT_EQ(r.model.meshes[1].name, "Body");
+  // Held once: a long name repeated by many small mesh records costs its bytes once.
+  EXPECT_EQ(r.model.meshes[1].name.str().data(), b.name.str().data());
   EXPECT_EQ(r.model.meshes[1].lods.size(), 1u);
   EXPECT_EQ(r.model.meshes[2].name, "Empty");
   EXPECT_EQ(r.model.meshes[2].lodCount, 0);
@@ -373,7 +394,8 @@ TEST(MeshSection, KeepsEveryVertexOfALodBeyondSixteenBits) {
   EXPECT_EQ(got.indices.size(), 70002u);
   EXPECT_EQ(got.indexCount, 70002 - 65536);
   EXPECT_EQ(got.vertices[69999].position[0], 69999.0f);
-  EXPECT_EQ(got.uvs[69999].x, 6999.9f);
+  ASSERT_EQ(got.uvs.size(), 70000u);
+  EXPECT_EQ(got.uvs[69999].u, 6999.9f);
 }
 
 struct CountCase {

@@ -122,7 +122,7 @@ Model modelOf(const std::vector<std::vector<Position>>& meshes) {
       Vertex v;
       std::copy(p.begin(), p.end(), v.position);
       lod.vertices.push_back(v);
-      lod.indices.push_back(static_cast<std::uint32_t>(lod.indices.size()));
+      lod.indices.push_back(static_cast<std::uint16_t>(lod.indices.size()));
     }
     Mesh mesh;
     mesh.lods.push_back(lod);

@@ -57,7 +57,7 @@ MeshLod twoVertexLod() {
   MeshLod lod;
   lod.vertices = {vertexAt(1, 2, 3), vertexAt(-0.5f, 0, 250.5f)};
   lod.indices = {0, 1, 1};
-  lod.uvs = {{0.25f, 0.75f, 9.0f}, {1.0f, 0.0f, 0.0f}, {0, 0, 0}};
+  lod.uvs = {{0.25f, 0.75f}, {1.0f, 0.0f}};
   lod.vertexCount = 2;
   lod.indexCount = 3;
   lod.textureCount = 1;
@@ -136,9 +136,8 @@ TEST(Shape, WritesTheListsNotTheSixteenBitCounts) {
   // 40,000 vertices and 36,000 triangles: both counts are negative as int16.
   MeshLod lod;
   for (int i = 0; i < 40000; ++i) lod.vertices.push_back(vertexAt(static_cast<float>(i), 0, 0));
-  for (int i = 0; i < 108000; ++i) lod.indices.push_back(static_cast<std::uint32_t>((i * 7) % 40000));
-  lod.uvs.assign(108000, Vec3{});
-  for (int i = 0; i < 40000; ++i) lod.uvs[static_cast<std::size_t>(i)].x = static_cast<float>(i);
+  for (int i = 0; i < 108000; ++i) lod.indices.push_back(static_cast<std::uint16_t>((i * 7) % 40000));
+  for (int i = 0; i < 40000; ++i) lod.uvs.push_back({static_cast<float>(i), 0.0f});
   lod.vertexCount = static_cast<std::int16_t>(40000 - 65536);
   lod.indexCount = static_cast<std::int16_t>(108000 - 65536 * 2);
   std::string text = shapeText(meshWithLods("big", 1, lod), 0);
@@ -156,20 +155,28 @@ TEST(Shape, WritesTheListsNotTheSixteenBitCounts) {
   EXPECT_NE(text.find(" 35986 35993 )\n"), std::string::npos);
 }
 
-TEST(Shape, NeverReadsPastTheUvOrIndexList) {
+// One UV line per corner; a corner naming a vertex past the coordinates held
+// (past the vertex count, or in a layout without coordinates) gets zeros.
+TEST(Shape, UvLinesFollowTheCornersAndNeverReadPastTheCoordinates) {
   MeshLod lod;
-  lod.vertices = {vertexAt(0, 0, 0)};
-  lod.indices = {0, 7, 70000};
-  lod.uvs = {{0.5f, 0.5f, 0}, {0.125f, 0.125f, 0}, {0.25f, 0.25f, 0}, {1, 1, 0}};  // one more than indices
+  lod.vertices = {vertexAt(0, 0, 0), vertexAt(1, 0, 0)};
+  lod.indices = {0, 7, 65535, 1};
+  lod.uvs = {{0.5f, 0.5f}, {0.125f, 0.25f}};
   std::string text = shapeText(meshWithLods("u", 1, lod), 0);
   EXPECT_NE(text.find("\t\t\t\t(uvs \n\t\t\t\t\t(\n"
                       "\t\t\t\t\t\t( 0.500000 0.500000 )\n"
                       "\t\t\t\t\t\t( 0.000000 0.000000 )\n"
                       "\t\t\t\t\t\t( 0.000000 0.000000 )\n"
-                      "\t\t\t\t\t\t( 0.000000 0.000000 )\n"
+                      "\t\t\t\t\t\t( 0.125000 0.250000 )\n"
                       "\t\t\t\t\t)\n"),
             std::string::npos);
-  EXPECT_NE(text.find("(tri-fs \n\t\t\t\t\t( 0 7 70000 )\n"), std::string::npos);
+  EXPECT_NE(text.find("(tri-fs \n\t\t\t\t\t( 0 7 65535 1 )\n"), std::string::npos);
+
+  lod.uvs.clear();
+  text = shapeText(meshWithLods("u", 1, lod), 0);
+  std::string zeros;
+  for (int i = 0; i < 4; ++i) zeros += "\t\t\t\t\t\t( 0.000000 0.000000 )\n";
+  EXPECT_NE(text.find("\t\t\t\t(uvs \n\t\t\t\t\t(\n" + zeros + "\t\t\t\t\t)\n"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

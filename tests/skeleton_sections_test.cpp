@@ -134,8 +134,9 @@ TEST(WeightSetSection, ReadsSetsAndDumpsFiveWeightsToALine) {
   EXPECT_EQ(run.console.captured(), "=============================\nReading in Weight Sets: ...\n");
   ASSERT_EQ(run.model.weightSets.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(run.model.weightSets[i].name, m.weightSets[i].name);
-    EXPECT_EQ(run.model.weightSets[i].weights, m.weightSets[i].weights);
+    EXPECT_EQ(run.model.weightSets.name(i), m.weightSets[i].name);
+    std::span<const float> weights = run.model.weightSets.weights(i);
+    EXPECT_EQ(std::vector<float>(weights.begin(), weights.end()), m.weightSets[i].weights);
   }
   EXPECT_EQ(run.dump("_WeightSets.txt"),
             "Weight Sets: 4\n"
@@ -177,8 +178,7 @@ TEST(ChildModelSection, CountIsOneMoreThanTheEntries) {
     EXPECT_EQ(run.model.childModelCount, c.count);
     ASSERT_EQ(run.model.childModels.size(), c.names.size());
     for (std::size_t i = 0; i < c.names.size(); ++i) {
-      EXPECT_EQ(run.model.childModels[i].name, c.names[i]);
-      EXPECT_EQ(run.model.childModels[i].saveIndex, i + 1);
+      EXPECT_EQ(run.model.childModels[i], c.names[i]);
     }
     EXPECT_EQ(run.dump("_ChildModels.txt"), c.dump);
   }

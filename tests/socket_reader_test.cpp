@@ -65,7 +65,7 @@ TEST(SocketReader, ReadsRecordsAndParentsByNodeIndex) {
   const Socket& s = model.sockets[0];
   EXPECT_EQ(s.name, "muzzle");
   EXPECT_EQ(s.nodeIndex, 1u);
-  EXPECT_EQ(s.parentName, "gun");
+  EXPECT_EQ(model.socketParent(s), "gun");
   EXPECT_EQ(s.position[0], 1.5f);
   EXPECT_EQ(s.position[2], -3.0f);
   EXPECT_EQ(s.rotation[0], 0.25f);
@@ -73,7 +73,7 @@ TEST(SocketReader, ReadsRecordsAndParentsByNodeIndex) {
   EXPECT_EQ(s.scale[0], 1.0f);
   EXPECT_EQ(s.scale[1], 2.0f);
   const char* parents[] = {"gun", "root", "", "", "", "root"};
-  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(model.sockets[i].parentName, parents[i]) << i;
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(model.socketParent(model.sockets[i]), parents[i]) << i;
   EXPECT_EQ(model.sockets[4].nodeIndex, 0xFFFFFFFFu);
   EXPECT_EQ(model.sockets[5].name, "");
 }

@@ -127,7 +127,7 @@ std::string contents(const Model& model) {
   std::string s;
   auto bytes = [&s](const void* data, std::size_t n) { s.append(static_cast<const char*>(data), n); };
   for (const Mesh& mesh : model.meshes) {
-    s += "mesh " + mesh.name + " " + std::to_string(mesh.lods.size()) + "\n";
+    s += "mesh " + mesh.name.str() + " " + std::to_string(mesh.lods.size()) + "\n";
     for (const MeshLod& lod : mesh.lods) {
       s += std::to_string(lod.vertices.size()) + " " + std::to_string(lod.indices.size()) + " " +
            std::to_string(lod.uvs.size()) + " " + std::to_string(lod.vertices.capacity()) + "\n";
@@ -137,18 +137,18 @@ std::string contents(const Model& model) {
         bytes(v.weights, sizeof v.weights);
         bytes(v.boneIndices, sizeof v.boneIndices);
       }
-      bytes(lod.indices.data(), lod.indices.size() * sizeof(std::uint32_t));
-      for (const Vec3& uv : lod.uvs) {
-        bytes(&uv.x, sizeof uv.x);
-        bytes(&uv.y, sizeof uv.y);
-        bytes(&uv.z, sizeof uv.z);
+      bytes(lod.indices.data(), lod.indices.size() * sizeof lod.indices[0]);
+      for (const Uv& uv : lod.uvs) {
+        bytes(&uv.u, sizeof uv.u);
+        bytes(&uv.v, sizeof uv.v);
       }
     }
   }
   for (const Animation& a : model.animations) {
     s += "animation " + a.name + " " + std::to_string(a.keyframes.size()) + " " + std::to_string(a.tracks.size()) +
          "\n";
-    for (const NodeTrack& t : a.tracks) {
+    for (std::size_t i = 0; i < a.tracks.size(); ++i) {
+      const TrackKeys t = a.track(i);
       s += std::to_string(t.positions.size()) + " " + std::to_string(t.rotations.size()) + "\n";
       bytes(t.positions.data(), t.positions.size() * sizeof t.positions[0]);
       bytes(t.rotations.data(), t.rotations.size() * sizeof t.rotations[0]);

@@ -205,6 +205,8 @@ void writeAnimationSection(ByteWriter& w, const TModel& m, std::uint16_t profile
     }
     if (skip22) w.raw(a.skipped22);
     for (const TTrack& t : a.tracks) writeTrack(w, t, a.compression);
+    const TTrack keyless;
+    for (std::uint32_t t = 0; t < a.keylessTracks; ++t) writeTrack(w, keyless, a.compression);
   }
 }
 

@@ -115,6 +115,7 @@ struct TAnimation {
   std::optional<std::uint32_t> keyframeCount;
   std::string skipped22 = std::string(22, '\0');  // written when the profile skips them
   std::vector<TTrack> tracks;  // slots 1 to T-1, in order
+  std::uint32_t keylessTracks = 0;  // written after tracks: that many tracks that give no key
 };
 
 struct TSocket {
