@@ -207,7 +207,7 @@ std::string writeWholeFile(const std::string& output, std::string_view bytes) {
   });
 }
 
-std::string pictureBytes(const Model& model) { return encodePng(renderPreview(model)); }
+std::string pictureBytes(const Model& model) { return encodePng(drawPreview(model)); }
 
 void writePictureFile(const std::string& inputPath, const std::string& output, const std::string& png) {
   refuseToOverwriteInput(inputPath, output);

@@ -62,6 +62,11 @@ struct Picture {
 // front X right and Y up, side Z right and Y up, top X right and -Z up.
 // Triangles with a vertex that is not finite or past the vertex list are
 // skipped; faces are shaded from the normal of their three positions.
+// The picture is the calling thread's own: it stays valid until the thread
+// draws the next one.
+const Picture& drawPreview(const Model& model);
+
+// The same picture as a copy of its own.
 Picture renderPreview(const Model& model);
 
 }  // namespace korvex
