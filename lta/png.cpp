@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "lta/scratch.h"
+
 namespace korvex {
 
 namespace {
@@ -31,7 +33,7 @@ void appendChunk(std::string& out, const char type[4], const std::uint8_t* data,
   appendU32(out, static_cast<std::uint32_t>(crc));
 }
 
-// One thread's deflate state and buffers, kept from one picture to the next:
+// A deflate state and buffers, kept from one picture to the next:
 // the state alone is a quarter of a megabyte to allocate and clear, the rows
 // and the output another 1.2 MB. deflateReset gives the state deflateInit
 // gives but for the window's bytes: a first input that fills the whole
@@ -82,16 +84,17 @@ class Compressor {
 }  // namespace
 
 std::string encodePng(const Picture& picture) {
-  thread_local Compressor compressor;
+  static ScratchPool<Compressor> pool;
+  ScratchPool<Compressor>::Lease compressor = pool.take();
   const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
-  std::vector<std::uint8_t>& raw = compressor.rows;
+  std::vector<std::uint8_t>& raw = compressor->rows;
   raw.resize((rowBytes + 1) * static_cast<std::size_t>(picture.height));
   for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
     std::uint8_t* out = raw.data() + y * (rowBytes + 1);
     out[0] = 0;  // filter type None
     std::memcpy(out + 1, picture.rgb.data() + y * rowBytes, rowBytes);
   }
-  const std::size_t packedSize = compressor.compress(raw);
+  const std::size_t packedSize = compressor->compress(raw);
 
   std::uint8_t header[13] = {};
   auto putU32 = [&](std::size_t at, std::uint32_t v) {
@@ -107,7 +110,7 @@ std::string encodePng(const Picture& picture) {
 
   std::string out("\x89PNG\r\n\x1a\n", 8);
   appendChunk(out, "IHDR", header, sizeof header);
-  appendChunk(out, "IDAT", compressor.packed(), packedSize);
+  appendChunk(out, "IDAT", compressor->packed(), packedSize);
   appendChunk(out, "IEND", nullptr, 0);
   return out;
 }

@@ -7,6 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include "lta/scratch.h"
+
 namespace korvex {
 
 namespace {
@@ -135,8 +137,8 @@ std::int64_t lastPixelUpTo(std::int64_t v) {
   return t >= 0 ? t / SUB : -((-t + SUB - 1) / SUB);
 }
 
-// One thread's picture and depth buffers, kept from one picture to the next:
-// a folder of models draws many pictures, and allocating, faulting in and
+// A picture and its depth buffers, kept from one picture to the next: a
+// folder of models draws many pictures, and allocating, faulting in and
 // clearing 2 MB for each cost more than drawing a small model. Each picture
 // puts back the background only where the one before drew.
 class Rasterizer {
@@ -297,11 +299,12 @@ class Rasterizer {
 
 }  // namespace
 
-const Picture& drawPreview(const Model& model) {
+void drawPreview(const Model& model, const std::function<void(const Picture&)>& use) {
+  static ScratchPool<Rasterizer> pool;
+  ScratchPool<Rasterizer>::Lease raster = pool.take();
   const Fit fit = fitBox(model);
-  thread_local Rasterizer raster;
   std::vector<Point> points;
-  raster.start();
+  raster->start();
   for (std::size_t m = 0; m < model.meshes.size(); ++m) {
     const Mesh& mesh = model.meshes[m];
     if (mesh.lods.empty()) continue;
@@ -315,12 +318,16 @@ const Picture& drawPreview(const Model& model) {
       if (n0 >= points.size() || n1 >= points.size() || n2 >= points.size()) continue;
       const Point &a = points[n0], &b = points[n1], &c = points[n2];
       if (a.x == NOT_FINITE || b.x == NOT_FINITE || c.x == NOT_FINITE) continue;
-      raster.triangle(a, b, c, colour);
+      raster->triangle(a, b, c, colour);
     }
   }
-  return raster.finish();
+  use(raster->finish());
 }
 
-Picture renderPreview(const Model& model) { return drawPreview(model); }
+Picture renderPreview(const Model& model) {
+  Picture picture;
+  drawPreview(model, [&](const Picture& drawn) { picture = drawn; });
+  return picture;
+}
 
 }  // namespace korvex
