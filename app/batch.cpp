@@ -364,9 +364,10 @@ int runBatch(const std::vector<std::string>& inputs, const Options& given, const
   }
   unsigned asked = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   asked = static_cast<unsigned>(std::min<std::size_t>(asked, jobs.size()));
-  const unsigned threadsPerWorker = options.preview && !options.info ? 2 : 1;  // the picture is drawn beside the LTA
-  const WorkerPlan workerPlan = planWorkers(asked, smallestPeak == UINT64_MAX ? expectedPeak(0, options.preview) : smallestPeak,
-                                      threadsPerWorker, memoryRoom(), threadStackBytes(), heapReserveBytes());
+  if (smallestPeak == UINT64_MAX) smallestPeak = expectedPeak(0, options.preview);
+  // One thread per worker: a worker draws its pictures itself, after the LTA file.
+  const WorkerPlan workerPlan =
+      planWorkers(asked, smallestPeak, 1, memoryRoom(), threadStackBytes(), heapReserveBytes());
   if (workerPlan.heaps > 0) limitHeaps(workerPlan.heaps);
   MemoryBudget budget(workerPlan);
 

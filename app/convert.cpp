@@ -118,11 +118,15 @@ int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
 }
 
 // The picture of -preview is drawn on a thread of its own while the LTA file
-// is written; when no thread can be started (or no memory had for it), it is
-// drawn when asked for. What the drawing throws is kept in the future and
-// thrown again by get(), on the converting thread.
-std::future<std::string> startPicture(const Model& model) {
+// is written, when the model has threads of its own (one model); in folder
+// mode, with -jobs 1 or when no thread can be started (or no memory had for
+// it), it is drawn when asked for, after the LTA file: each worker is a thread
+// already, and starting one more per picture cost more than drawing a small
+// model. What the drawing throws is kept in the future and thrown again by
+// get(), on the converting thread.
+std::future<std::string> startPicture(const Model& model, const Options& options) {
   auto draw = [&model] { return pictureBytes(model); };
+  if (options.writerThreads <= 1) return std::async(std::launch::deferred, draw);
   try {
     return std::async(std::launch::async, draw);
   } catch (...) {
@@ -396,7 +400,7 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     std::future<std::string> picture;
     if (options.preview) {
       refuseToOverwriteInput(path, outputs.picture, AtLink::Replace);
-      picture = startPicture(model);
+      picture = startPicture(model, options);
     }
     writeLtaFile(path, outputs, model, options, console);
     result.outputPath = outputs.lta;  // written, even if the picture then cannot be

@@ -227,7 +227,11 @@ std::string writeWholeFile(const std::string& output, std::string_view bytes, At
   });
 }
 
-std::string pictureBytes(const Model& model) { return encodePng(renderPreview(model)); }
+std::string pictureBytes(const Model& model) {
+  std::string png;
+  drawPreview(model, [&](const Picture& picture) { png = encodePng(picture); });
+  return png;
+}
 
 void writePictureFile(const std::string& inputPath, const std::string& output, const std::string& png) {
   refuseToOverwriteInput(inputPath, output, AtLink::Replace);

@@ -9,14 +9,16 @@
 //   korvex_bench preview --korvex BIN --dir DIR [--runs N]
 //   korvex_bench generate DIR    (run by `run` as a child process)
 //   korvex_bench generate-hostile DIR    (run by `hostile` as a child process)
+//   korvex_bench generate-folder DIR    (run by `preview` as a child process)
 //   korvex_bench copy SRC DST    (the copy limit, run as a child process)
 //
 // `hostile` converts the hostile table (small files that once took memory or
 // time out of proportion to their size) and fails unless every file ends in
 // its exit status, within 64 MB + 4 x its size of peak memory and within its
 // time target. `preview` times the large model with and without -preview,
-// runs taken in turn, and fails when -preview adds more than 20 % to the
-// median wall time.
+// and a folder of FOLDER_MODELS mid-size models the same way (folder mode,
+// -out to a folder of its own), runs taken in turn, and fails when -preview
+// adds more than 20 % to either median wall time.
 //
 // Every program is timed as a child process: wall time around fork and
 // wait4, peak memory from wait4's rusage. The models are generated in a child
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -141,10 +144,10 @@ struct Sample {
   double userSeconds = 0;  // user alone
 };
 
-// Where a timed run writes: the file is removed before each run, so that
-// every program writes a new file (replacing one makes the run pay for freeing
-// the old one, a tenth of a second for the large model's), and the folder the
-// program runs in ("" for this one).
+// Where a timed run writes: the file (or folder) is removed before each run,
+// so that every program writes new files (replacing one makes the run pay for
+// freeing the old one, a tenth of a second for the large model's), and the
+// folder the program runs in ("" for this one).
 struct RunPlace {
   std::string output;
   std::string cwd;
@@ -156,7 +159,10 @@ Sample runTimed(const std::vector<std::string>& argv, int status = 0, const RunP
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  if (!place.output.empty()) std::remove(place.output.c_str());
+  if (!place.output.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(place.output, ignored);
+  }
   // Every run starts with the page cache's dirty data written out, so that no
   // run pays for the writes of the one before it (or of the model generator).
   sync();
@@ -498,6 +504,20 @@ int generateHostile(const std::string& dir) {
   return 0;
 }
 
+// The folder benchmark: mid-size models, each a little different, as a small
+// game's model folder holds them.
+constexpr unsigned FOLDER_MODELS = 1100;
+
+int generateFolder(const std::string& dir) {
+  mkdir(dir.c_str(), 0755);
+  for (unsigned i = 0; i < FOLDER_MODELS; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/model_%04u.ltb", i);
+    writeBytes(dir + name, korvex::test::buildLtb(korvex::bench::midModel(i, P_ROE), P_ROE));
+  }
+  return 0;
+}
+
 int hostile(int argc, char** argv) {
   std::string self = argv[0], korvexBin, dir;
   for (int i = 2; i + 1 < argc; i += 2) {
@@ -542,8 +562,22 @@ int hostile(int argc, char** argv) {
   return 0;
 }
 
+// Prints a -preview row (medians of runs taken in turn) and says whether
+// -preview stays within 20 % of the time without it.
+bool previewRow(const char* what, const std::vector<std::string>& plainArgs, const RunPlace& plainPlace,
+                const std::vector<std::string>& previewArgs, const RunPlace& previewPlace, int runs) {
+  auto [plain, withPicture] = mediansInTurn(plainArgs, plainPlace, previewArgs, previewPlace, runs);
+  double ratio = withPicture.seconds / plain.seconds;
+  bool met = ratio <= 1.2;
+  std::printf("%-36s %8.3f %8.3f %7.2f %8.3f %8.3f %7.2f  %s\n", what, plain.seconds, withPicture.seconds, ratio,
+              plain.cpuSeconds, withPicture.cpuSeconds, withPicture.cpuSeconds / plain.cpuSeconds,
+              met ? "met" : "MISSED");
+  std::fflush(stdout);
+  return met;
+}
+
 int preview(int argc, char** argv) {
-  std::string korvexBin, dir;
+  std::string self = argv[0], korvexBin, dir;
   int runs = 11;
   for (int i = 2; i + 1 < argc; i += 2) {
     std::string key = argv[i];
@@ -553,26 +587,32 @@ int preview(int argc, char** argv) {
     else fail("unknown argument " + key);
   }
   if (korvexBin.empty() || dir.empty()) fail("usage: korvex_bench preview --korvex BIN --dir DIR [--runs N]");
+  if (self.find('/') == std::string::npos) fail("run korvex_bench with a path");
   mkdir(dir.c_str(), 0755);
   std::string input = dir + "/large_roe.ltb";
   writeBytes(input, korvex::test::buildLtb(korvex::bench::benchModel(1, P_ROE), P_ROE));
-  std::vector<Sample> plain, withPicture;
-  for (int i = 0; i < runs; ++i) {  // in turn, so that both meet the same load
-    plain.push_back(runTimed({korvexBin, input, "-roe"}));
-    withPicture.push_back(runTimed({korvexBin, input, "-roe", "-preview"}));
-  }
-  auto medianOf = [](std::vector<Sample> samples, double Sample::*field) {
-    std::sort(samples.begin(), samples.end(), [&](const Sample& a, const Sample& b) { return a.*field < b.*field; });
-    return samples[samples.size() / 2].*field;
-  };
-  double ratio = medianOf(withPicture, &Sample::seconds) / medianOf(plain, &Sample::seconds);
-  std::printf("-preview on the large model (-roe), medians of %d runs: %.3f s against %.3f s, %.2f x; "
-              "CPU %.3f s against %.3f s\n",
-              runs, medianOf(withPicture, &Sample::seconds), medianOf(plain, &Sample::seconds), ratio,
-              medianOf(withPicture, &Sample::cpuSeconds), medianOf(plain, &Sample::cpuSeconds));
-  std::remove(ltaOf(input).c_str());
-  std::remove((input.substr(0, input.size() - 3) + "png").c_str());
-  if (ratio > 1.2) {
+  const std::string folder = dir + "/folder";
+  runTimed({self, "generate-folder", folder});
+
+  std::printf("-preview against the same run without it (-roe), medians of %d runs taken in turn; target: at most "
+              "1.20 x the wall time.\n",
+              runs);
+  std::printf("%-36s %8s %8s %7s %8s %8s %7s\n", "", "s", "preview", "ratio", "CPU s", "preview", "ratio");
+  const std::string lta = ltaOf(input), png = input.substr(0, input.size() - 3) + "png";
+  // Both replace the files of the run before, as a user's second run does.
+  bool met = previewRow("the large model", {korvexBin, input, "-roe"}, {}, {korvexBin, input, "-roe", "-preview"}, {},
+                        runs);
+  std::remove(lta.c_str());
+  std::remove(png.c_str());
+  const std::string plainOut = dir + "/out", previewOut = dir + "/out_preview";
+  char what[64];
+  std::snprintf(what, sizeof what, "a folder of %u mid-size models", FOLDER_MODELS);
+  met = previewRow(what, {korvexBin, folder, "-roe", "-out", plainOut}, {plainOut, ""},
+                   {korvexBin, folder, "-roe", "-preview", "-out", previewOut}, {previewOut, ""}, runs) && met;
+  std::error_code ignored;
+  std::filesystem::remove_all(plainOut, ignored);
+  std::filesystem::remove_all(previewOut, ignored);
+  if (!met) {
     std::printf("-preview adds more than 20 %% to the conversion time.\n");
     return 1;
   }
@@ -585,6 +625,7 @@ int main(int argc, char** argv) {
   std::string mode = argc >= 2 ? argv[1] : "";
   if (mode == "generate" && argc == 3) return generate(argv[2]);
   if (mode == "generate-hostile" && argc == 3) return generateHostile(argv[2]);
+  if (mode == "generate-folder" && argc == 3) return generateFolder(argv[2]);
   if (mode == "hostile") return hostile(argc, argv);
   if (mode == "copy" && argc == 4) return copyFile(argv[2], argv[3]);
   if (mode == "run") return run(argc, argv);

@@ -57,9 +57,44 @@ void unitVector(Random& r, float* v) {
   v[2] = z / n;
 }
 
-// A skinned LOD (mesh type 4: weights, normals, UVs, weight blocks) of about
-// two triangles per vertex, like a closed surface.
-TLod skinnedLod(Random& r, std::uint32_t vertexCount) {
+// Weight blocks over the LOD's vertices, each on three bones below bones in a
+// row.
+void addWeightBlocks(Random& r, TLod& lod, std::uint16_t bones) {
+  const std::uint32_t vertexCount = static_cast<std::uint32_t>(lod.vertices.size());
+  for (std::uint32_t start = 0; start < vertexCount;) {
+    TWeightBlock b;
+    b.start = static_cast<std::int16_t>(start);
+    std::uint32_t rest = vertexCount - start;
+    std::uint32_t count = start + 2 * BLOCK_VERTICES <= 32767u ? BLOCK_VERTICES : rest;
+    b.count = static_cast<std::int16_t>(count);
+    std::uint8_t first = static_cast<std::uint8_t>(1 + r.next() % (bones - 3u));
+    b.bones[0] = first;
+    b.bones[1] = static_cast<std::uint8_t>(first + 1);
+    b.bones[2] = static_cast<std::uint8_t>(first + 2);
+    b.indexValue = start + count;
+    lod.blocks.push_back(b);
+    start += count;
+  }
+}
+
+// A vertex of a skinned LOD at (x, y, z): a random normal, weights and UV.
+TVertex skinnedVertex(Random& r, float x, float y, float z) {
+  TVertex v;
+  v.position[0] = x;
+  v.position[1] = y;
+  v.position[2] = z;
+  unitVector(r, v.normal);
+  float w0 = r.uniform(0.5f, 1.0f);
+  float w1 = r.uniform(0.0f, 1.0f - w0);
+  v.weights[0] = w0;
+  v.weights[1] = w1;
+  v.weights[2] = 1.0f - w0 - w1;
+  v.uv[0] = r.uniform(0, 1);
+  v.uv[1] = r.uniform(0, 1);
+  return v;
+}
+
+TLod skinnedLodHeader() {
   TLod lod;
   lod.typeF = 1;
   lod.typeS = 4;
@@ -67,19 +102,19 @@ TLod skinnedLod(Random& r, std::uint32_t vertexCount) {
   lod.textures[0] = 1;
   lod.textures[1] = 2;
   lod.renderPriority = 1;
-  lod.vertices.resize(vertexCount);
-  for (TVertex& v : lod.vertices) {
-    v.position[0] = r.uniform(-40, 40);
-    v.position[1] = r.uniform(0, 180);
-    v.position[2] = r.uniform(-25, 25);
-    unitVector(r, v.normal);
-    float w0 = r.uniform(0.5f, 1.0f);
-    float w1 = r.uniform(0.0f, 1.0f - w0);
-    v.weights[0] = w0;
-    v.weights[1] = w1;
-    v.weights[2] = 1.0f - w0 - w1;
-    v.uv[0] = r.uniform(0, 1);
-    v.uv[1] = r.uniform(0, 1);
+  return lod;
+}
+
+// A skinned LOD (mesh type 4: weights, normals, UVs, weight blocks) of about
+// two triangles per vertex, like a closed surface.
+TLod skinnedLod(Random& r, std::uint32_t vertexCount) {
+  TLod lod = skinnedLodHeader();
+  lod.vertices.reserve(vertexCount);
+  for (std::uint32_t i = 0; i < vertexCount; ++i) {
+    float x = r.uniform(-40, 40);
+    float y = r.uniform(0, 180);
+    float z = r.uniform(-25, 25);
+    lod.vertices.push_back(skinnedVertex(r, x, y, z));
   }
   std::uint32_t triangles = 2 * vertexCount - 4;
   lod.indices.reserve(3 * triangles);
@@ -89,28 +124,46 @@ TLod skinnedLod(Random& r, std::uint32_t vertexCount) {
     lod.indices.push_back(static_cast<std::uint16_t>((a + 1) % vertexCount));
     lod.indices.push_back(static_cast<std::uint16_t>((a + 2 + t % 2) % vertexCount));
   }
-  for (std::uint32_t start = 0; start < vertexCount;) {
-    TWeightBlock b;
-    b.start = static_cast<std::int16_t>(start);
-    std::uint32_t rest = vertexCount - start;
-    std::uint32_t count = start + 2 * BLOCK_VERTICES <= 32767u ? BLOCK_VERTICES : rest;
-    b.count = static_cast<std::int16_t>(count);
-    std::uint8_t first = static_cast<std::uint8_t>(1 + r.next() % (BONES - 3));
-    b.bones[0] = first;
-    b.bones[1] = static_cast<std::uint8_t>(first + 1);
-    b.bones[2] = static_cast<std::uint8_t>(first + 2);
-    b.indexValue = start + count;
-    lod.blocks.push_back(b);
-    start += count;
-  }
+  addWeightBlocks(r, lod, BONES);
   return lod;
 }
 
-// A tree of BONES nodes in pre-order: node i > 0 hangs below (i - 1) / 3 of
+// A skinned LOD shaped as an ellipsoid around centre with the given radii:
+// rings + 1 circles of segments vertices from pole to pole, joined by two
+// triangles per quad, so that neighbouring vertices make small triangles as
+// a modelled surface does.
+TLod ellipsoidLod(Random& r, const float centre[3], const float radii[3], std::uint32_t rings,
+                  std::uint32_t segments, std::uint16_t bones) {
+  TLod lod = skinnedLodHeader();
+  constexpr float PI = 3.14159265f;
+  for (std::uint32_t i = 0; i <= rings; ++i) {
+    float polar = PI * static_cast<float>(i) / static_cast<float>(rings);
+    for (std::uint32_t j = 0; j < segments; ++j) {
+      float around = 2 * PI * static_cast<float>(j) / static_cast<float>(segments);
+      float bump = 1.0f + r.uniform(-0.04f, 0.04f);
+      lod.vertices.push_back(skinnedVertex(r, centre[0] + radii[0] * bump * std::sin(polar) * std::cos(around),
+                                           centre[1] + radii[1] * bump * std::cos(polar),
+                                           centre[2] + radii[2] * bump * std::sin(polar) * std::sin(around)));
+    }
+  }
+  for (std::uint32_t i = 0; i < rings; ++i) {
+    for (std::uint32_t j = 0; j < segments; ++j) {
+      auto at = [&](std::uint32_t ring, std::uint32_t segment) {
+        return static_cast<std::uint16_t>(ring * segments + segment % segments);
+      };
+      lod.indices.insert(lod.indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+      lod.indices.insert(lod.indices.end(), {at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+    }
+  }
+  addWeightBlocks(r, lod, bones);
+  return lod;
+}
+
+// A tree of bones nodes in pre-order: node i > 0 hangs below (i - 1) / 3 of
 // a breadth-first numbering, a few levels deep like a skeleton.
-void addBones(Random& r, TModel& m) {
-  std::vector<std::vector<std::uint32_t>> children(BONES);
-  for (std::uint32_t i = 1; i < BONES; ++i) children[(i - 1) / 3].push_back(i);
+void addBones(Random& r, TModel& m, std::uint16_t bones) {
+  std::vector<std::vector<std::uint32_t>> children(bones);
+  for (std::uint32_t i = 1; i < bones; ++i) children[(i - 1) / 3].push_back(i);
   std::vector<std::uint32_t> stack = {0};
   while (!stack.empty()) {
     std::uint32_t n = stack.back();
@@ -128,18 +181,18 @@ void addBones(Random& r, TModel& m) {
 }
 
 // One animation; one in four stores plain floats, the others packed keys.
-TAnimation animation(Random& r, unsigned number, std::uint16_t profile) {
+TAnimation animation(Random& r, unsigned number, std::uint16_t profile, std::uint16_t bones, unsigned keyframes) {
   TAnimation a;
   a.name = "Anim_" + std::to_string(number);
   a.compression = number % 4 == 3 ? 1 : 2;
   a.interpTime = 200;
-  for (unsigned k = 0; k < KEYFRAMES; ++k) {
+  for (unsigned k = 0; k < keyframes; ++k) {
     a.keyframes.push_back({k * 33, k % 100 == 50 ? "sound step" : ""});
   }
-  std::uint32_t tracks = test::trackSlots(BONES, profile) - 1;
+  std::uint32_t tracks = test::trackSlots(bones, profile) - 1;
   for (std::uint32_t t = 0; t < tracks; ++t) {
     TTrack track;
-    unsigned positions = t < MOVING_BONES ? KEYFRAMES : 1;
+    unsigned positions = t < MOVING_BONES ? keyframes : 1;
     for (unsigned k = 0; k < positions; ++k) {
       if (a.compression == 2) {
         track.packedPositions.push_back({static_cast<std::uint16_t>(r.next()), static_cast<std::uint16_t>(r.next()),
@@ -148,7 +201,7 @@ TAnimation animation(Random& r, unsigned number, std::uint16_t profile) {
         track.positions.push_back({r.uniform(-50, 50), r.uniform(-50, 50), r.uniform(0, 100)});
       }
     }
-    for (unsigned k = 0; k < KEYFRAMES; ++k) {
+    for (unsigned k = 0; k < keyframes; ++k) {
       float q[4];
       unitVector(r, q);
       float w = r.uniform(0.2f, 1.0f);
@@ -180,7 +233,7 @@ TModel benchModel(unsigned scale, std::uint16_t profile) {
     for (std::uint32_t vertices : LOD_VERTICES) mesh.lods.push_back(skinnedLod(r, vertices));
     m.meshes.push_back(std::move(mesh));
   }
-  addBones(r, m);
+  addBones(r, m, BONES);
   for (int s = 0; s < 4; ++s) {
     test::TWeightSet set;
     set.name = "Set_" + std::to_string(s);
@@ -189,7 +242,7 @@ TModel benchModel(unsigned scale, std::uint16_t profile) {
   }
   m.childModels = {"Models\\bench_a.ltb", "Models\\bench_b.ltb"};
   for (unsigned i = 0; i < ANIMATIONS_PER_SCALE * scale; ++i) {
-    m.animations.push_back(animation(r, i, profile));
+    m.animations.push_back(animation(r, i, profile, BONES, KEYFRAMES));
     TBinding binding;
     binding.name = m.animations.back().name;
     binding.dims[0] = 24.0f;
@@ -203,6 +256,46 @@ TModel benchModel(unsigned scale, std::uint16_t profile) {
     socket.name = "Socket_" + std::to_string(s);
     socket.position[1] = 3.5f * static_cast<float>(s);
     m.sockets.push_back(socket);
+  }
+  return m;
+}
+
+TModel midModel(unsigned number, std::uint16_t profile) {
+  constexpr std::uint16_t MID_BONES = 24;
+  constexpr unsigned MID_ANIMATIONS = 4;
+  constexpr unsigned MID_KEYFRAMES = 40;
+  // LOD 0 to 2 of each part: rings and segments of its ellipsoid.
+  constexpr std::uint32_t MID_GRIDS[3][2] = {{16, 24}, {8, 12}, {4, 6}};
+  Random r(1000 + number);
+  TModel m;
+  m.version = (profile & test::P_CARMS) != 0 ? 25 : (profile & test::P_TRON) != 0 ? 23 : 24;
+  m.commandString = "bench";
+  m.globalRadius = 60.0f;
+  // A body, a head and two arms, proportioned a little differently in each model.
+  const float parts[4][6] = {
+      {0, 90, 0, r.uniform(14, 22), r.uniform(35, 45), r.uniform(8, 12)},
+      {0, 150, 0, r.uniform(8, 11), r.uniform(10, 13), r.uniform(8, 11)},
+      {-30, 100, 0, r.uniform(4, 6), r.uniform(25, 35), r.uniform(4, 6)},
+      {30, 100, 0, r.uniform(4, 6), r.uniform(25, 35), r.uniform(4, 6)},
+  };
+  for (unsigned i = 0; i < 4; ++i) {
+    TMesh mesh;
+    mesh.name = "Part_" + std::to_string(i);
+    mesh.distances = {0.0f, 300.0f, 900.0f};
+    for (const auto& grid : MID_GRIDS) {
+      mesh.lods.push_back(ellipsoidLod(r, parts[i], parts[i] + 3, grid[0], grid[1], MID_BONES));
+    }
+    m.meshes.push_back(std::move(mesh));
+  }
+  addBones(r, m, MID_BONES);
+  for (unsigned i = 0; i < MID_ANIMATIONS; ++i) {
+    m.animations.push_back(animation(r, i, profile, MID_BONES, MID_KEYFRAMES));
+    TBinding binding;
+    binding.name = m.animations.back().name;
+    binding.dims[0] = 24.0f;
+    binding.dims[1] = 53.0f;
+    binding.dims[2] = 24.0f;
+    m.bindings.push_back(binding);
   }
   return m;
 }

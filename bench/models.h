@@ -12,6 +12,11 @@ namespace korvex::bench {
 
 test::TModel benchModel(unsigned scale, std::uint16_t profile);
 
+// A mid-size model of the folder benchmark (a few thousand triangles over
+// four meshes, 24 bones, four short animations), its proportions varied by
+// number: a small game's props and characters.
+test::TModel midModel(unsigned number, std::uint16_t profile);
+
 // The hostile table: small files that once made korvex take memory or time
 // out of proportion to their size. All are read with -roe.
 struct HostileCase {

@@ -3,8 +3,11 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
+
+#include "lta/scratch.h"
 
 namespace korvex {
 
@@ -30,22 +33,68 @@ void appendChunk(std::string& out, const char type[4], const std::uint8_t* data,
   appendU32(out, static_cast<std::uint32_t>(crc));
 }
 
+// A deflate state and buffers, kept from one picture to the next:
+// the state alone is a quarter of a megabyte to allocate and clear, the rows
+// and the output another 1.2 MB. deflateReset gives the state deflateInit
+// gives but for the window's bytes: a first input that fills the whole
+// window (REUSE_FROM bytes) overwrites them before anything reads them, so
+// such input compresses to the same bytes as in a new state. Smaller input
+// gets a new state.
+class Compressor {
+ public:
+  static constexpr std::size_t REUSE_FROM = std::size_t{2} << 15;  // twice the 32 KiB window
+
+  Compressor() {
+    if (deflateInit(&stream_, COMPRESSION_LEVEL) != Z_OK) throw std::bad_alloc();
+  }
+  ~Compressor() { deflateEnd(&stream_); }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+
+  // Compresses raw in one piece, as compress2 does, into packed()'s bytes
+  // (valid until the next call), and returns their count.
+  std::size_t compress(const std::vector<std::uint8_t>& raw) {
+    if (raw.size() >= REUSE_FROM) {
+      if (deflateReset(&stream_) != Z_OK) throw std::bad_alloc();
+    } else {
+      deflateEnd(&stream_);
+      if (deflateInit(&stream_, COMPRESSION_LEVEL) != Z_OK) throw std::bad_alloc();
+    }
+    std::size_t bound = deflateBound(&stream_, static_cast<uLong>(raw.size()));
+    if (packed_.size() < bound) packed_.resize(bound);
+    stream_.next_in = const_cast<Bytef*>(raw.data());
+    stream_.avail_in = static_cast<uInt>(raw.size());
+    stream_.next_out = packed_.data();
+    stream_.avail_out = static_cast<uInt>(packed_.size());
+    // The whole output fits (deflateBound), so one call finishes unless
+    // memory runs out.
+    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
+    return stream_.total_out;
+  }
+
+  const std::uint8_t* packed() const { return packed_.data(); }
+
+  std::vector<std::uint8_t> rows;  // the filtered rows, refilled for each picture
+
+ private:
+  z_stream stream_{};
+  std::vector<std::uint8_t> packed_;  // only grows, so that no picture pays for clearing it
+};
+
 }  // namespace
 
 std::string encodePng(const Picture& picture) {
+  static ScratchPool<Compressor> pool;
+  ScratchPool<Compressor>::Lease compressor = pool.take();
   const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
-  std::vector<std::uint8_t> raw;
-  raw.reserve((rowBytes + 1) * static_cast<std::size_t>(picture.height));
-  for (int y = 0; y < picture.height; ++y) {
-    raw.push_back(0);  // filter type None
-    const std::uint8_t* row = picture.rgb.data() + static_cast<std::size_t>(y) * rowBytes;
-    raw.insert(raw.end(), row, row + rowBytes);
+  std::vector<std::uint8_t>& raw = compressor->rows;
+  raw.resize((rowBytes + 1) * static_cast<std::size_t>(picture.height));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
+    std::uint8_t* out = raw.data() + y * (rowBytes + 1);
+    out[0] = 0;  // filter type None
+    std::memcpy(out + 1, picture.rgb.data() + y * rowBytes, rowBytes);
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), COMPRESSION_LEVEL) != Z_OK) {
-    throw std::bad_alloc();  // compress2 fails only for want of memory with a bound-sized buffer
-  }
+  const std::size_t packedSize = compressor->compress(raw);
 
   std::uint8_t header[13] = {};
   auto putU32 = [&](std::size_t at, std::uint32_t v) {
@@ -61,7 +110,7 @@ std::string encodePng(const Picture& picture) {
 
   std::string out("\x89PNG\r\n\x1a\n", 8);
   appendChunk(out, "IHDR", header, sizeof header);
-  appendChunk(out, "IDAT", packed.data(), packedSize);
+  appendChunk(out, "IDAT", compressor->packed(), packedSize);
   appendChunk(out, "IEND", nullptr, 0);
   return out;
 }

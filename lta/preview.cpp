@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
+
+#include "lta/scratch.h"
 
 namespace korvex {
 
@@ -134,18 +137,37 @@ std::int64_t lastPixelUpTo(std::int64_t v) {
   return t >= 0 ? t / SUB : -((-t + SUB - 1) / SUB);
 }
 
+// A picture and its depth buffers, kept from one picture to the next: a
+// folder of models draws many pictures, and allocating, faulting in and
+// clearing 2 MB for each cost more than drawing a small model. Each picture
+// puts back the background only where the one before drew.
 class Rasterizer {
  public:
   Rasterizer() {
     picture_.width = PREVIEW_WIDTH;
     picture_.height = PREVIEW_HEIGHT;
-    picture_.rgb.resize(static_cast<std::size_t>(PREVIEW_WIDTH) * PREVIEW_HEIGHT * 3);
-    for (std::size_t i = 0; i < picture_.rgb.size(); i += 3) {
-      picture_.rgb[i] = PREVIEW_BACKGROUND.r;
-      picture_.rgb[i + 1] = PREVIEW_BACKGROUND.g;
-      picture_.rgb[i + 2] = PREVIEW_BACKGROUND.b;
-    }
+    picture_.rgb.assign(static_cast<std::size_t>(PREVIEW_WIDTH) * PREVIEW_HEIGHT * 3, PREVIEW_BACKGROUND.r);
+    static_assert(PREVIEW_BACKGROUND.r == PREVIEW_BACKGROUND.g && PREVIEW_BACKGROUND.r == PREVIEW_BACKGROUND.b,
+                  "the background is filled bytewise");
     for (View& view : views_) view.depth.assign(static_cast<std::size_t>(PREVIEW_VIEW) * PREVIEW_VIEW, NOTHING_DRAWN);
+  }
+
+  // Back to the background and an empty depth buffer where the last picture
+  // drew, and a full budget.
+  void start() {
+    for (int k = 0; k < PREVIEW_VIEWS; ++k) {
+      View& view = views_[k];
+      view.budget = PREVIEW_PIXEL_BUDGET;
+      if (view.x0 > view.x1) continue;
+      const std::size_t width = static_cast<std::size_t>(view.x1 - view.x0 + 1);
+      for (int y = view.y0; y <= view.y1; ++y) {
+        std::int32_t* depth = &view.depth[static_cast<std::size_t>(y) * PREVIEW_VIEW + static_cast<std::size_t>(view.x0)];
+        std::fill(depth, depth + width, NOTHING_DRAWN);
+        std::memset(pixel(k, view.x0, y), PREVIEW_BACKGROUND.r, width * 3);
+      }
+      view.x0 = view.y0 = PREVIEW_VIEW;
+      view.x1 = view.y1 = -1;
+    }
   }
 
   // Draws the triangle in every view, shaded by how squarely it faces each.
@@ -169,7 +191,7 @@ class Rasterizer {
     }
   }
 
-  Picture finish() {
+  const Picture& finish() {
     for (int k = 0; k < PREVIEW_VIEWS; ++k) {
       for (int i = 0; i < PREVIEW_VIEW; ++i) {
         put(k, i, 0, PREVIEW_FRAME);
@@ -178,18 +200,25 @@ class Rasterizer {
         put(k, PREVIEW_VIEW - 1, i, PREVIEW_FRAME);
       }
     }
-    return std::move(picture_);
+    return picture_;
   }
 
  private:
   struct View {
     std::vector<std::int32_t> depth;  // per pixel, NOTHING_DRAWN where the background shows
     std::uint64_t budget = PREVIEW_PIXEL_BUDGET;
+    // The pixels triangles may have drawn on since start(), inclusive (none
+    // while x0 > x1).
+    int x0 = PREVIEW_VIEW, x1 = -1, y0 = PREVIEW_VIEW, y1 = -1;
   };
 
+  std::uint8_t* pixel(int view, int x, int y) {
+    return &picture_.rgb[(static_cast<std::size_t>(y) * PREVIEW_WIDTH + static_cast<std::size_t>(view * PREVIEW_VIEW + x)) *
+                         3];
+  }
+
   void put(int view, int x, int y, Rgb colour) {
-    std::uint8_t* p = &picture_.rgb[(static_cast<std::size_t>(y) * PREVIEW_WIDTH +
-                                     static_cast<std::size_t>(view * PREVIEW_VIEW + x)) * 3];
+    std::uint8_t* p = pixel(view, x, y);
     p[0] = colour.r;
     p[1] = colour.g;
     p[2] = colour.b;
@@ -214,6 +243,10 @@ class Rasterizer {
     std::uint64_t tests = static_cast<std::uint64_t>(x1 - x0 + 1) * static_cast<std::uint64_t>(y1 - y0 + 1);
     if (tests > view.budget) return;
     view.budget -= tests;
+    view.x0 = std::min(view.x0, static_cast<int>(x0));
+    view.x1 = std::max(view.x1, static_cast<int>(x1));
+    view.y0 = std::min(view.y0, static_cast<int>(y0));
+    view.y1 = std::max(view.y1, static_cast<int>(y1));
 
     // Edge values at the first pixel centre, less one where the edge does
     // not own the centres on it; each edge's value weights the opposite
@@ -266,10 +299,12 @@ class Rasterizer {
 
 }  // namespace
 
-Picture renderPreview(const Model& model) {
+void drawPreview(const Model& model, const std::function<void(const Picture&)>& use) {
+  static ScratchPool<Rasterizer> pool;
+  ScratchPool<Rasterizer>::Lease raster = pool.take();
   const Fit fit = fitBox(model);
-  Rasterizer raster;
   std::vector<Point> points;
+  raster->start();
   for (std::size_t m = 0; m < model.meshes.size(); ++m) {
     const Mesh& mesh = model.meshes[m];
     if (mesh.lods.empty()) continue;
@@ -283,10 +318,16 @@ Picture renderPreview(const Model& model) {
       if (n0 >= points.size() || n1 >= points.size() || n2 >= points.size()) continue;
       const Point &a = points[n0], &b = points[n1], &c = points[n2];
       if (a.x == NOT_FINITE || b.x == NOT_FINITE || c.x == NOT_FINITE) continue;
-      raster.triangle(a, b, c, colour);
+      raster->triangle(a, b, c, colour);
     }
   }
-  return raster.finish();
+  use(raster->finish());
+}
+
+Picture renderPreview(const Model& model) {
+  Picture picture;
+  drawPreview(model, [&](const Picture& drawn) { picture = drawn; });
+  return picture;
 }
 
 }  // namespace korvex

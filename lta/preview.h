@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/model.h"
@@ -62,6 +63,11 @@ struct Picture {
 // front X right and Y up, side Z right and Y up, top X right and -Z up.
 // Triangles with a vertex that is not finite or past the vertex list are
 // skipped; faces are shaded from the normal of their three positions.
+// The picture is drawn in buffers kept for later pictures and passed to
+// use, during which it stays valid.
+void drawPreview(const Model& model, const std::function<void(const Picture&)>& use);
+
+// The same picture as a copy of its own.
 Picture renderPreview(const Model& model);
 
 }  // namespace korvex

@@ -192,6 +192,32 @@ TEST(Preview, PicturesMatchTheReviewedGoldens) {
   }
 }
 
+// Folder mode draws each worker's pictures one after another in the same
+// buffers: on one worker, each picture is still the one its model gets on
+// its own (nothing left of the one before: a large model, then a small one
+// elsewhere, then none, then the large one again).
+TEST(Preview, PicturesDrawnInARowOnOneThreadAreTheirOwn) {
+  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> models = {
+      {"a_house.ltb", buildLtb(houseModel(), P_ROE)},
+      {"b_corner.ltb", fileWithMeshes({lodOf({{0, 0, 0}, {30, 0, 0}, {0, 30, 240}}, {0, 1, 2})})},
+      {"c_empty.ltb", fileWithMeshes({})},
+      {"d_house.ltb", buildLtb(houseModel(), P_ROE)},
+  };
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("in"));
+  for (const auto& [name, bytes] : models) writeFile(dir.file("in/" + name), bytes);
+  RunResult r = runBinary({dir.file("in"), "-roe", "-preview", "-jobs", "1", "-out", dir.file("out")});
+  ASSERT_EQ(r.status, EXIT_OK) << r.out;
+  for (const auto& [name, bytes] : models) {
+    SCOPED_TRACE(name);
+    writeFile(dir.file("alone.ltb"), bytes);
+    RunResult alone = runBinary({dir.file("alone.ltb"), "-roe", "-preview"});
+    ASSERT_EQ(alone.status, EXIT_OK) << alone.out;
+    std::string png = name.substr(0, name.size() - 3) + "png";
+    EXPECT_TRUE(readFile(dir.file("out/" + png)) == readFile(dir.file("alone.png")));
+  }
+}
+
 // Hostile geometry ends like any conversion, with the picture of what can be drawn.
 TEST(Preview, HostileGeometryGivesThePictureOfWhatCanBeDrawn) {
   const std::vector<Position> triangle = {{0, 0, 0}, {240, 0, 0}, {0, 240, 0}};
