@@ -226,6 +226,35 @@ TEST(OutputLinks, PlantedLinksAreReplacedNeverWrittenThrough) {
   }
 }
 
+// A pipe at the path of a dump or a console file is never replaced: the
+// dump is skipped, as one that cannot be created, and the model converts.
+TEST(OutputPipes, PipesAtDumpPathsStay) {
+  if (underWine()) GTEST_SKIP() << "POSIX pipes do not reach korvex.exe through Wine";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> pipes;
+    std::string written;  // a dump that is still written
+  } rows[] = {
+      {{"game", "-debug"}, {"m.ltb_Bones.txt", "m.ltb_Body_LOD1.txt", "n.ltb_Console.txt"}, "m.ltb_Sockets.txt"},
+      {{"game/m.ltb", "-debug"}, {"m.ltb_Bones.txt", "m.ltb_Gun_LOD1.txt"}, "m.ltb_Body_LOD2.txt"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    TempDir dir;
+    fs::create_directories(dir.file("game"));
+    for (const char* name : {"m.ltb", "n.ltb"}) writeFile(dir.file("game/" + std::string(name)), model());
+    for (const std::string& name : row.pipes) ASSERT_EQ(mkfifo(dir.file("game/" + name).c_str(), 0644), 0) << name;
+    RunResult r = runBinary(row.args, "", dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const std::string& name : row.pipes) {
+      std::error_code ec;
+      EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir.file("game/" + name), ec))) << name;
+    }
+    EXPECT_TRUE(isRegular(dir.file("game/" + row.written)));
+    EXPECT_TRUE(isRegular(dir.file("game/m.lta")));
+  }
+}
+
 // An interrupt before the run's last step leaves no contact sheet and no
 // report (and no temporary file); once the sheet is written, the run ends
 // as it would have, with its report.
