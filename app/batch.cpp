@@ -400,7 +400,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& given, const
       r.status = job.failureStatus;
       r.message = job.failure;
       if (options.info) {
-        own.alert("File:         " + escapedForLine(job.shown) + "\n" + escapedForLine(job.failure) + "\n\n");
+        own.alert("File:         " + escapedForLine(job.path) + "\n" + escapedForLine(job.failure) + "\n\n");
       }
     } else {
       std::optional<Stop> escaped = runGuarded([&] { r = convertOne(job.path, options, own, "", job.outputs); });
