@@ -145,7 +145,10 @@ FolderScan scanFolder(const std::string& folder) {
       std::error_code typeEc;
       fs::file_status own = it->symlink_status(typeEc);
       if (typeEc) {
-        if (named) scan.entries.push_back({relative, systemReason(typeEc)});
+        // A folder that the listing names but whose path the system refuses
+        // (longer than a path may be) cannot be read: it fails as one.
+        std::error_code folderEc;
+        if (named || it->is_directory(folderEc)) scan.entries.push_back({relative, systemReason(typeEc)});
         continue;
       }
       if (fs::is_directory(own)) {
