@@ -145,7 +145,10 @@ FolderScan scanFolder(const std::string& folder) {
       std::error_code typeEc;
       fs::file_status own = it->symlink_status(typeEc);
       if (typeEc) {
-        if (named) scan.entries.push_back({relative, systemReason(typeEc)});
+        // A folder that the listing names but whose path the system refuses
+        // (longer than a path may be) cannot be read: it fails as one.
+        std::error_code folderEc;
+        if (named || it->is_directory(folderEc)) scan.entries.push_back({relative, systemReason(typeEc)});
         continue;
       }
       if (fs::is_directory(own)) {
@@ -401,7 +404,7 @@ int runBatch(const std::vector<std::string>& inputs, const Options& given, const
       r.status = job.failureStatus;
       r.message = job.failure;
       if (options.info) {
-        own.alert("File:         " + escapedForLine(job.shown) + "\n" + escapedForLine(job.failure) + "\n\n");
+        own.alert("File:         " + escapedForLine(job.path) + "\n" + escapedForLine(job.failure) + "\n\n");
       }
     } else {
       std::optional<Stop> escaped = runGuarded([&] { r = convertOne(job.path, options, own, "", job.outputs); });

@@ -45,6 +45,10 @@ std::string OutputPlan::claimModelFiles(std::size_t model, const std::string& sh
     if (auto claim = claims_.find(identity); claim != claims_.end() && claim->second.model != model) {
       return claim->second.ownerShown + " already writes " + claim->second.shown;
     }
+    // Two files of the same model (-o on one of its own dumps).
+    for (std::size_t j = 0; j < identities.size(); ++j) {
+      if (identities[j] == identity) return file.shown + " would replace " + files[j].shown + ", a file of this run";
+    }
     identities.push_back(std::move(identity));
   }
   for (std::size_t i = 0; i < files.size(); ++i) {

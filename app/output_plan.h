@@ -37,7 +37,8 @@ class OutputPlan final : public DumpFilter {
   // against the inputs and the files claimed before, and claims them when
   // none clashes. Returns the first clash's message, else an empty string:
   // "Output would overwrite the input file: PATH" (its own input), "PATH
-  // would replace the input OTHER", "OTHER already writes PATH".
+  // would replace the input OTHER", "OTHER already writes PATH", "PATH would
+  // replace OTHER, a file of this run" (two files of the model itself).
   std::string claimModelFiles(std::size_t model, const std::string& shown, const std::vector<PlannedFile>& files);
 
   // The same for a file of the whole run (the contact sheet, the report),

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 #include "model/options.h"
 #include "platform/files.h"
@@ -40,6 +41,13 @@ DumpFile::~DumpFile() { close(); }
 void DumpFile::open(const std::string& path, const DumpFilter* filter) {
   close();
   if (filter != nullptr && !filter->allows(path)) return;
+  // A device, a pipe or a socket there is never replaced (a link is).
+  std::error_code ec;
+  const std::filesystem::file_status there = std::filesystem::symlink_status(toPath(path), ec);
+  if (std::filesystem::exists(there) && !std::filesystem::is_regular_file(there) &&
+      !std::filesystem::is_symlink(there)) {
+    return;
+  }
   temp_ = std::make_unique<TempFile>(path);
   if (!temp_->isOpen()) {
     temp_.reset();

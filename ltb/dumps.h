@@ -1,6 +1,7 @@
 // Debug dumps: plain-text files beside the input, written only with -debug.
 //
-// A dump that cannot be created is skipped silently. The text is kept in a
+// A dump that cannot be created, or whose path names a device, a pipe, a
+// socket or a folder, is skipped silently. The text is kept in a
 // buffer with each "\n" already turned into the platform's line end and
 // written in large pieces to a temporary file beside the dump, which closing
 // renames onto it (replacing a link there, never writing through it). Closing

@@ -1,6 +1,8 @@
 // -auto (layout found by trial reading) and folder mode, end to end.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -338,6 +340,59 @@ TEST(Batch, WhatCannotBeReadFailsWithTheSystemsReason) {
   EXPECT_EQ(top.out, "korvex - LTB to LTA model converter\nCannot read folder " + dir.file("top/locked") +
                          ": Permission denied\n");
   fs::permissions(dir.file("top/locked"), fs::perms::all);  // so that the folder can be removed
+}
+
+// Folders nested below one another, made and removed level by level through
+// descriptors: their whole path is too long for one call.
+class DeepFolders {
+ public:
+  DeepFolders(const std::string& top, const std::string& name, std::size_t length) : name_(name) {
+    levels_.push_back(open(top.c_str(), O_RDONLY | O_DIRECTORY));
+    for (std::size_t l = top.size(); l < length && levels_.back() >= 0; l += name.size() + 1) {
+      if (mkdirat(levels_.back(), name.c_str(), 0755) != 0) break;
+      levels_.push_back(openat(levels_.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+    }
+  }
+  ~DeepFolders() {
+    unlinkat(levels_.back(), "m.ltb", 0);
+    for (std::size_t i = levels_.size() - 1; i > 0; --i) {
+      close(levels_[i]);
+      unlinkat(levels_[i - 1], name_.c_str(), AT_REMOVEDIR);
+    }
+    close(levels_[0]);
+  }
+  // Writes m.ltb in the deepest folder.
+  bool writeModel(const std::vector<std::uint8_t>& bytes) const {
+    if (levels_.back() < 0) return false;
+    int fd = openat(levels_.back(), "m.ltb", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return close(fd) == 0 && written;
+  }
+
+ private:
+  std::string name_;
+  std::vector<int> levels_;
+};
+
+// A folder nested deeper than a path may be long: the folder whose path the
+// system refuses is a FAILED line, not left out of the run unseen.
+TEST(Batch, AFolderBeyondThePathLimitFails) {
+  if (underWine()) GTEST_SKIP() << "POSIX path limits; Windows paths have limits of their own";
+  TempDir dir;
+  writeFile(dir.file("a.ltb"), modelFor(P_ROE));
+  const std::string name(100, 'd');
+  DeepFolders deep(dir.path(), name, 4300);
+  ASSERT_TRUE(deep.writeModel(modelFor(P_ROE)));
+
+  RunResult r = runBinary({dir.path(), "-jobs", "2"});
+  EXPECT_EQ(r.status, 5) << r.out;
+  std::vector<std::string> result = resultLines(r);
+  ASSERT_EQ(result.size(), 2u) << r.out;
+  EXPECT_TRUE(result[0].starts_with("FAILED " + name + "/")) << result[0];
+  EXPECT_TRUE(result[0].ends_with(name + ": File name too long")) << result[0];
+  EXPECT_EQ(result[1], "OK    a.ltb -> a.lta");
+  EXPECT_NE(r.out.find("Converted: 1, Failed: 1\nFailed:\n" + name + "/"), std::string::npos) << r.out;
 }
 
 TEST(Batch, GoesOnWithTheWorkersThatStartUnderAProcessLimit) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/example_model.h"
 #include "support/run_korvex.h"
@@ -126,6 +127,20 @@ TEST(Info, FolderPrintsOneBlockPerFileInOrderThenTheSummary) {
   EXPECT_NE(r.out.find("Layout:       Combat Arms model (-carms)\n"), std::string::npos);
   EXPECT_EQ(r.out.find("OK "), std::string::npos);
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.ltb", "b.ltb", "c.ltb"}));
+}
+
+// A model refused before it is read (its picture would be another's) gets a
+// block named as every other block of the folder is: by its path.
+TEST(Info, ARefusedModelsBlockNamesItsPath) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("game"));
+  writeFile(dir.file("game/c.LTB"), exampleFileFor(P_ROE));
+  writeFile(dir.file("game/c.ltb"), exampleFileFor(P_ROE));
+  RunResult r = runBinary({"game", "-info", "-preview"}, "", dir.path());
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.out.find("\nFile:         game/c.LTB\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nFile:         game/c.ltb\nc.LTB already writes c.png\n\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Converted: 1, Failed: 1\nFailed:\nc.ltb\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

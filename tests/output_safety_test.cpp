@@ -89,6 +89,9 @@ TEST(OutputPlan, NoOutputReplacesAnInputOrAnotherOutput) {
       {"the report on the contact sheet", models({"game/a.ltb", "game/b.ltb"}),
        {"game", "-preview", "-report", "game/index.html"}, 4, {},
        "game/index.html would replace game/index.html, a file of this run\n", {}, {"game/a.lta", "game/index.html"}, {}, false},
+      {"-o on one of the model's own dumps", models({"m.ltb"}), {"m.ltb", "-debug", "-o", "m.ltb_Bones.txt"}, 4, {},
+       "m.ltb_Bones.txt would replace m.ltb_Bones.txt, a file of this run\n", {"m.ltb"},
+       {"m.ltb_Bones.txt", "m.ltb_Sockets.txt"}, {}, false},
       {"a dump on another input", models({"a.ltb", "a.ltb_Bones.txt"}), {"a.ltb", "a.ltb_Bones.txt", "-debug"}, 5,
        {"FAILED a.ltb: a.ltb_Bones.txt would replace the input a.ltb_Bones.txt",
         "OK    a.ltb_Bones.txt -> a.ltb_Bones.lta"},
@@ -220,6 +223,35 @@ TEST(OutputLinks, PlantedLinksAreReplacedNeverWrittenThrough) {
         EXPECT_TRUE(isLink(dir.file("game/" + std::string(name)))) << name;
       }
     }
+  }
+}
+
+// A pipe at the path of a dump or a console file is never replaced: the
+// dump is skipped, as one that cannot be created, and the model converts.
+TEST(OutputPipes, PipesAtDumpPathsStay) {
+  if (underWine()) GTEST_SKIP() << "POSIX pipes do not reach korvex.exe through Wine";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> pipes;
+    std::string written;  // a dump that is still written
+  } rows[] = {
+      {{"game", "-debug"}, {"m.ltb_Bones.txt", "m.ltb_Body_LOD1.txt", "n.ltb_Console.txt"}, "m.ltb_Sockets.txt"},
+      {{"game/m.ltb", "-debug"}, {"m.ltb_Bones.txt", "m.ltb_Gun_LOD1.txt"}, "m.ltb_Body_LOD2.txt"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[0]);
+    TempDir dir;
+    fs::create_directories(dir.file("game"));
+    for (const char* name : {"m.ltb", "n.ltb"}) writeFile(dir.file("game/" + std::string(name)), model());
+    for (const std::string& name : row.pipes) ASSERT_EQ(mkfifo(dir.file("game/" + name).c_str(), 0644), 0) << name;
+    RunResult r = runBinary(row.args, "", dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const std::string& name : row.pipes) {
+      std::error_code ec;
+      EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir.file("game/" + name), ec))) << name;
+    }
+    EXPECT_TRUE(isRegular(dir.file("game/" + row.written)));
+    EXPECT_TRUE(isRegular(dir.file("game/m.lta")));
   }
 }
 
