@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "preview/picture.h"
 #include "text/byte_strings.h"
 
 namespace korvex {

@@ -5,8 +5,6 @@
 #include <system_error>
 
 #include "lta/document.h"
-#include "lta/png.h"
-#include "lta/preview.h"
 #include "lta/text_sink.h"
 #include "ltb/header.h"
 #include "ltb/input.h"
@@ -225,12 +223,6 @@ std::string writeWholeFile(const std::string& output, std::string_view bytes, At
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) return 0;
     return errno != 0 ? errno : EIO;
   });
-}
-
-std::string pictureBytes(const Model& model) {
-  std::string png;
-  drawPreview(model, [&](const Picture& picture) { png = encodePng(picture); });
-  return png;
 }
 
 void writePictureFile(const std::string& inputPath, const std::string& output, const std::string& png) {

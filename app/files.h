@@ -115,10 +115,7 @@ std::string linkedFolderOnTheWay(const std::string& root, const std::string& rel
 // rule) would replace the input file.
 void refuseToOverwriteInput(const std::string& inputPath, const std::string& output, AtLink link = AtLink::Follow);
 
-// The picture of the model as a PNG file.
-std::string pictureBytes(const Model& model);
-
-// Writes png (see pictureBytes) to output, atomically, never onto the input
+// Writes png (see pictureBytes in preview/picture.h) to output, atomically, never onto the input
 // file, replacing a link there. Failures are Stops with exit status 4.
 void writePictureFile(const std::string& inputPath, const std::string& output, const std::string& png);
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lta/preview.h"
+#include "preview/preview.h"
 
 namespace korvex {
 

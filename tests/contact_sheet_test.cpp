@@ -8,7 +8,7 @@
 #include <set>
 
 #include "app/contact_sheet.h"
-#include "lta/preview.h"
+#include "preview/preview.h"
 #include "model/stop.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "lta/preview.h"
+#include "preview/preview.h"
 #include "model/stop.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lta/preview.h"
+#include "preview/preview.h"
 
 namespace korvex {
 

@@ -1,4 +1,4 @@
-#include "lta/preview.h"
+#include "preview/preview.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <utility>
 
-#include "lta/scratch.h"
+#include "preview/scratch.h"
 
 namespace korvex {
 

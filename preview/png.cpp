@@ -1,4 +1,4 @@
-#include "lta/png.h"
+#include "preview/png.h"
 
 #include <zlib.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "lta/scratch.h"
+#include "preview/scratch.h"
 
 namespace korvex {
 
