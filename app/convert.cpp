@@ -17,6 +17,7 @@
 #include "lta/text_sink.h"
 #include "ltb/header.h"
 #include "ltb/input.h"
+#include "model/facts.h"
 #include "model/model.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -160,25 +161,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 }  // namespace
-
-ModelCounts countModel(const Model& model, const Options& options) {
-  ModelCounts c;
-  c.meshes = model.meshes.size();
-  for (const Mesh& mesh : model.meshes) {
-    c.lods += mesh.lods.size();
-    for (const MeshLod& lod : mesh.lods) {
-      c.vertices += lod.vertices.size();
-      c.triangles += lod.indices.size() / 3;
-    }
-  }
-  c.bones = writtenBoneCount(model, options);
-  c.animations = model.animations.size();
-  for (const Animation& a : model.animations) c.keyframes += a.keyframes.size();
-  c.sockets = model.sockets.size();
-  c.childModels = model.childModels.size();
-  c.weightSets = model.weightSets.size();
-  return c;
-}
 
 void printStop(Console& console, const Stop& stop) {
   console.alert(ERROR_BANNER);

@@ -11,6 +11,7 @@
 
 #include "app/files.h"
 #include "app/options.h"
+#include "model/facts.h"
 
 namespace korvex {
 
@@ -23,23 +24,6 @@ struct Model;
 // Runs the program on its arguments (args[0] is the program name) and
 // returns the exit status. input is where the usage text waits for a line.
 int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input);
-
-// What a reading held, for -report. On a stop, what was read up to it (the
-// number of animations is the header's from the start).
-struct ModelCounts {
-  std::uint64_t meshes = 0;
-  std::uint64_t lods = 0;       // LODs read, over all meshes
-  std::uint64_t vertices = 0;   // over all LODs read
-  std::uint64_t triangles = 0;  // over all LODs read
-  std::uint64_t bones = 0;      // as the summary counts them
-  std::uint64_t animations = 0;
-  std::uint64_t keyframes = 0;  // over all animations
-  std::uint64_t sockets = 0;
-  std::uint64_t childModels = 0;
-  std::uint64_t weightSets = 0;
-};
-
-ModelCounts countModel(const Model& model, const Options& options);
 
 struct FileResult {
   int status = 0;

@@ -6,8 +6,7 @@
 
 #include "app/auto_layout.h"
 #include "app/files.h"
-#include "lta/document.h"
-#include "lta/hierarchy.h"
+#include "model/facts.h"
 #include "platform/console.h"
 #include "text/byte_strings.h"
 #include "text/number_format.h"

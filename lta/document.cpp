@@ -15,17 +15,6 @@
 
 namespace korvex {
 
-std::size_t writtenLodCount(const Mesh& mesh, const Options& options) {
-  // Without LODs, LOD 0 only where the mesh has one.
-  return options.withLods ? mesh.lods.size() : std::min<std::size_t>(mesh.lods.size(), 1);
-}
-
-std::size_t writtenBoneCount(const Model& model, const Options& options) {
-  std::size_t n = model.bones.size();
-  if ((options.profile & VIEW_MODEL) != 0 && n > 0) --n;
-  return n;
-}
-
 void appendBoneNames(TextSink& out, const Model& model, const Options& options, std::string_view before,
                      std::string_view after) {
   std::size_t n = writtenBoneCount(model, options);

@@ -7,6 +7,7 @@
 
 #include "lta/pieces.h"
 #include "lta/text_sink.h"
+#include "model/facts.h"
 #include "model/model.h"
 #include "model/options.h"
 
@@ -14,12 +15,6 @@ namespace korvex {
 
 class Console;
 
-// LODs written per mesh: every LOD read with withLods, else only LOD 0 (none
-// for a mesh without LODs).
-std::size_t writtenLodCount(const Mesh& mesh, const Options& options);
-// Bones written, and the count the summary shows: all, less the extra
-// view-model record (so the header's bone count).
-std::size_t writtenBoneCount(const Model& model, const Options& options);
 // The name of each written bone, in order, between before and after: the
 // node flags and the influences of every deformer.
 void appendBoneNames(TextSink& out, const Model& model, const Options& options, std::string_view before,

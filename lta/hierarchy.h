@@ -19,9 +19,4 @@ constexpr std::size_t MAX_NODE_DEPTH = 4096;
 // number of its direct children (signed; zero or negative means none).
 void writeNodeHierarchy(TextSink& out, const Model& model);
 
-// The depth of each bone of that tree, in the same order, without the depth
-// limit; bones after the tree's end (or past a count that runs off the list)
-// are not in it.
-std::vector<std::size_t> nodeDepths(const Model& model);
-
 }  // namespace korvex
