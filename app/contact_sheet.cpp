@@ -6,8 +6,8 @@
 
 #include "app/auto_layout.h"
 #include "app/files.h"
-#include "app/report.h"
 #include "platform/files.h"
+#include "text/byte_strings.h"
 
 namespace korvex {
 
@@ -65,23 +65,6 @@ std::string cardHtml(const SheetCard& card, const std::string& folder) {
 }
 
 }  // namespace
-
-std::string htmlText(std::string_view s) {
-  std::string valid = validUtf8(s);
-  std::string out;
-  out.reserve(valid.size());
-  for (char c : valid) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string relativeLink(const std::string& target, const std::string& folder) {
   std::error_code ec;

@@ -15,10 +15,6 @@ struct SheetCard {
   FileResult result;
 };
 
-// s made valid UTF-8 (see validUtf8) with &, <, >, " and ' written as
-// character references, for text and attribute values alike.
-std::string htmlText(std::string_view s);
-
 // A link from a page in folder to the file at target: relative, "/"
 // separated, every byte but letters, digits, "-._~" and "/" percent-encoded.
 std::string relativeLink(const std::string& target, const std::string& folder);

@@ -43,22 +43,6 @@ nlohmann::ordered_json entryJson(const ReportEntry& e) {
 
 }  // namespace
 
-std::string validUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t n = utf8SequenceLength(bytes, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(bytes.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
-
 std::string reportText(const std::vector<ReportEntry>& entries) {
   nlohmann::ordered_json all = nlohmann::ordered_json::array();
   for (const ReportEntry& e : entries) all.push_back(entryJson(e));

@@ -14,11 +14,6 @@ struct ReportEntry {
   FileResult result;
 };
 
-// bytes with every byte that is not part of a well-formed UTF-8 sequence
-// (stray continuation bytes, overlong forms, surrogates, code points above
-// U+10FFFF, cut sequences) replaced by U+FFFD, one per byte.
-std::string validUtf8(std::string_view bytes);
-
 // The report: a JSON array with one object per entry, in order, ending in a
 // line end.
 std::string reportText(const std::vector<ReportEntry>& entries);

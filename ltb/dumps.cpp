@@ -1,7 +1,6 @@
 #include "ltb/dumps.h"
 
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 
 #include "model/options.h"
@@ -9,30 +8,6 @@
 #include "text/number_format.h"
 
 namespace korvex {
-
-namespace {
-
-char* format(double v, char* out, std::chars_format how, int precision) {
-  return std::to_chars(out, out + DUMP_FLOAT_BUFFER, v, how, precision).ptr;
-}
-
-}  // namespace
-
-char* formatGeneral6(double v, char* out) { return format(v, out, std::chars_format::general, 6); }
-
-char* formatShowpoint6(double v, char* out) {
-  // "%#g" is "%.5e" when the exponent X of that form is below -4 or above 5,
-  // else "%.(5 - X)f"; infinities and NaN read as in "%g".
-  char* end = format(v, out, std::chars_format::scientific, 5);
-  const char* e = static_cast<const char*>(std::memchr(out, 'e', static_cast<std::size_t>(end - out)));
-  if (e == nullptr) return end;
-  int exponent = 0;
-  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-  if (exponent < -4 || exponent > 5) return end;
-  end = format(v, out, std::chars_format::fixed, 5 - exponent);
-  if (exponent == 5) *end++ = '.';  // the point stays even with no digit after it
-  return end;
-}
 
 DumpFile::DumpFile() = default;
 

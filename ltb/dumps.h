@@ -22,13 +22,6 @@ namespace korvex {
 class DumpFilter;
 class TempFile;
 
-// "%g" and "%#g" of v as printf gives them in the C locale (six significant
-// digits; "%#g" keeps the trailing zeros and the point), written to out,
-// which has room for DUMP_FLOAT_BUFFER bytes. Returns the end.
-constexpr int DUMP_FLOAT_BUFFER = 24;
-char* formatGeneral6(double v, char* out);
-char* formatShowpoint6(double v, char* out);
-
 class DumpFile {
  public:
   DumpFile();

@@ -182,9 +182,7 @@ TEST(ContactSheetFolder, SeveralInputsPutItInTheCurrentFolder) {
   }
 }
 
-TEST(ContactSheetText, NamesAreEscapedAndLinksEncoded) {
-  EXPECT_EQ(htmlText("a<b>&\"c\"'d'"), "a&lt;b&gt;&amp;&quot;c&quot;&#39;d&#39;");
-  EXPECT_EQ(htmlText("bad\xFF"), "bad\xEF\xBF\xBD");  // made valid UTF-8 first
+TEST(ContactSheetText, LinksAreRelativeAndEncoded) {
   EXPECT_EQ(relativeLink("out/sub/a b#?.lta", "out"), "sub/a%20b%23%3F.lta");
   EXPECT_EQ(relativeLink("models/x.lta", "out"), "../models/x.lta");
 }

@@ -1,5 +1,6 @@
 // Names and paths in a line of text: the escape that keeps them on their line,
-// and the console that applies it to untrusted pieces only on a terminal.
+// and the console that applies it to untrusted pieces only on a terminal; the
+// same names made valid UTF-8 for the report and escaped for the contact sheet.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,6 +86,33 @@ TEST(LineEscape, ConsoleEscapesNamesOnATerminalOnly) {
   quiet.setQuiet(true);
   quiet.name("x");
   EXPECT_EQ(quiet.captured(), "");
+}
+
+TEST(ValidUtf8, ReplacesEachByteOutsideAWellFormedSequence) {
+  const struct {
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},  // 2, 3 and 4 bytes
+      {"\x80", "\xef\xbf\xbd"},                                                          // lone continuation
+      {"\xc3", "\xef\xbf\xbd"},                                                          // cut at the end
+      {"\xe2\x82x", "\xef\xbf\xbd\xef\xbf\xbdx"},                                        // cut in the middle
+      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                                          // overlong
+      {"\xe0\x80\xaf", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                          // overlong
+      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                          // surrogate
+      {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},          // above U+10FFFF
+      {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},                                          // U+10FFFF
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(validUtf8(c.bytes), c.expected) << escapedForLine(validUtf8(c.bytes));
+  }
+}
+
+TEST(HtmlText, EscapesMarkupAfterMakingTheTextValidUtf8) {
+  EXPECT_EQ(htmlText("a<b>&\"c\"'d'"), "a&lt;b&gt;&amp;&quot;c&quot;&#39;d&#39;");
+  EXPECT_EQ(htmlText("bad\xFF"), "bad\xEF\xBF\xBD");  // made valid UTF-8 first
 }
 
 }  // namespace

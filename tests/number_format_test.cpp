@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 
-#include "ltb/dumps.h"
 #include "text/number_format.h"
 
 namespace korvex {

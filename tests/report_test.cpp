@@ -215,28 +215,6 @@ TEST(Report, NamesWithQuotesBackslashesControlBytesAndInvalidUtf8) {
   }
 }
 
-TEST(Report, ValidUtf8ReplacesEachByteOutsideAWellFormedSequence) {
-  const struct {
-    std::string bytes;
-    std::string expected;
-  } cases[] = {
-      {"plain", "plain"},
-      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},  // 2, 3 and 4 bytes
-      {"\x80", "\xef\xbf\xbd"},                                                          // lone continuation
-      {"\xc3", "\xef\xbf\xbd"},                                                          // cut at the end
-      {"\xe2\x82x", "\xef\xbf\xbd\xef\xbf\xbdx"},                                        // cut in the middle
-      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                                          // overlong
-      {"\xe0\x80\xaf", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                          // overlong
-      {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},                          // surrogate
-      {"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},          // above U+10FFFF
-      {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},                                          // U+10FFFF
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(validUtf8(c.bytes), c.expected) << json(validUtf8(c.bytes)).dump();
-  }
-}
-
 // A report that cannot be written: the conversions are done, then the
 // message and status 4; an existing report is replaced whole.
 TEST(Report, ThatCannotBeWrittenEndsWithStatus4AfterTheConversions) {

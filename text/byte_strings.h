@@ -1,5 +1,7 @@
 // Byte strings of the model as text: names hold the file's bytes, zero bytes
-// included, and some places show them only up to the first zero.
+// included, and some places show them only up to the first zero. Shown on a
+// line, in the JSON report or in the HTML contact sheet, they are escaped or
+// made valid UTF-8 here.
 #pragma once
 
 #include <string>
@@ -27,5 +29,14 @@ std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i);
 // is not escaped, so that Windows paths show as they are.
 void appendEscapedForLine(std::string& out, std::string_view s);
 std::string escapedForLine(std::string_view s);
+
+// bytes with every byte that is not part of a well-formed UTF-8 sequence
+// (stray continuation bytes, overlong forms, surrogates, code points above
+// U+10FFFF, cut sequences) replaced by U+FFFD, one per byte.
+std::string validUtf8(std::string_view bytes);
+
+// s made valid UTF-8 (see validUtf8) with &, <, >, " and ' written as
+// character references, for text and attribute values alike.
+std::string htmlText(std::string_view s);
 
 }  // namespace korvex

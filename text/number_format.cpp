@@ -1,5 +1,6 @@
 #include "text/number_format.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace korvex {
@@ -171,6 +172,30 @@ char* formatFixed6(float v, char* out) {
   putPair(out + 3, low / 100u);
   putPair(out + 5, low % 100u);
   return out + 7;
+}
+
+namespace {
+
+char* formatDouble(double v, char* out, std::chars_format how, int precision) {
+  return std::to_chars(out, out + DUMP_FLOAT_BUFFER, v, how, precision).ptr;
+}
+
+}  // namespace
+
+char* formatGeneral6(double v, char* out) { return formatDouble(v, out, std::chars_format::general, 6); }
+
+char* formatShowpoint6(double v, char* out) {
+  // "%#g" is "%.5e" when the exponent X of that form is below -4 or above 5,
+  // else "%.(5 - X)f"; infinities and NaN read as in "%g".
+  char* end = formatDouble(v, out, std::chars_format::scientific, 5);
+  const char* e = static_cast<const char*>(std::memchr(out, 'e', static_cast<std::size_t>(end - out)));
+  if (e == nullptr) return end;
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+  if (exponent < -4 || exponent > 5) return end;
+  end = formatDouble(v, out, std::chars_format::fixed, 5 - exponent);
+  if (exponent == 5) *end++ = '.';  // the point stays even with no digit after it
+  return end;
 }
 
 }  // namespace korvex

@@ -16,4 +16,11 @@ char* formatI32(std::int32_t v, char* out);
 // rounded half to even at the sixth decimal; "nan"/"-nan", "inf"/"-inf".
 char* formatFixed6(float v, char* out);
 
+// "%g" and "%#g" of v as printf gives them in the C locale (six significant
+// digits; "%#g" keeps the trailing zeros and the point), written to out,
+// which has room for DUMP_FLOAT_BUFFER bytes. Returns the end.
+constexpr int DUMP_FLOAT_BUFFER = 24;
+char* formatGeneral6(double v, char* out);
+char* formatShowpoint6(double v, char* out);
+
 }  // namespace korvex
