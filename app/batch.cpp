@@ -259,7 +259,7 @@ BatchJob fileJob(const std::string& path, const std::string& outputFolder) {
 // as does one below -out whose folder there is a link. Returns why the run
 // must not start (the contact sheet or the report would replace a file of
 // the run), else an empty string.
-std::string planOutputs(std::vector<BatchJob>& jobs, const Options& options, const std::string& outputFolder,
+std::string planOutputs(std::vector<BatchJob>& jobs, const RunOptions& options, const std::string& outputFolder,
                         const std::string& sheet, const std::string& reportFile, OutputPlan& plan) {
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (!jobs[i].path.empty()) plan.addInput(i, jobs[i].path, jobs[i].shown, jobs[i].given);
@@ -309,9 +309,9 @@ class InfoBlocks {
 
 }  // namespace
 
-int runBatch(const std::vector<std::string>& inputs, const Options& given, const std::string& outputFolder,
+int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, const std::string& outputFolder,
              Console& console, std::vector<ReportEntry>* report, const std::string& reportFile, bool* refused) {
-  Options options = given;
+  RunOptions options = given;
   const bool alone = inputs.size() == 1;
   std::vector<BatchJob> jobs;
   std::string folders;  // the folder inputs, for the message when none holds a model

@@ -40,7 +40,7 @@ FolderScan scanFolder(const std::string& folder);
 // ends the run before it starts, with status 4 and refused set. With report,
 // one entry per file is appended in that order. Returns 0 when all converted,
 // 5 when any failed and 1 when there was nothing to convert.
-int runBatch(const std::vector<std::string>& inputs, const Options& options, const std::string& outputFolder,
+int runBatch(const std::vector<std::string>& inputs, const RunOptions& options, const std::string& outputFolder,
              Console& console, std::vector<ReportEntry>* report = nullptr, const std::string& reportFile = {},
              bool* refused = nullptr);
 

@@ -138,7 +138,7 @@ std::future<std::string> startPicture(const Model& model, const Options& options
 
 // An input that cannot be opened, printed as a reading that cannot open it
 // prints it (or -info's block), with status 1.
-FileResult unopenedInput(const std::string& path, const std::string& reason, const Options& options,
+FileResult unopenedInput(const std::string& path, const std::string& reason, const RunOptions& options,
                          Console& console) {
   if (options.info) {
     printInfoHead(probeInfoFile(path), 0, console);
@@ -251,7 +251,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     }
     // One model: its document is formatted on the cores (folder mode keeps
     // one thread per file, the files being the parallel work there).
-    Options options = line.options;
+    RunOptions options = line.options;
     options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
     options.dumpFilter = &plan;
     FileResult r;
@@ -277,7 +277,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
   return EXIT_WRITE_FAILED;
 }
 
-FileResult convertOne(const std::string& path, Options options, Console& console, const std::string& heldText,
+FileResult convertOne(const std::string& path, RunOptions options, Console& console, const std::string& heldText,
                       const OutputPaths& outputs) {
   const auto start = std::chrono::steady_clock::now();
   std::string layout;
@@ -329,7 +329,7 @@ FileResult convertOne(const std::string& path, Options options, Console& console
   return r;
 }
 
-FileResult convertFile(const std::string& path, Options options, Console& console, const OutputPaths& outputs,
+FileResult convertFile(const std::string& path, RunOptions options, Console& console, const OutputPaths& outputs,
                        const Model* read, std::string_view readerText) {
   FileResult result;
   // -info prints its block in place of the reader's console text and the writing.

@@ -40,14 +40,14 @@ struct FileResult {
 // Converts one file as a single run does after the options are known, with
 // the layout trials of -auto first; heldText (option warnings) is printed
 // after the "Layout: " line.
-FileResult convertOne(const std::string& path, Options options, Console& console, const std::string& heldText,
+FileResult convertOne(const std::string& path, RunOptions options, Console& console, const std::string& heldText,
                       const OutputPaths& outputs);
 
 // Reading, summary, writing and closing lines for one file, written to
 // outputs. With read, the model is not read again: read and readerText (the
 // reader's console text) come from an earlier reading of the same file with
 // the same options.
-FileResult convertFile(const std::string& path, Options options, Console& console, const OutputPaths& outputs,
+FileResult convertFile(const std::string& path, RunOptions options, Console& console, const OutputPaths& outputs,
                        const Model* read = nullptr, std::string_view readerText = {});
 
 // Prints the error banner, the stop's message and (for reader stops) the hint.

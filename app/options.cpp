@@ -13,7 +13,7 @@ namespace korvex {
 namespace {
 
 // Applies one argument; returns false when it names no option.
-bool applyOption(const std::string& a, Options& o) {
+bool applyOption(const std::string& a, RunOptions& o) {
   if (a == "-roe") {
     o.profile = GAME_ROE;
   } else if (a == "-tron" || a == "-satk") {
@@ -130,7 +130,7 @@ void applyArguments(const std::vector<std::string>& args, std::size_t from, bool
 
 void parseOptions(const std::vector<std::string>& args, Options& options, Console& console) {
   CommandLine line;
-  line.options = options;
+  static_cast<Options&>(line.options) = options;
   applyArguments(args, 0, false, line, console);
   options = line.options;
 }

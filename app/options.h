@@ -10,6 +10,13 @@ namespace korvex {
 
 class Console;
 
+// The options of a conversion, and those that only the driver reads.
+struct RunOptions : Options {
+  bool autoLayout = false;  // -auto: try the layouts and take the one that fits
+  bool info = false;        // -info: print what the model holds instead of converting it
+  bool preview = false;     // -preview: also write a PNG picture of the model (with -info, only that)
+  unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
+};
 
 // Applies the option arguments (everything after the input path) left to
 // right; unknown ones are reported on the console and ignored.
@@ -18,7 +25,7 @@ void parseOptions(const std::vector<std::string>& args, Options& options, Consol
 // Everything a run takes from its command line.
 struct CommandLine {
   std::vector<std::string> inputs;  // the first argument, then every later one that names a file or folder
-  Options options;
+  RunOptions options;
   std::string outputFile;    // -o PATH: the LTA file of the one model
   std::string outputFolder;  // -out DIR: every output below this folder
   std::string reportFile;    // -report FILE: the JSON record of the run, written at its end

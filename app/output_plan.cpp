@@ -5,7 +5,7 @@
 
 namespace korvex {
 
-std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPaths& shown, const Options& options,
+std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPaths& shown, const RunOptions& options,
                                     bool consoleFile) {
   std::vector<PlannedFile> files;
   if (!options.info) files.push_back({outputs.lta, shown.lta, outputs.followLtaLink});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/files.h"
+#include "app/options.h"
 #include "model/options.h"
 
 namespace korvex {
@@ -25,7 +26,7 @@ struct PlannedFile {
 // (-preview), the dumps of -debug whose names do not depend on the file's
 // content, and with consoleFile its _Console.txt. shown is outputs as the
 // result lines name them.
-std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPaths& shown, const Options& options,
+std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPaths& shown, const RunOptions& options,
                                     bool consoleFile);
 
 class OutputPlan final : public DumpFilter {

@@ -35,10 +35,6 @@ struct Options {
   bool withChildModels = true;
   bool withWeightSets = true;
   bool debug = false;
-  bool autoLayout = false;  // -auto: try the layouts and take the one that fits
-  bool info = false;        // -info: print what the model holds instead of converting it
-  bool preview = false;     // -preview: also write a PNG picture of the model (with -info, only that)
-  unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
   unsigned writerThreads = 1;  // threads that format one LTA document (a single model: -jobs N)
   const DumpFilter* dumpFilter = nullptr;  // the run's, for the dumps of -debug; none: every one may be made
 };
