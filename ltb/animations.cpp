@@ -13,10 +13,8 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <string>
 
-#include "ltb/decode_queue.h"
 #include "ltb/dumps.h"
 #include "ltb/packed_values.h"
 #include "platform/console.h"
@@ -121,59 +119,6 @@ void readTracks(ByteReader& in, std::uint32_t compression, std::uint32_t keyCoun
   for (std::uint32_t t = 1; t < slots; ++t) readNodeTrack(in, compression, keyCount, keys);
 }
 
-// Where the node tracks that start at the current position end, when the file
-// holds them all; 0 when it does not. Leaves the position where it was.
-std::uint64_t tracksEnd(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, std::uint32_t slots) {
-  const std::uint64_t start = in.position();
-  const std::uint64_t size = in.size();
-  const std::uint64_t tracks = slots - 1;
-  if (compression == 0) {
-    const std::uint64_t end = start + tracks * (1 + 28 * std::uint64_t{keyCount});
-    return end <= size ? end : 0;
-  }
-  const std::uint64_t positionBytes = compression == 2 ? 6 : 12;
-  const std::uint64_t rotationBytes = compression == 2 || compression == 3 ? 8 : 16;
-  std::uint64_t end = start;
-  // Steps over a u32 count and that many values of each bytes; false when
-  // the file does not hold them.
-  auto skipList = [&](std::uint64_t each) {
-    if (end + 4 > size) return false;
-    in.seekFromStart(static_cast<std::int64_t>(end));
-    end += 4 + each * in.u32();
-    return end <= size;
-  };
-  bool held = true;
-  for (std::uint64_t t = 0; held && t < tracks; ++t) held = skipList(positionBytes) && skipList(rotationBytes);
-  in.seekFromStart(static_cast<std::int64_t>(start));
-  return held ? end : 0;
-}
-
-// Hands the node tracks of animation a to the decode queue when the file
-// holds them all and they are worth it; false leaves them to be read here.
-bool deferTracks(ByteReader& in, DecodeQueue& decoding, Model& model, std::size_t a, std::uint32_t compression,
-                 std::uint32_t keyCount, std::uint32_t slots) {
-  const std::uint64_t end = tracksEnd(in, compression, keyCount, slots);
-  if (end == 0) return false;
-  const std::uint64_t bytes = end - in.position();
-  if (!deferrable(bytes)) return false;
-  auto keys = std::make_shared<Animation>();
-  DecodeQueue::Stretch copy(static_cast<std::size_t>(bytes));
-  in.read(copy.data.get(), static_cast<std::int64_t>(bytes));
-  decoding.add(
-      std::move(copy),
-      [keys, compression, keyCount, slots](const std::uint8_t* data, std::size_t size) {
-        ByteReader stretch(data, size);
-        readTracks(stretch, compression, keyCount, slots, *keys);
-      },
-      [keys, &model, a] {
-        Animation& target = model.animations[a];
-        target.tracks = std::move(keys->tracks);
-        target.positions = std::move(keys->positions);
-        target.rotations = std::move(keys->rotations);
-      });
-  return true;
-}
-
 // The file-offset lines of -debug.
 void dumpPosition(DumpFile& dump, const ByteReader& in, bool leadingNewline) {
   if (!dump.isOpen()) return;
@@ -187,8 +132,7 @@ std::uint32_t trackSlotCount(std::uint16_t boneCount, std::uint16_t profile) {
   return std::uint32_t{boneCount} + static_cast<std::uint32_t>(slotOfBone0(profile));
 }
 
-void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console,
-                          DecodeQueue* decoding) {
+void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console) {
   console.text("=============================\nReading in Animations: ...\n");
   console.flush();
   // Open for the whole section: a stop keeps the lines written before it.
@@ -199,8 +143,7 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
   std::uint64_t nodeKeys = 0;
 
   in.u32();
-  for (std::size_t i = 0; i < model.animations.size(); ++i) {
-    Animation& a = model.animations[i];
+  for (Animation& a : model.animations) {
     in.f32x3(a.translation);
     in.bytes(a.name, in.u16());
     console.name(a.name);
@@ -230,12 +173,6 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
     a.positions.clear();
     a.rotations.clear();
     if (slots == 0) continue;
-    // After a read that ran short the tracks are left to the reading in turn,
-    // which stops at its first read, as always.
-    if (decoding != nullptr && !options.debug && !in.endOfFile() &&
-        deferTracks(in, *decoding, model, i, a.compression, keyCount, slots)) {
-      continue;
-    }
     readTracks(in, a.compression, keyCount, slots, a);
   }
 }

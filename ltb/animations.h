@@ -10,7 +10,6 @@
 namespace korvex {
 
 class Console;
-class DecodeQueue;
 
 // Node keys are the one part of an animation that no file bytes back (the
 // repeat of the last kept key writes K keys from as few as none), so their
@@ -22,9 +21,6 @@ constexpr std::uint64_t MAX_NODE_KEYS = std::uint64_t{1} << 25;
 // for Combat Arms and view models, whose slot 0 is not a bone.
 std::uint32_t trackSlotCount(std::uint16_t boneCount, std::uint16_t profile);
 
-// With a decode queue, the node tracks of an animation are decoded on its
-// threads and land in the model when the queue finishes.
-void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console,
-                          DecodeQueue* decoding = nullptr);
+void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console);
 
 }  // namespace korvex

@@ -12,7 +12,6 @@
 #include "ltb/bindings.h"
 #include "ltb/bones.h"
 #include "ltb/child_models.h"
-#include "ltb/decode_queue.h"
 #include "ltb/mesh.h"
 #include "ltb/sockets.h"
 #include "ltb/weight_sets.h"
@@ -36,9 +35,7 @@ void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& 
   console.text((profile & VIEW_MODEL) != 0 ? "view model \n" : "model \n");
 }
 
-namespace {
-
-void readSections(ByteReader& in, Model& model, Options& options, Console& console, DecodeQueue* decoding) {
+void readLtbBytes(ByteReader& in, Model& model, Options& options, Console& console) {
   model.meshes.clear();
   if ((options.profile & GAME_BITS) == 0) options.profile |= detectGame(in);
 
@@ -58,7 +55,7 @@ void readSections(ByteReader& in, Model& model, Options& options, Console& conso
   model.meshCount = in.u32();
   in.seekFromStart(98 + std::int64_t{length});
 
-  readMeshSection(in, model, options, console, decoding);
+  readMeshSection(in, model, options, console);
   if (!options.withBones) return;
   readBoneSection(in, model, options, console);
   if (!options.withWeightSets) return;
@@ -66,19 +63,10 @@ void readSections(ByteReader& in, Model& model, Options& options, Console& conso
   if (!options.withChildModels) return;
   readChildModelSection(in, model, options, console);
   if (!options.withAnims) return;
-  readAnimationSection(in, model, options, console, decoding);
+  readAnimationSection(in, model, options, console);
   if (!options.withSockets) return;
   readSocketSection(in, model, options, console);
   readAnimationBindings(in, model);
-}
-
-}  // namespace
-
-void readLtbBytes(ByteReader& in, Model& model, Options& options, Console& console) {
-  // The dumps follow the reading step by step, so -debug decodes in turn.
-  DecodeQueue decoding(options.debug ? 1 : options.writerThreads);
-  readSections(in, model, options, console, decoding.threaded() ? &decoding : nullptr);
-  decoding.finish();
 }
 
 }  // namespace korvex

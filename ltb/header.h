@@ -18,8 +18,7 @@ void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& 
 
 // Reads the LTB file that in holds into model, every section in file order up
 // to the first one switched off; every failure is a Stop. Adds the detected
-// game to options.profile when none was named. With options.writerThreads above 1
-// (and no -debug), large stretches are decoded on a thread beside the reader.
+// game to options.profile when none was named.
 void readLtbBytes(ByteReader& in, Model& model, Options& options, Console& console);
 
 // The game that the header's version number gives (the detection rule).

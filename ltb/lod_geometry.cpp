@@ -9,9 +9,7 @@
 #include "ltb/lod_geometry.h"
 
 #include <algorithm>
-#include <memory>
 
-#include "ltb/decode_queue.h"
 #include "ltb/weight_blocks.h"
 #include "platform/console.h"
 
@@ -158,25 +156,6 @@ BoneData readBoneData(ByteReader& in, const Model& model, const Options& options
   return data;
 }
 
-// The records of a LOD, copied out of the file for a thread to decode, and
-// what they decode to.
-struct DeferredLod {
-  VertexLayout layout;
-  std::uint32_t vertexCount = 0;
-  std::uint32_t indexCount = 0;
-  BoneData bones;
-  std::vector<Vertex> vertices;
-  std::vector<std::uint16_t> indices;
-  std::vector<Uv> uvs;
-
-  void decode(const std::uint8_t* bytes, std::size_t size) {
-    ByteReader records(bytes, size);
-    DumpFile none;
-    readRecords(records, layout, vertexCount, indexCount, none, vertices, indices, uvs);
-    bones.applyTo(vertices);
-  }
-};
-
 }  // namespace
 
 void readLodGeometry(ByteReader& in, Model& model, const Options& options, Console& console, const LodContext& lod,
@@ -209,33 +188,6 @@ void readLodGeometry(ByteReader& in, Model& model, const Options& options, Conso
 
   dump.text("IncludePostData: ").u32(layout.includePostData ? 1 : 0).newline();
   dump.newline().text("====== VERTICES =====").newline();
-
-  // Records whose bytes are all in the file are decoded on another thread
-  // while the reading goes on; the bone data after them is read here.
-  const std::uint64_t bytes =
-      std::uint64_t{lod.vertexCount} * recordBytes(layout) + std::uint64_t{lod.indexCount} * 2;
-  if (lod.decoding != nullptr && !dump.isOpen() && !in.endOfFile() && deferrable(bytes) && bytes <= in.remaining()) {
-    auto job = std::make_shared<DeferredLod>();
-    DecodeQueue::Stretch records(static_cast<std::size_t>(bytes));
-    in.read(records.data.get(), static_cast<std::int64_t>(bytes));
-    job->layout = layout;
-    job->vertexCount = lod.vertexCount;
-    job->indexCount = lod.indexCount;
-    job->bones = readBoneData(in, model, options, layout, lod);
-    const std::size_t m = lod.meshIndex;
-    const std::size_t k = lod.lodNumber - 1;
-    lod.decoding->add(
-        std::move(records), [job](const std::uint8_t* data, std::size_t size) { job->decode(data, size); },
-        [job, &model, m, k] {
-          // The mesh is in the model only when its reading ended without a stop.
-          if (m >= model.meshes.size() || k >= model.meshes[m].lods.size()) return;
-          MeshLod& target = model.meshes[m].lods[k];
-          target.vertices = std::move(job->vertices);
-          target.indices = std::move(job->indices);
-          target.uvs = std::move(job->uvs);
-        });
-    return;
-  }
 
   readRecords(in, layout, lod.vertexCount, lod.indexCount, dump, vertices, indices, uvs);
   readBoneData(in, model, options, layout, lod).applyTo(vertices);

@@ -12,7 +12,6 @@
 namespace korvex {
 
 class Console;
-class DecodeQueue;
 
 // Which optional parts the vertex records of a LOD have.
 struct VertexLayout {
@@ -34,15 +33,12 @@ struct LodContext {
   std::uint32_t vertexCount;
   std::uint32_t indexCount;  // 3 x triangle count, never below vertexCount
   DumpFile& dump;            // open only with -debug
-  std::size_t meshIndex = 0;  // where the mesh goes in model.meshes once read
-  DecodeQueue* decoding = nullptr;  // set: the records may be decoded on another thread
 };
 
 // Reads a LOD from its mesh-type words to its end. The arrays come in empty
 // and grow only as their bytes are read; on return vertices holds vertexCount
 // records, uvs as many entries when the layout has coordinates (none
-// otherwise) and indices indexCount entries. Or, with a decode queue, they
-// stay empty and the queue fills the LOD in the model later.
+// otherwise) and indices indexCount entries.
 void readLodGeometry(ByteReader& in, Model& model, const Options& options, Console& console, const LodContext& lod,
                      std::vector<Vertex>& vertices, std::vector<std::uint16_t>& indices, std::vector<Uv>& uvs);
 

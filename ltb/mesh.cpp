@@ -52,7 +52,7 @@ LodHeader readLodHeader(ByteReader& in) {
 
 }  // namespace
 
-void readMeshSection(ByteReader& in, Model& model, const Options& options, Console& console, DecodeQueue* decoding) {
+void readMeshSection(ByteReader& in, Model& model, const Options& options, Console& console) {
   std::string name;
   SharedName shared;  // name, held once for every mesh that takes it
   // Reserved, not grown by doubling: many small records would otherwise
@@ -100,7 +100,7 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, Conso
         dump.text("POS in FILE: ").u64(in.position()).newline();
       }
 
-      LodContext context{name, lodNumber, h.lodKind, h.vertexCount, indexCount, dump, model.meshes.size(), decoding};
+      LodContext context{name, lodNumber, h.lodKind, h.vertexCount, indexCount, dump};
       readLodGeometry(in, model, options, console, context, vertices, indices, uvs);
 
       MeshLod& lod = mesh.lods.emplace_back();

@@ -4,6 +4,7 @@
 // console text before it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 
 #include <cstdio>
@@ -322,6 +323,137 @@ TEST(ThreadedWriter, LineEndsExpandedOnThreadsGiveTheOnePassFile) {
     for (std::size_t batchBytes : {std::size_t{1}, BATCH_BYTES}) {
       EXPECT_TRUE(fileOn(threads, batchBytes) == crlf) << threads << " threads, batches of " << batchBytes;
     }
+  }
+}
+
+// Vertices that differ from one to the next, with runs of zero weights (which
+// repeat the weights before) and weight blocks that overlap.
+test::TLod lodOf(std::uint32_t typeF, std::uint32_t typeS, std::size_t vertices, std::uint32_t seed) {
+  test::TLod lod = test::simpleLod(typeS, vertices, vertices / 2 + 7);
+  lod.typeF = typeF;
+  for (std::size_t i = 0; i < lod.vertices.size(); ++i) {
+    test::TVertex& v = lod.vertices[i];
+    const float f = static_cast<float>(i * 7 + seed);
+    v.normal[0] = f / 3.0f;
+    v.normal[2] = -f;
+    if (i % 5 != 3) {
+      v.weights[0] = 0.5f;
+      v.weights[1] = f / 1000.0f;
+    }
+    v.extra = {f + 0.25f};
+  }
+  for (std::int16_t b = 0; b < 12; ++b) {
+    test::TWeightBlock block;
+    block.start = static_cast<std::int16_t>(b * 150 - 40);
+    block.count = 400;
+    block.bones[0] = static_cast<std::uint8_t>(b);
+    block.bones[1] = static_cast<std::uint8_t>(b + seed);
+    lod.blocks.push_back(block);
+  }
+  lod.trailer = "tail";
+  lod.bone = static_cast<std::uint8_t>(seed);
+  return lod;
+}
+
+std::array<float, 3> position(std::uint32_t k, std::uint32_t t) {
+  return {static_cast<float>(k) * 0.5f, static_cast<float>(t), k % 9 == 4 ? 0.0f : 1.0f};
+}
+
+std::array<float, 4> rotation(std::uint32_t k, std::uint32_t t) {
+  // Some keys all zero: they take the key before.
+  if (k % 11 == 5) return {0.0f, 0.0f, 0.0f, 0.0f};
+  return {0.1f * static_cast<float>(t), 0.0f, static_cast<float>(k) / 400.0f, 0.9f};
+}
+
+// An animation of one node-track kind; some tracks give fewer keys than the
+// keyframes, some more.
+test::TAnimation animationOf(std::uint32_t compression, std::uint32_t keys, std::size_t tracks) {
+  test::TAnimation a;
+  a.name = "Kind" + std::to_string(compression);
+  a.compression = compression;
+  for (std::uint32_t k = 0; k < keys; ++k) a.keyframes.push_back({k * 33, k % 40 == 0 || k + 1 == keys ? "cue" : ""});
+  for (std::uint32_t t = 0; t < tracks; ++t) {
+    test::TTrack track;
+    const std::uint32_t given = compression == 0 ? keys : t == 1 ? keys / 3 : t == 2 ? keys + 17 : keys;
+    for (std::uint32_t k = 0; k < given; ++k) {
+      std::array<float, 3> p = position(k, t);
+      std::array<float, 4> r = rotation(k, t);
+      auto pack = [](float v) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(v * 1000.0f)); };
+      if (compression == 2) {
+        track.packedPositions.push_back({pack(p[0]), pack(p[1]), pack(p[2])});
+      } else {
+        track.positions.push_back(p);
+      }
+      if (compression == 2 || compression == 3) {
+        track.packedRotations.push_back({pack(r[0]), pack(r[1]), pack(r[2]), pack(r[3])});
+      } else {
+        track.rotations.push_back(r);
+      }
+    }
+    a.tracks.push_back(track);
+  }
+  return a;
+}
+
+// Every vertex layout and every track kind, in large LODs and animations with
+// small ones between them.
+test::TModel modelOfEveryKind(std::uint16_t profile) {
+  test::TModel m;
+  m.version = (profile & P_CARMS) != 0 ? 25 : 24;
+  const std::uint32_t types[][2] = {{1, 1}, {4, 2}, {1, 2}, {1, 3}, {1, 4}, {3, 1}};
+  std::uint32_t seed = 1;
+  for (const auto& type : types) {
+    test::TMesh mesh;
+    mesh.name = "Mesh" + std::to_string(seed);
+    mesh.lods = {lodOf(type[0], type[1], 1800, seed), lodOf(type[0], type[1], 40, seed + 1)};
+    m.meshes.push_back(mesh);
+    ++seed;
+  }
+  const std::size_t bones = 9;
+  m.bones.push_back(test::bone("root", bones - 1));
+  for (std::size_t b = 1; b < bones; ++b) m.bones.push_back(test::bone("b" + std::to_string(b), 0));
+  const std::uint32_t slots = test::trackSlots(static_cast<std::uint16_t>(bones), profile);
+  for (std::uint32_t compression : {0u, 1u, 2u, 3u, 4u}) {
+    m.animations.push_back(animationOf(compression, 420, slots - 1));
+    m.animations.push_back(animationOf(compression, 3, slots - 1));
+  }
+  for (const test::TAnimation& a : m.animations) m.bindings.push_back({a.name, {1, 2, 3}, {4, 5, 6}});
+  return m;
+}
+
+// The real program on a file larger than the file reader's window, whole and
+// cut short (a stop in the reading): with one thread and with several it
+// writes the same LTA file, or none, and the same console.
+TEST(ThreadedWriter, TheProgramWritesTheSameOnOneThreadAndOnMany) {
+  test::TempDir dir;
+  test::TModel source = modelOfEveryKind(P_ROE);
+  for (int copy = 0; copy < 4; ++copy) {
+    for (std::size_t m = 0; m < 6; ++m) {
+      test::TMesh mesh = source.meshes[m];
+      mesh.name += "_" + std::to_string(copy);
+      source.meshes.push_back(mesh);
+    }
+  }
+  const std::vector<std::uint8_t> whole = test::buildLtb(source, P_ROE);
+  ASSERT_GT(whole.size(), std::size_t{2} << 20);  // the window moves twice
+  for (std::size_t end : {whole.size(), whole.size() * 2 / 5, whole.size() - 50}) {
+    const std::string input = dir.file("model.ltb");
+    test::writeFile(input, std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(end)));
+    const test::RunResult one = test::runBinary({input, "-roe", "-jobs", "1", "-o", dir.file("one.lta")});
+    const test::RunResult many = test::runBinary({input, "-roe", "-jobs", "6", "-o", dir.file("many.lta")});
+    const std::string where = std::to_string(end) + " of " + std::to_string(whole.size()) + " bytes";
+    EXPECT_EQ(many.status, one.status) << where;
+    std::string oneOut = one.out;
+    std::string manyOut = many.out;
+    const std::string::size_type at = oneOut.find("one.lta");
+    if (at != std::string::npos) oneOut.replace(at, 3, "many");
+    EXPECT_EQ(manyOut, oneOut) << where;
+    EXPECT_EQ(test::fileExists(dir.file("many.lta")), test::fileExists(dir.file("one.lta"))) << where;
+    if (test::fileExists(dir.file("one.lta"))) {
+      EXPECT_TRUE(test::readFile(dir.file("many.lta")) == test::readFile(dir.file("one.lta"))) << where;
+    }
+    std::remove(dir.file("one.lta").c_str());
+    std::remove(dir.file("many.lta").c_str());
   }
 }
 
