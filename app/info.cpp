@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/auto_layout.h"
 #include "app/files.h"
 #include "lta/document.h"
 #include "lta/hierarchy.h"
+#include "model/layouts.h"
 #include "platform/console.h"
 #include "text/byte_strings.h"
 #include "text/number_format.h"

@@ -111,7 +111,7 @@ test::TModel largerModel() {
 }
 
 std::vector<std::uint8_t> fileFor(test::TModel m, std::uint16_t profile) {
-  m.version = (profile & P_TRON) != 0 ? 23 : (profile & P_CARMS) != 0 ? 25 : 24;
+  m.version = test::versionFor(profile);
   std::uint32_t slots = test::trackSlots(static_cast<std::uint16_t>(m.bones.size()), profile);
   for (test::TAnimation& a : m.animations) a.tracks.resize(slots - 1, a.tracks.front());
   return test::buildLtb(m, profile);
