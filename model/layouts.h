@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,26 @@ constexpr std::array<Layout, 3> LAYOUTS = {{
     {GAME_TRON, "-tron", "-satk", "Tron 2.0 ", 23, false},
     {GAME_CARMS, "-carms", "", "Combat Arms ", 25, false},
 }};
+
+// Each row its own game bit and words, one row taking the versions no row
+// names, no header version named twice.
+constexpr bool layoutsAreDistinct() {
+  int otherVersions = 0;
+  for (std::size_t i = 0; i < LAYOUTS.size(); ++i) {
+    const Layout& a = LAYOUTS[i];
+    if (a.game == 0 || (a.game & GAME_BITS) != a.game || (a.game & (a.game - 1)) != 0) return false;
+    if (a.option.empty()) return false;
+    if (a.anyOtherVersion) ++otherVersions;
+    for (std::size_t j = i + 1; j < LAYOUTS.size(); ++j) {
+      const Layout& b = LAYOUTS[j];
+      if (a.game == b.game || a.headerVersion == b.headerVersion || a.option == b.option) return false;
+      if (!a.alias.empty() && (a.alias == b.option || a.alias == b.alias)) return false;
+      if (!b.alias.empty() && b.alias == a.option) return false;
+    }
+  }
+  return otherVersions == 1;
+}
+static_assert(layoutsAreDistinct(), "two layouts share a game bit, a word or a header version");
 
 // The row of the game bit in profile; nullptr when it has none.
 constexpr const Layout* layoutOf(std::uint16_t profile) {
