@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/auto_layout.h"
 #include "app/files.h"
 #include "app/report.h"
+#include "model/layouts.h"
 #include "platform/files.h"
 
 namespace korvex {
