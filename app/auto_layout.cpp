@@ -8,6 +8,7 @@
 #include "lta/text_sink.h"
 #include "ltb/header.h"
 #include "ltb/input.h"
+#include "model/layouts.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -18,17 +19,19 @@ std::uint16_t gameNamedBy(ByteReader& in) {
   try {
     return detectGame(in);
   } catch (const Stop&) {
-    return GAME_ROE;
+    return layoutOfOtherVersions().game;  // a header too short to name a version
   }
 }
 
 std::vector<std::uint16_t> orderAfter(std::uint16_t first) {
   std::vector<std::uint16_t> order;
-  for (std::uint16_t game : {first, GAME_ROE, GAME_TRON, GAME_CARMS}) {
-    if (game != first || order.empty()) {
-      order.push_back(game);
-      order.push_back(static_cast<std::uint16_t>(game | VIEW_MODEL));
-    }
+  auto add = [&order](std::uint16_t game) {
+    order.push_back(game);
+    order.push_back(static_cast<std::uint16_t>(game | VIEW_MODEL));
+  };
+  add(first);
+  for (const Layout& layout : LAYOUTS) {
+    if (layout.game != first) add(layout.game);
   }
   return order;
 }
@@ -123,18 +126,6 @@ LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool fo
     choice.profile = choice.trials[static_cast<std::size_t>(firstFitting)].profile;
   }
   return choice;
-}
-
-std::string layoutOptionWords(std::uint16_t profile) {
-  std::string words = (profile & GAME_TRON) != 0 ? "-tron" : (profile & GAME_CARMS) != 0 ? "-carms" : "-roe";
-  if ((profile & VIEW_MODEL) != 0) words += " -view";
-  return words;
-}
-
-std::string layoutName(std::uint16_t profile) {
-  std::string name = gameName(profile);
-  name += (profile & VIEW_MODEL) != 0 ? "view model" : "model";
-  return name;
 }
 
 }  // namespace korvex

@@ -36,7 +36,7 @@ struct LayoutChoice {
 
 // Reads every section of the file under each layout (no console text, no
 // dumps) in the order tried: the game the header names first, then the others
-// in the order roe, tron, carms, each without and with view. A layout fits
+// in the order of LAYOUTS, each without and with view. A layout fits
 // when the model read under it also writes with the run's options (into a
 // sink that discards the text). Chooses the first fitting layout whose
 // reading ends exactly at the last byte, else the first fitting one. With
@@ -44,10 +44,5 @@ struct LayoutChoice {
 // console writes them (Console::name). A trial that runs out of memory throws
 // its stop: the layouts are not all tried.
 LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool forTerminal = false);
-
-// "-roe", "-tron -view", ...: the option words that select a layout.
-std::string layoutOptionWords(std::uint16_t profile);
-// "Rubies of Eventide model", "Combat Arms view model", ...
-std::string layoutName(std::uint16_t profile);
 
 }  // namespace korvex

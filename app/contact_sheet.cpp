@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/auto_layout.h"
 #include "app/files.h"
+#include "model/layouts.h"
 #include "platform/files.h"
 #include "text/byte_strings.h"
 

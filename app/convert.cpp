@@ -18,6 +18,7 @@
 #include "ltb/header.h"
 #include "ltb/input.h"
 #include "model/facts.h"
+#include "model/layouts.h"
 #include "model/model.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -40,6 +41,24 @@ constexpr std::string_view USAGE =
     "output sockets \n\t \"-no_child\" doesn't output child models \n\t \"-no_wset\" doesn't output weight sets "
     "\n\t \"-no_lods\"  doest output LoD's \n\t \"-none\"  doest output anything [use with debugging] \n\t "
     "\"-debug\" turns file debugging on \n\nPress Any Key To Continue...\n";
+
+// Whether the usage text names word in double quotes, as it names options.
+constexpr bool namesQuoted(std::string_view text, std::string_view word) {
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    if (at > 0 && text[at - 1] == '"' && at + word.size() < text.size() && text[at + word.size()] == '"') return true;
+  }
+  return false;
+}
+
+// The usage text is fixed bytes; it names the option words of every layout.
+constexpr bool usageNamesEveryLayout() {
+  for (const Layout& layout : LAYOUTS) {
+    if (!namesQuoted(USAGE, layout.option)) return false;
+    if (!layout.alias.empty() && !namesQuoted(USAGE, layout.alias)) return false;
+  }
+  return true;
+}
+static_assert(usageNamesEveryLayout(), "a layout's option word is missing from the usage text");
 
 // --help prints the usage text without the line that asks for a key, as it
 // waits for none, then the options korvex adds.

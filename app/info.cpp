@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/auto_layout.h"
 #include "app/files.h"
 #include "model/facts.h"
+#include "model/layouts.h"
 #include "platform/console.h"
 #include "text/byte_strings.h"
 #include "text/number_format.h"

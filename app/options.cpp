@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/files.h"
+#include "model/layouts.h"
 #include "model/model.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -14,12 +15,8 @@ namespace {
 
 // Applies one argument; returns false when it names no option.
 bool applyOption(const std::string& a, RunOptions& o) {
-  if (a == "-roe") {
-    o.profile = GAME_ROE;
-  } else if (a == "-tron" || a == "-satk") {
-    o.profile = GAME_TRON;
-  } else if (a == "-carms") {
-    o.profile = GAME_CARMS;
+  if (const Layout* layout = layoutSelectedBy(a)) {
+    o.profile = layout->game;  // the whole profile: a game option also clears an earlier -view
   } else if (a == "-view") {
     o.profile |= VIEW_MODEL;
   } else if (a == "-all") {

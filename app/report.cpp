@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "app/auto_layout.h"
 #include "app/files.h"
+#include "model/layouts.h"
 #include "platform/files.h"
 #include "text/byte_strings.h"
 

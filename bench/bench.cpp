@@ -37,35 +37,42 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "model/layouts.h"
 #include "models.h"
 
 namespace {
 
-using korvex::test::P_CARMS;
 using korvex::test::P_ROE;
-using korvex::test::P_TRON;
 using korvex::test::P_VIEW;
 
 struct GameOption {
-  const char* name;  // file name part
+  std::string name;  // file name part
   std::vector<std::string> args;
   std::uint16_t profile;
 };
 
-// The first one is the main option: its baseline figures are medians.
-const std::vector<GameOption> GAME_OPTIONS = {
-    {"roe", {"-roe"}, P_ROE},
-    {"tron", {"-tron"}, P_TRON},
-    {"satk", {"-satk"}, P_TRON},
-    {"carms", {"-carms"}, P_CARMS},
-    {"roe_view", {"-roe", "-view"}, P_ROE | P_VIEW},
-    {"tron_view", {"-tron", "-view"}, P_TRON | P_VIEW},
-    {"carms_view", {"-carms", "-view"}, P_CARMS | P_VIEW},
-};
+// Every word of every layout ("roe", "tron", "satk", "carms"), then each layout
+// with -view ("roe_view", ...). The first one is the main option: its baseline
+// figures are medians.
+std::vector<GameOption> gameOptions() {
+  std::vector<GameOption> options;
+  for (const korvex::Layout& layout : korvex::LAYOUTS) {
+    for (std::string_view word : {layout.option, layout.alias}) {
+      if (!word.empty()) options.push_back({std::string(word.substr(1)), {std::string(word)}, layout.game});
+    }
+  }
+  for (const korvex::Layout& layout : korvex::LAYOUTS) {
+    std::string word(layout.option);
+    options.push_back({word.substr(1) + "_view", {word, "-view"}, static_cast<std::uint16_t>(layout.game | P_VIEW)});
+  }
+  return options;
+}
+const std::vector<GameOption> GAME_OPTIONS = gameOptions();
 
 struct ModelSize {
   const char* name;
@@ -323,11 +330,11 @@ int run(int argc, char** argv) {
               "through a 1 MiB buffer, dd is dd bs=1M on the same file.\n",
               gen.seconds, runs);
   std::printf("Baseline: median of %d runs for -%s, one run for the other options of the large model.\n", runs,
-              GAME_OPTIONS.front().name);
+              GAME_OPTIONS.front().name.c_str());
   if (withWindows) {
     std::printf("Windows: korvex.exe under %s on every option of the large model and -%s of the huge one;\n"
                 "user is its user time, win/lin that over the Linux build's user time (default jobs).\n",
-                wine.c_str(), GAME_OPTIONS.front().name);
+                wine.c_str(), GAME_OPTIONS.front().name.c_str());
   } else {
     std::printf("Windows: not measured (no --wine and --windows).\n");
   }
@@ -403,7 +410,7 @@ int run(int argc, char** argv) {
 
       double copyRatio = row.korvex.seconds / row.copy.seconds;
       double cpuRatio = row.korvex.cpuSeconds / row.oneJob.cpuSeconds;
-      std::printf("%-10s %6.1f | %6.3f %6.1f %6.3f %7.1f | %6.3f %6.3f |", o.name, mb(row.ltaBytes),
+      std::printf("%-10s %6.1f | %6.3f %6.1f %6.3f %7.1f | %6.3f %6.3f |", o.name.c_str(), mb(row.ltaBytes),
                   row.korvex.seconds, mb(row.ltaBytes) / row.korvex.seconds, row.korvex.cpuSeconds, row.korvex.peakMb,
                   row.oneJob.seconds, row.oneJob.cpuSeconds);
       if (row.haveBaseline) {
@@ -454,7 +461,7 @@ int run(int argc, char** argv) {
     const Row& large = rows[0][i];
     const Row& huge = rows[1][i];
     auto limit = [](const Row& r) { return 3 * mb(r.ltbBytes) + 20; };
-    std::printf("%-10s %15.2f %15.2f %15.2f %14.1f (%6.1f) %14.1f (%6.1f)\n", GAME_OPTIONS[i].name,
+    std::printf("%-10s %15.2f %15.2f %15.2f %14.1f (%6.1f) %14.1f (%6.1f)\n", GAME_OPTIONS[i].name.c_str(),
                 huge.korvex.seconds / large.korvex.seconds, huge.korvex.cpuSeconds / large.korvex.cpuSeconds,
                 static_cast<double>(huge.ltaBytes) / large.ltaBytes,
                 large.korvex.peakMb, limit(large), huge.korvex.peakMb, limit(huge));

@@ -223,7 +223,7 @@ TAnimation animation(Random& r, unsigned number, std::uint16_t profile, std::uin
 TModel benchModel(unsigned scale, std::uint16_t profile) {
   Random r(scale);
   TModel m;
-  m.version = (profile & test::P_CARMS) != 0 ? 25 : (profile & test::P_TRON) != 0 ? 23 : 24;
+  m.version = test::versionFor(profile);
   m.commandString = "bench";
   m.globalRadius = 120.5f;
   for (unsigned i = 0; i < MESHES_PER_SCALE * scale; ++i) {
@@ -268,7 +268,7 @@ TModel midModel(unsigned number, std::uint16_t profile) {
   constexpr std::uint32_t MID_GRIDS[3][2] = {{16, 24}, {8, 12}, {4, 6}};
   Random r(1000 + number);
   TModel m;
-  m.version = (profile & test::P_CARMS) != 0 ? 25 : (profile & test::P_TRON) != 0 ? 23 : 24;
+  m.version = test::versionFor(profile);
   m.commandString = "bench";
   m.globalRadius = 60.0f;
   // A body, a head and two arms, proportioned a little differently in each model.

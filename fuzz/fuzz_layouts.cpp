@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "lta/text_sink.h"
 #include "ltb/input.h"
+#include "model/layouts.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -17,9 +18,9 @@ constexpr unsigned FUZZ_WRITER_THREADS = 4;
 }  // namespace
 
 std::uint16_t fuzzLayout(std::uint8_t first) {
-  static const std::uint16_t layouts[6] = {GAME_ROE,  GAME_ROE | VIEW_MODEL,  GAME_TRON,
-                                           GAME_TRON | VIEW_MODEL, GAME_CARMS, GAME_CARMS | VIEW_MODEL};
-  return layouts[first % 6];
+  unsigned pick = first % (2 * LAYOUTS.size());
+  std::uint16_t game = LAYOUTS[pick / 2].game;
+  return static_cast<std::uint16_t>(pick % 2 != 0 ? game | VIEW_MODEL : game);
 }
 
 int fuzzOneInput(const std::uint8_t* data, std::size_t size) {

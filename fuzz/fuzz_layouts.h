@@ -7,7 +7,8 @@
 
 namespace korvex {
 
-// The layout (profile bits) that the first byte of a fuzz input picks.
+// The layout (profile bits) that the first byte of a fuzz input picks: the
+// layouts in the order of LAYOUTS, each without and with view.
 std::uint16_t fuzzLayout(std::uint8_t first);
 
 // Converts data[1..] with the layout chosen by data[0] into a memory sink that

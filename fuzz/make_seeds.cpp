@@ -1,11 +1,13 @@
 // Writes the fuzz seed corpus from the test builder: make_seeds FOLDER.
-// Each seed is one layout byte (the index into the fuzz entry's six layouts)
+// Each seed is one layout byte (as the fuzz entry reads it: fuzzLayout)
 // followed by an LTB file laid out for that layout. Together they reach every
 // section, every mesh type, every lodKind and every compression kind.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_layouts.h"
+#include "model/layouts.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
 
@@ -13,13 +15,13 @@ namespace {
 
 using namespace korvex::test;
 
-// The fuzz entry's layouts, in the order of its layout byte.
-const std::uint16_t LAYOUTS[6] = {P_ROE, P_ROE | P_VIEW, P_TRON, P_TRON | P_VIEW, P_CARMS, P_CARMS | P_VIEW};
+// Layout bytes 0 to LAYOUT_BYTES - 1 pick every layout of the fuzz entry once.
+constexpr std::uint8_t LAYOUT_BYTES = 2 * korvex::LAYOUTS.size();
 
 // The model with one node track per slot of the layout (the extra slot of
 // Combat Arms and view models repeats the last track).
 TModel forLayout(TModel m, std::uint8_t layout) {
-  std::uint32_t slots = trackSlots(static_cast<std::uint16_t>(m.bones.size()), LAYOUTS[layout]);
+  std::uint32_t slots = trackSlots(static_cast<std::uint16_t>(m.bones.size()), korvex::fuzzLayout(layout));
   for (TAnimation& a : m.animations) {
     while (!a.tracks.empty() && a.tracks.size() + 1 < slots) a.tracks.push_back(a.tracks.back());
   }
@@ -27,7 +29,7 @@ TModel forLayout(TModel m, std::uint8_t layout) {
 }
 
 bool writeSeed(const std::string& folder, const std::string& name, std::uint8_t layout, const TModel& model) {
-  std::vector<std::uint8_t> bytes = buildLtb(forLayout(model, layout), LAYOUTS[layout]);
+  std::vector<std::uint8_t> bytes = buildLtb(forLayout(model, layout), korvex::fuzzLayout(layout));
   bytes.insert(bytes.begin(), layout);
   std::string path = folder + "/" + name;
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
   bool ok = true;
 
   // The example model under every layout.
-  for (std::uint8_t layout = 0; layout < 6; ++layout) {
+  for (std::uint8_t layout = 0; layout < LAYOUT_BYTES; ++layout) {
     ok &= writeSeed(folder, "example_layout" + std::to_string(layout), layout, exampleModel());
   }
 
@@ -123,8 +125,8 @@ int main(int argc, char** argv) {
 
   // Every compression kind, with and without the 22 skipped bytes.
   for (std::uint32_t c = 0; c <= 4; ++c) {
-    ok &= writeSeed(folder, "anim_c" + std::to_string(c), 0, compressionModel(c, LAYOUTS[0]));
-    ok &= writeSeed(folder, "anim_view_c" + std::to_string(c), 5, compressionModel(c, LAYOUTS[5]));
+    ok &= writeSeed(folder, "anim_c" + std::to_string(c), 0, compressionModel(c, korvex::fuzzLayout(0)));
+    ok &= writeSeed(folder, "anim_view_c" + std::to_string(c), 5, compressionModel(c, korvex::fuzzLayout(5)));
   }
   return ok ? 0 : 1;
 }

@@ -15,24 +15,22 @@
 #include "ltb/mesh.h"
 #include "ltb/sockets.h"
 #include "ltb/weight_sets.h"
+#include "model/layouts.h"
 #include "platform/console.h"
 
 namespace korvex {
 
 std::uint16_t detectGame(ByteReader& in) {
   in.seekFromStart(20);
-  std::uint16_t version = in.u16();
-  if (version == 23) return GAME_TRON;
-  if (version == 25) return GAME_CARMS;
-  return GAME_ROE;
+  return layoutOfVersion(in.u16()).game;
 }
 
 void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& console) {
   console.text("Trying to Open: ");
   console.name(path);
   console.text(" as a ");
-  console.text(gameName(profile));
-  console.text((profile & VIEW_MODEL) != 0 ? "view model \n" : "model \n");
+  console.text(layoutName(profile));
+  console.text(" \n");
 }
 
 void readLtbBytes(ByteReader& in, Model& model, Options& options, Console& console) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/layouts.h"
+
 namespace korvex {
 
 // Says whether a dump named after the file's content (a LOD's dump, named
@@ -19,13 +21,6 @@ class DumpFilter {
   ~DumpFilter() = default;
 };
 
-// Profile bits of Options::profile.
-constexpr std::uint16_t GAME_ROE = 1;
-constexpr std::uint16_t GAME_TRON = 2;
-constexpr std::uint16_t GAME_CARMS = 4;
-constexpr std::uint16_t VIEW_MODEL = 8;
-constexpr std::uint16_t GAME_BITS = GAME_ROE | GAME_TRON | GAME_CARMS;
-
 struct Options {
   std::uint16_t profile = 0;  // GAME_* bits, plus VIEW_MODEL
   bool withBones = true;
@@ -38,15 +33,6 @@ struct Options {
   unsigned writerThreads = 1;  // threads that format one LTA document (a single model: -jobs N)
   const DumpFilter* dumpFilter = nullptr;  // the run's, for the dumps of -debug; none: every one may be made
 };
-
-// The name of the game of profile with its trailing blank ("Tron 2.0 "), as
-// the console and -auto print it; empty when no game bit is set.
-constexpr const char* gameName(std::uint16_t profile) {
-  return (profile & GAME_ROE) != 0     ? "Rubies of Eventide "
-         : (profile & GAME_TRON) != 0  ? "Tron 2.0 "
-         : (profile & GAME_CARMS) != 0 ? "Combat Arms "
-                                       : "";
-}
 
 // Combat Arms and view models keep a constant pose in the first node-track
 // slot of each animation that is no bone: the slot of bone 0.

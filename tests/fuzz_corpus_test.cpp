@@ -3,11 +3,13 @@
 // with -debug, so that the dump code runs on every input too.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_layouts.h"
+#include "support/ltb_builder.h"
 #include "support/run_korvex.h"
 
 namespace korvex::test {
@@ -27,6 +29,17 @@ std::vector<std::filesystem::path> corpusInputs() {
 }
 
 bool cleanStatus(int status) { return status >= 0 && status <= 4; }
+
+// The committed inputs were made for these layouts: a layout byte that came
+// to mean another one would replay them under the wrong layout unnoticed.
+TEST(FuzzCorpus, LayoutByteKeepsItsMeaning) {
+  const struct {
+    std::uint8_t byte;
+    std::uint16_t profile;
+  } cases[] = {{0, P_ROE},   {1, P_ROE | P_VIEW},   {2, P_TRON}, {3, P_TRON | P_VIEW},
+               {4, P_CARMS}, {5, P_CARMS | P_VIEW}, {6, P_ROE},  {255, P_TRON | P_VIEW}};
+  for (const auto& c : cases) EXPECT_EQ(fuzzLayout(c.byte), c.profile) << "layout byte " << int{c.byte};
+}
 
 TEST(FuzzCorpus, EveryInputEndsCleanly) {
   std::vector<std::filesystem::path> inputs = corpusInputs();

@@ -112,7 +112,7 @@ test::TModel largerModel() {
 }
 
 std::vector<std::uint8_t> fileFor(test::TModel m, std::uint16_t profile) {
-  m.version = (profile & P_TRON) != 0 ? 23 : (profile & P_CARMS) != 0 ? 25 : 24;
+  m.version = test::versionFor(profile);
   std::uint32_t slots = test::trackSlots(static_cast<std::uint16_t>(m.bones.size()), profile);
   for (test::TAnimation& a : m.animations) a.tracks.resize(slots - 1, a.tracks.front());
   return test::buildLtb(m, profile);
@@ -399,7 +399,7 @@ test::TAnimation animationOf(std::uint32_t compression, std::uint32_t keys, std:
 // small ones between them.
 test::TModel modelOfEveryKind(std::uint16_t profile) {
   test::TModel m;
-  m.version = (profile & P_CARMS) != 0 ? 25 : 24;
+  m.version = test::versionFor(profile);
   const std::uint32_t types[][2] = {{1, 1}, {4, 2}, {1, 2}, {1, 3}, {1, 4}, {3, 1}};
   std::uint32_t seed = 1;
   for (const auto& type : types) {

@@ -146,7 +146,7 @@ TModel exampleModel() {
 
 std::vector<std::uint8_t> exampleFileFor(std::uint16_t profile) {
   TModel m = exampleModel();
-  m.version = (profile & P_TRON) != 0 ? 23 : (profile & P_CARMS) != 0 ? 25 : 24;
+  m.version = versionFor(profile);
   std::uint32_t slots = trackSlots(static_cast<std::uint16_t>(m.bones.size()), profile);
   for (TAnimation& a : m.animations) a.tracks.resize(slots - 1, a.tracks.front());
   return buildLtb(m, profile);

@@ -1,6 +1,7 @@
 // Test-side LTB builder: writes LTB files from small descriptions, so that a
-// test can make exactly the file it needs. It knows the layout on its own
-// (it does not use the reader's code), so it checks the reader.
+// test can make exactly the file it needs. It knows the byte layout on its own
+// (it does not use the reader's code), so it checks the reader; the games and
+// their header versions are those of model/layouts.h.
 #pragma once
 
 #include <array>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "model/layouts.h"
 
 namespace korvex::test {
 
@@ -136,7 +139,7 @@ struct TBinding {
 enum class EndAfter { Header, Meshes, Bones, WeightSets, ChildModels, Animations, Sockets, Bindings };
 
 struct TModel {
-  std::uint16_t version = 24;  // 23 reads as Tron 2.0, 25 as Combat Arms, others as Rubies of Eventide
+  std::uint16_t version = layoutOfOtherVersions().headerVersion;  // the header version that names the game
   std::optional<std::uint16_t> animationCount;  // overrides animations.size()
   std::optional<std::uint16_t> boneCount;       // overrides bones.size()
   std::string commandString;
@@ -158,7 +161,7 @@ struct TModel {
 };
 
 // Profile bits, as the program's options use them.
-constexpr std::uint16_t P_ROE = 1, P_TRON = 2, P_CARMS = 4, P_VIEW = 8;
+constexpr std::uint16_t P_ROE = GAME_ROE, P_TRON = GAME_TRON, P_CARMS = GAME_CARMS, P_VIEW = VIEW_MODEL;
 
 // The vertex layout of a LOD as the format defines it.
 struct TLayout {
@@ -169,6 +172,13 @@ struct TLayout {
   bool postData = false;
 };
 TLayout layoutOf(const TLod& lod, std::uint16_t profile);
+
+// The header version that names the game of profile (that of every other
+// version without a game bit).
+constexpr std::uint16_t versionFor(std::uint16_t profile) {
+  const Layout* layout = korvex::layoutOf(profile);
+  return (layout != nullptr ? *layout : layoutOfOtherVersions()).headerVersion;
+}
 
 // Number of node-track slots (T) of each animation under a profile.
 std::uint32_t trackSlots(std::uint16_t boneCount, std::uint16_t profile);
