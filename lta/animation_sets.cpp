@@ -3,7 +3,7 @@
 // keyframe. A set is cut into pieces by bones and, for long tracks, by keys.
 #include "lta/animation_sets.h"
 
-#include "lta/document.h"
+#include "lta/fragments.h"
 
 namespace korvex {
 

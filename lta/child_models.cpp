@@ -1,6 +1,6 @@
 #include "lta/child_models.h"
 
-#include "lta/document.h"
+#include "lta/fragments.h"
 
 namespace korvex {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lta/document.h"
+#include "lta/fragments.h"
 
 namespace korvex {
 

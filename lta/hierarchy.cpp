@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lta/document.h"
+#include "lta/fragments.h"
 #include "model/facts.h"
 
 namespace korvex {

@@ -1,6 +1,6 @@
 #include "lta/shape.h"
 
-#include "lta/document.h"
+#include "lta/fragments.h"
 
 namespace korvex {
 

@@ -1,6 +1,6 @@
 #include "lta/sockets.h"
 
-#include "lta/document.h"
+#include "lta/fragments.h"
 
 namespace korvex {
 

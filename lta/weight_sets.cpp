@@ -1,6 +1,6 @@
 #include "lta/weight_sets.h"
 
-#include "lta/document.h"
+#include "lta/fragments.h"
 #include "text/byte_strings.h"
 
 namespace korvex {
