@@ -376,7 +376,6 @@ int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, co
 
   BatchConsole shared(console, jobs.size());
   std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> failed{0};
   // Which jobs failed: each element is written by the one worker that takes its job.
   std::vector<char> failures(jobs.size(), false);
   InfoBlocks blocks(jobs.size());
@@ -386,15 +385,10 @@ int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, co
   // The jobs that ran out of memory beside others, to be tried again alone.
   std::mutex retryMutex;
   std::vector<std::size_t> retries;
-  auto markFailed = [&](std::size_t i) {
-    if (failures[i]) return;
-    failures[i] = true;
-    ++failed;
-  };
   // Converts job i and prints its line; false, with nothing printed, when it
   // ran out of memory and is not its last try (it is tried again, alone).
   // Each worker owns everything of the file it converts: options, console,
-  // model and files. Nothing mutable is shared but the counters, the
+  // model and files. Nothing mutable is shared but the job counter, the
   // failure marks (one per job) and the list of jobs to try again.
   auto runJob = [&](std::size_t i, bool lastTry) {
     const BatchJob& job = jobs[i];
@@ -424,7 +418,7 @@ int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, co
       // An incomplete model is a warning: shown under -quiet too.
       shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete);
     }
-    if (r.status != EXIT_OK) markFailed(i);
+    if (r.status != EXIT_OK) failures[i] = true;
     if (!results.empty()) results[i] = std::move(r);
     return true;
   };
@@ -448,7 +442,7 @@ int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, co
         std::lock_guard<std::mutex> lock(retryMutex);
         retries.push_back(i);
       } catch (...) {
-        markFailed(i);  // no room to note it: it fails as it would alone
+        failures[i] = true;  // no room to note it: it fails as it would alone
       }
     }
   };
@@ -474,16 +468,16 @@ int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, co
       shared.started(jobs[i].shown);
       runJob(i, true);
     } catch (...) {
-      markFailed(i);
+      failures[i] = true;
     }
   }
   shared.close();
 
-  std::size_t bad = failed.load();
   std::vector<std::string> failedNames;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     if (failures[i]) failedNames.push_back(jobs[i].shown);
   }
+  const std::size_t bad = failedNames.size();
   int status = bad == 0 ? EXIT_OK : EXIT_BATCH_FAILED;
   if (options.preview || !reportFile.empty()) enterLastStep();
   if (options.preview) {

@@ -233,17 +233,6 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     return EXIT_USAGE;
   }
   const std::string& path = line.inputs.front();
-  // A report that names an input would replace it: refused before reading.
-  if (!line.reportFile.empty()) {
-    std::optional<Stop> onInput = runGuarded([&] {
-      for (const std::string& given : line.inputs) refuseToOverwriteInput(given, line.reportFile);
-    });
-    if (onInput) {
-      console.alert(optionText.captured());
-      printStop(console, *onInput);
-      return onInput->status();
-    }
-  }
   std::vector<ReportEntry> report;
   int status;
   if (line.inputs.size() > 1 || isFolder(path)) {
@@ -384,7 +373,7 @@ FileResult convertFile(const std::string& path, RunOptions options, Console& con
     const Model& model = read != nullptr ? *read : own;
     if (options.info) {
       // The picture first: when it cannot be written, the stop follows the head alone.
-      if (options.preview) writePictureFile(path, outputs.picture, pictureBytes(model));
+      if (options.preview) writePictureFile(outputs.picture, pictureBytes(model));
       printInfoHead(info, options.profile, console);
       if (result.incomplete) console.alert(INCOMPLETE_WARNING);
       printInfoBody(model, options, console);
@@ -401,13 +390,12 @@ FileResult convertFile(const std::string& path, RunOptions options, Console& con
     console.text("Saving to LTA... \n");
     std::future<std::string> picture;
     if (options.preview) {
-      refuseToOverwriteInput(path, outputs.picture, AtLink::Replace);
       picture = startPicture(model, options);
     }
-    writeLtaFile(path, outputs, model, options, console);
+    writeLtaFile(outputs, model, options, console);
     result.outputPath = outputs.lta;  // written, even if the picture then cannot be
     if (options.preview) {
-      writePictureFile(path, outputs.picture, picture.get());
+      writePictureFile(outputs.picture, picture.get());
       console.text("Picture:                " + escapedForLine(outputs.picture) + " \n");
       result.picturePath = outputs.picture;
     }

@@ -166,13 +166,6 @@ std::string linkedFolderOnTheWay(const std::string& root, const std::string& rel
   return std::string();
 }
 
-void refuseToOverwriteInput(const std::string& inputPath, const std::string& output, AtLink link) {
-  const std::string written = fileIdentity(output, link == AtLink::Follow);
-  if (written == fileIdentity(inputPath, true) || written == fileIdentity(inputPath, false)) {
-    throw Stop("Output would overwrite the input file: " + output + "\n", EXIT_WRITE_FAILED, false);
-  }
-}
-
 namespace {
 
 // The file that writing path replaces: with AtLink::Follow a symbolic link is
@@ -189,10 +182,7 @@ std::string replacedFile(const std::string& path, AtLink link, std::string& reas
     fs::path resolved = fs::weakly_canonical(toPath(path), ec);
     if (!ec) target = genericPathText(resolved);
   }
-  fs::file_status status = fs::status(toPath(target), ec);
-  if (!ec && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status)) {
-    reason = "it is not a regular file";
-  }
+  if (isSpecialFile(target, true)) reason = "it is not a regular file";
   return target;
 }
 
@@ -225,19 +215,17 @@ std::string writeWholeFile(const std::string& output, std::string_view bytes, At
   });
 }
 
-void writePictureFile(const std::string& inputPath, const std::string& output, const std::string& png) {
-  refuseToOverwriteInput(inputPath, output, AtLink::Replace);
+void writePictureFile(const std::string& output, const std::string& png) {
   std::string reason = writeWholeFile(output, png, AtLink::Replace);
   if (!reason.empty()) {
     throw Stop("Could not write the picture: " + output + ": " + reason + "\n", EXIT_WRITE_FAILED, false);
   }
 }
 
-void writeLtaFile(const std::string& inputPath, const OutputPaths& outputs, const Model& model,
+void writeLtaFile(const OutputPaths& outputs, const Model& model,
                   const Options& options, Console& console) {
   const std::string& output = outputs.lta;
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
-  refuseToOverwriteInput(inputPath, output, link);
   std::string reason = replaceFile(output, link, [&](std::FILE* file) {
     FileSink sink(file, TEXT_FILES_USE_CRLF);
     writeLtaDocument(sink, model, options, console);

@@ -111,18 +111,16 @@ std::string writeWholeFile(const std::string& path, std::string_view bytes, AtLi
 // string when there is none.
 std::string linkedFolderOnTheWay(const std::string& root, const std::string& relative);
 
-// Fails with the stop of writeLtaFile when writing output (with the link
-// rule) would replace the input file.
-void refuseToOverwriteInput(const std::string& inputPath, const std::string& output, AtLink link = AtLink::Follow);
+// Writes png (see pictureBytes in preview/picture.h) to output, atomically,
+// replacing a link there. That it replaces no input or other output of the
+// run is checked before the run reads anything (app/output_plan). Failures
+// are Stops with exit status 4.
+void writePictureFile(const std::string& output, const std::string& png);
 
-// Writes png (see pictureBytes in preview/picture.h) to output, atomically, never onto the input
-// file, replacing a link there. Failures are Stops with exit status 4.
-void writePictureFile(const std::string& inputPath, const std::string& output, const std::string& png);
-
-// Writes the document to outputs.lta, atomically, never onto the input file.
+// Writes the document to outputs.lta, atomically, checked as the picture is.
 // Failures are Stops with exit status 4 whose message ends in the system's
 // reason.
-void writeLtaFile(const std::string& inputPath, const OutputPaths& outputs, const Model& model,
+void writeLtaFile(const OutputPaths& outputs, const Model& model,
                   const Options& options, Console& console);
 
 }  // namespace korvex

@@ -218,6 +218,20 @@ TAnimation animation(Random& r, unsigned number, std::uint16_t profile, std::uin
   return a;
 }
 
+// count animations, each with its binding of the same dimensions.
+void addAnimations(Random& r, TModel& m, unsigned count, std::uint16_t profile, std::uint16_t bones,
+                   unsigned keyframes) {
+  for (unsigned i = 0; i < count; ++i) {
+    m.animations.push_back(animation(r, i, profile, bones, keyframes));
+    TBinding binding;
+    binding.name = m.animations.back().name;
+    binding.dims[0] = 24.0f;
+    binding.dims[1] = 53.0f;
+    binding.dims[2] = 24.0f;
+    m.bindings.push_back(binding);
+  }
+}
+
 }  // namespace
 
 TModel benchModel(unsigned scale, std::uint16_t profile) {
@@ -241,15 +255,7 @@ TModel benchModel(unsigned scale, std::uint16_t profile) {
     m.weightSets.push_back(set);
   }
   m.childModels = {"Models\\bench_a.ltb", "Models\\bench_b.ltb"};
-  for (unsigned i = 0; i < ANIMATIONS_PER_SCALE * scale; ++i) {
-    m.animations.push_back(animation(r, i, profile, BONES, KEYFRAMES));
-    TBinding binding;
-    binding.name = m.animations.back().name;
-    binding.dims[0] = 24.0f;
-    binding.dims[1] = 53.0f;
-    binding.dims[2] = 24.0f;
-    m.bindings.push_back(binding);
-  }
+  addAnimations(r, m, ANIMATIONS_PER_SCALE * scale, profile, BONES, KEYFRAMES);
   for (std::uint32_t s = 0; s < 6; ++s) {
     TSocket socket;
     socket.nodeIndex = s * 7;
@@ -288,15 +294,7 @@ TModel midModel(unsigned number, std::uint16_t profile) {
     m.meshes.push_back(std::move(mesh));
   }
   addBones(r, m, MID_BONES);
-  for (unsigned i = 0; i < MID_ANIMATIONS; ++i) {
-    m.animations.push_back(animation(r, i, profile, MID_BONES, MID_KEYFRAMES));
-    TBinding binding;
-    binding.name = m.animations.back().name;
-    binding.dims[0] = 24.0f;
-    binding.dims[1] = 53.0f;
-    binding.dims[2] = 24.0f;
-    m.bindings.push_back(binding);
-  }
+  addAnimations(r, m, MID_ANIMATIONS, profile, MID_BONES, MID_KEYFRAMES);
   return m;
 }
 

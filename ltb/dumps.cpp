@@ -1,7 +1,6 @@
 #include "ltb/dumps.h"
 
 #include <charconv>
-#include <filesystem>
 
 #include "model/options.h"
 #include "platform/files.h"
@@ -17,12 +16,7 @@ void DumpFile::open(const std::string& path, const DumpFilter* filter) {
   close();
   if (filter != nullptr && !filter->allows(path)) return;
   // A device, a pipe or a socket there is never replaced (a link is).
-  std::error_code ec;
-  const std::filesystem::file_status there = std::filesystem::symlink_status(toPath(path), ec);
-  if (std::filesystem::exists(there) && !std::filesystem::is_regular_file(there) &&
-      !std::filesystem::is_symlink(there)) {
-    return;
-  }
+  if (isSpecialFile(path, false)) return;
   temp_ = std::make_unique<TempFile>(path);
   if (!temp_->isOpen()) {
     temp_.reset();

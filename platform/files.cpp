@@ -426,6 +426,14 @@ std::string existingIdentity(const std::string& path, bool followLink) {
 
 }  // namespace
 
+bool isSpecialFile(const std::string& path, bool followLink) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status there = followLink ? fs::status(toPath(path), ec) : fs::symlink_status(toPath(path), ec);
+  return !ec && fs::exists(there) && !fs::is_regular_file(there) && !fs::is_directory(there) &&
+         !fs::is_symlink(there);
+}
+
 std::string fileIdentity(const std::string& path, bool followLink) {
   namespace fs = std::filesystem;
   std::string key = existingIdentity(path, followLink);

@@ -76,6 +76,10 @@ class TempFile {
 // the link itself.
 std::string fileIdentity(const std::string& path, bool followLink);
 
+// True when path names a device, a pipe or a socket (with followLink, also
+// through a symbolic link): something a file korvex writes never replaces.
+bool isSpecialFile(const std::string& path, bool followLink);
+
 // Keeps a closed pipe on standard output from ending the process.
 void ignoreBrokenPipe();
 

@@ -31,6 +31,15 @@ const char* nonEmptyEnv(const char* name) {
 
 }  // namespace
 
+void execInChild(std::vector<std::string>& command, const std::string& workingDir) {
+  if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
+  std::vector<char*> argv;
+  for (std::string& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
 bool underWine() { return nonEmptyEnv("KORVEX_TEST_WINE") != nullptr; }
 
 std::vector<std::string> programCommand() {
@@ -85,12 +94,7 @@ RunResult runCommand(std::vector<std::string> command, const std::vector<std::st
     for (int fd : closedDescriptors) close(fd);
     ::signal(SIGPIPE, SIG_DFL);  // the program starts as from a shell
     if (childUmask >= 0) umask(static_cast<mode_t>(childUmask));
-    if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    for (std::string& a : command) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    execInChild(command, workingDir);
   }
   close(in[0]);
   close(out[1]);
@@ -243,11 +247,7 @@ StartedBinary::StartedBinary(const std::vector<std::string>& args, std::size_t p
     // A test run in the background of a shell inherits an ignored SIGINT.
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
     for (int s : ignoredSignals) ::signal(s, SIG_IGN);
-    std::vector<char*> argv;
-    for (std::string& a : command) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    execInChild(command, "");
   }
   close(out[1]);
   out_ = out[0];

@@ -16,6 +16,10 @@ struct RunResult {
 // Wine mode: with KORVEX_TEST_WINE naming the Wine loader and KORVEX_TEST_EXE
 // the Windows build, runBinary starts korvex.exe under Wine instead of the
 // Linux program.
+// In a child after fork: enters workingDir (unless empty) and runs command;
+// ends the child with 126 or 127 when that fails.
+[[noreturn]] void execInChild(std::vector<std::string>& command, const std::string& workingDir);
+
 bool underWine();
 // The program and the arguments that come before korvex's own.
 std::vector<std::string> programCommand();

@@ -40,12 +40,7 @@ RunResult runOnTerminal(const std::vector<std::string>& args, const std::string&
     close(master);
     if (terminal > 2) close(terminal);
     if (null > 2) close(null);
-    if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    for (std::string& a : command) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    execInChild(command, workingDir);
   }
   close(terminal);
   RunResult r;
