@@ -9,21 +9,20 @@ PREFIX ?= /usr/local
 
 all: build
 
-# What korvex alone needs, and what the tests add; installed when missing
-# (Debian, as root; anyone else is told the apt-get line).
-KORVEX_PACKAGES := cmake g++ make nlohmann-json3-dev zlib1g-dev
-BUILD_PACKAGES := $(KORVEX_PACKAGES) libgtest-dev
+# Each target installs the Debian packages it needs when missing (as root;
+# anyone else is told the apt-get line): the package sets of .ci/packages.
+DEPS := bash .ci/deps
 
 # korvex with the tests (every target that runs or uses a test program).
 build:
-	@bash .ci/deps $(BUILD_PACKAGES)
+	@$(DEPS) korvex tests
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # korvex alone, in the same folder: the tests are configured only when a target
 # above builds them, so GoogleTest is not needed for this.
 build-korvex:
-	@bash .ci/deps $(KORVEX_PACKAGES)
+	@$(DEPS) korvex
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target korvex
 
@@ -39,40 +38,29 @@ test: build
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
-	@bash .ci/deps $(BUILD_PACKAGES)
+	@$(DEPS) korvex tests
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# The test programs that run the reader and the writer in-process (every cut
-# and every mutated byte of the section tests, short reads, the text sink, the
-# fuzz corpus in memory and from files with -debug)
-# under valgrind's memcheck,
-# JOBS at a time: any memcheck error or definite leak fails the run. The
-# programs that start the real binary are left to test-sanitize, as memcheck
-# would only watch the test process; number_format_test too (millions of
-# formatted numbers, over a minute under valgrind, and no file input).
-MEMCHECK_PROGRAMS ?= byte_reader_test mesh_reader_test skeleton_sections_test animation_reader_test \
-  socket_reader_test packed_values_test shape_deformer_test animation_sets_test text_sink_test fuzz_corpus_test
+# The test programs labelled memcheck in tests/CMakeLists.txt (the reader and
+# the writer in-process: every cut and every mutated byte of the section
+# tests, short reads, the text sink, the fuzz corpus in memory and from files
+# with -debug) under valgrind's memcheck, JOBS at a time: any memcheck error
+# or definite leak fails the run. MEMCHECK_FLAGS adds valgrind options.
 MEMCHECK_FLAGS ?=
-VALGRIND := valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
-  --show-leak-kinds=definite -q $(MEMCHECK_FLAGS)
 test-memcheck:
-	@bash .ci/deps $(BUILD_PACKAGES) valgrind
-	cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	@$(DEPS) korvex tests memcheck
+	cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_MEMCHECK=ON $(CMAKE_FLAGS)
 	cmake --build build-memcheck -j $(JOBS)
-	@mkdir -p build-memcheck/memcheck
-	@printf '%s\n' $(MEMCHECK_PROGRAMS) | xargs -P $(JOBS) -I{} sh -c \
-	  'log=build-memcheck/memcheck/{}; \
-	   if $(VALGRIND) --log-file=$$log.valgrind build-memcheck/tests/{} >$$log.out 2>&1; then echo "memcheck passed: {}"; \
-	   else echo "memcheck FAILED: {}"; cat $$log.valgrind 2>/dev/null; tail -n 40 $$log.out; exit 1; fi'
+	VALGRIND_OPTS="$(MEMCHECK_FLAGS)" ctest --test-dir build-memcheck --output-on-failure -j $(JOBS) -L memcheck
 
 # libFuzzer on the whole conversion; FUZZ_SECONDS sets how long (default 10 minutes),
 # FUZZ_FLAGS adds libFuzzer options (e.g. FUZZ_FLAGS="-jobs=8 -workers=8").
 FUZZ_SECONDS ?= 600
 FUZZ_FLAGS ?=
 fuzz:
-	@bash .ci/deps cmake clang make nlohmann-json3-dev zlib1g-dev
+	@$(DEPS) fuzz
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKORVEX_FUZZ=ON -DKORVEX_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert
 	mkdir -p build-fuzz/corpus
@@ -90,7 +78,7 @@ BENCH_WINDOWS ?= 1
 # `make bench-hostile` and `make bench-preview` run them alone.
 ifeq ($(BENCH_WINDOWS),1)
 bench: bench-hostile bench-preview windows
-	@bash .ci/deps wine64
+	@$(DEPS) wine
 	@mkdir -p $(WINE_PREFIX)
 	WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -p || true  # fails when one already runs
 	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all $(WINE) build-windows/korvex.exe >/dev/null 2>&1 </dev/null || true
@@ -106,12 +94,14 @@ endif
 
 # Peak memory and time of korvex on the hostile table (in $(BENCH_BUILD)/bench/hostile).
 bench-hostile:
+	@$(DEPS) korvex tests
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
 	$(BENCH_BUILD)/bench/korvex_bench hostile --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/hostile
 
 # The time -preview adds to the conversion of the large model (at most 20 %).
 bench-preview:
+	@$(DEPS) korvex tests
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
 	$(BENCH_BUILD)/bench/korvex_bench preview --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/preview
@@ -120,16 +110,16 @@ bench-preview:
 fuzz-seeds: build
 	mkdir -p fuzz/corpus
 	rm -f fuzz/corpus/*
-	$(BUILD)/tests/make_seeds fuzz/corpus
+	$(BUILD)/fuzz/make_seeds fuzz/corpus
 
 # Rewrites the regression corpus fuzz/regressions from the builder's recipes.
 fuzz-regressions: build
 	find fuzz/regressions -type f ! -name README.md -delete
-	$(BUILD)/tests/make_regressions fuzz/regressions
+	$(BUILD)/fuzz/make_regressions fuzz/regressions
 
 # korvex.exe, cross-built with mingw-w64 and linked statically.
 windows:
-	@bash .ci/deps cmake make nlohmann-json3-dev g++-mingw-w64-x86-64 libz-mingw-w64-dev
+	@$(DEPS) windows
 	cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-windows -j $(JOBS)
 
@@ -140,7 +130,7 @@ WINE ?= /usr/lib/wine/wine64
 WINESERVER ?= /usr/lib/wine/wineserver
 WINE_PREFIX := $(CURDIR)/build-windows/wine-prefix
 test-windows: build windows
-	@bash .ci/deps wine64
+	@$(DEPS) wine
 	@mkdir -p $(WINE_PREFIX)
 	WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -p || true  # fails when one already runs
 	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all $(WINE) build-windows/korvex.exe >/dev/null 2>&1 </dev/null || true
