@@ -3,6 +3,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# Added to every ctest run below, e.g. CTEST_FLAGS="-R mesh_reader_test".
+CTEST_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all build build-korvex demo install test test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview windows test-windows example clean
@@ -34,14 +36,14 @@ install: build-korvex
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
 	@$(DEPS) korvex tests
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 # The test programs labelled memcheck in tests/CMakeLists.txt (the reader and
 # the writer in-process: every cut and every mutated byte of the section
@@ -53,7 +55,7 @@ test-memcheck:
 	@$(DEPS) korvex tests memcheck
 	cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_MEMCHECK=ON $(CMAKE_FLAGS)
 	cmake --build build-memcheck -j $(JOBS)
-	VALGRIND_OPTS="$(MEMCHECK_FLAGS)" ctest --test-dir build-memcheck --output-on-failure -j $(JOBS) -L memcheck
+	VALGRIND_OPTS="$(MEMCHECK_FLAGS)" ctest --test-dir build-memcheck --output-on-failure -j $(JOBS) -L memcheck $(CTEST_FLAGS)
 
 # libFuzzer on the whole conversion; FUZZ_SECONDS sets how long (default 10 minutes),
 # FUZZ_FLAGS adds libFuzzer options (e.g. FUZZ_FLAGS="-jobs=8 -workers=8").
@@ -135,7 +137,7 @@ test-windows: build windows
 	WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -p || true  # fails when one already runs
 	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all $(WINE) build-windows/korvex.exe >/dev/null 2>&1 </dev/null || true
 	WINEPREFIX=$(WINE_PREFIX) WINEDEBUG=-all KORVEX_TEST_WINE=$(WINE) KORVEX_TEST_EXE=$(CURDIR)/build-windows/korvex.exe \
-	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L end-to-end; \
+	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L end-to-end $(CTEST_FLAGS); \
 	  status=$$?; WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -k; exit $$status
 
 # Rewrites examples/example.ltb from the test builder.
