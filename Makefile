@@ -45,7 +45,7 @@ test-sanitize:
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # The test programs that run the reader and the writer in-process (every cut
-# and every changed byte of the section tests and the whole example, short reads, the text sink, the
+# and every mutated byte of the section tests, short reads, the text sink, the
 # fuzz corpus in memory and from files with -debug)
 # under valgrind's memcheck,
 # JOBS at a time: any memcheck error or definite leak fails the run. The
