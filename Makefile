@@ -12,7 +12,7 @@ all: build
 # What korvex alone needs, and what the tests add; installed when missing
 # (Debian, as root; anyone else is told the apt-get line).
 KORVEX_PACKAGES := cmake g++ make nlohmann-json3-dev zlib1g-dev
-BUILD_PACKAGES := $(KORVEX_PACKAGES) libgtest-dev
+BUILD_PACKAGES := $(KORVEX_PACKAGES) libgtest-dev libpng-dev
 
 # korvex with the tests (every target that runs or uses a test program).
 build:
