@@ -86,14 +86,17 @@ TEST(FuzzCorpus, EveryInputEndsCleanlyFromAFileWithDumps) {
 }
 
 // Every byte of the whole file set to 0 and to 0xFF and moved one up and one
-// down (wrapping), in each layout's version of the example: every section
-// meets counts, indices, types and lengths that are slightly or wildly off.
-// Each file ends in an exit status of a run, with no crash or sanitizer report.
+// down (wrapping): every section meets counts, indices, types and lengths that
+// are slightly or wildly off. Each file ends in an exit status of a run, with
+// no crash or sanitizer report. The example is laid out for Rubies of Eventide
+// and for Combat Arms, the two ways the reader takes the geometry and the
+// node tracks (Tron reads as the first; -view adds the pose slot the second
+// has).
 TEST(MutatedExample, EveryByteChangedEndsCleanly) {
-  for (const Layout& layout : LAYOUTS) {
-    const std::uint16_t profile = layout.game;
+  for (std::uint16_t profile : {P_ROE, P_CARMS}) {
+    const std::string layout = std::string(korvex::layoutOf(profile)->option);
     const std::vector<std::uint8_t> plain = fuzzInput(profile, exampleFileFor(profile));
-    ASSERT_EQ(fuzzOneInput(plain.data(), plain.size()), EXIT_OK) << layout.option;
+    ASSERT_EQ(fuzzOneInput(plain.data(), plain.size()), EXIT_OK) << layout;
     for (std::size_t n = 1; n < plain.size(); ++n) {
       const std::uint8_t was = plain[n];
       const std::uint8_t values[] = {0, 0xFF, static_cast<std::uint8_t>(was + 1), static_cast<std::uint8_t>(was - 1)};
@@ -103,7 +106,7 @@ TEST(MutatedExample, EveryByteChangedEndsCleanly) {
         input[n] = value;
         int status = fuzzOneInput(input.data(), input.size());
         EXPECT_TRUE(status >= EXIT_OK && status <= EXIT_OUT_OF_MEMORY)
-            << layout.option << ", byte " << n - 1 << " = " << int{value} << " (was " << int{was} << "): status "
+            << layout << ", byte " << n - 1 << " = " << int{value} << " (was " << int{was} << "): status "
             << status;
       }
     }
