@@ -207,19 +207,29 @@ TEST(Preview, DamagedFramingFailsTheDecode) {
   ASSERT_EQ(runBinary({dir.file("m.ltb"), "-preview"}).status, EXIT_OK);
   const std::string good = readFile(dir.file("m.png"));
   expectWriterFormat(decodePng(good));
-  // The file ends with the last IDAT's checksums (Adler-32, then CRC) and IEND.
-  ASSERT_GT(good.size(), 8u + 25 + 12 + 12);
   const std::size_t iend = good.size() - 12;
-  // A change inside the last IDAT's data with the chunk's CRC made to match
-  // again: only the zlib stream's own checksum tells.
+  // The last byte of the pixels' zlib stream (its Adler-32 ends the last
+  // IDAT) changed, and that chunk's CRC made to match again: only the
+  // stream's own checksum tells.
   auto withAdlerChanged = [&] {
     std::string bytes = good;
-    bytes[iend - 5] = static_cast<char>(bytes[iend - 5] ^ 1);
-    std::size_t start = iend - 4;
-    while (bytes.compare(start, 4, "IDAT") != 0) --start;
-    const std::uint32_t length = static_cast<std::uint32_t>(iend - 4 - start - 4);
-    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data() + start), static_cast<uInt>(length + 4));
-    for (int k = 0; k < 4; ++k) bytes[iend - 4 + static_cast<std::size_t>(k)] = static_cast<char>(crc >> (24 - 8 * k));
+    auto bigEndian = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(bytes[at + k]);
+      return v;
+    };
+    std::size_t idat = 0;  // the last IDAT, found by walking the chunks
+    for (std::size_t at = 8; at + 12 <= bytes.size(); at += 12 + bigEndian(at)) {
+      if (bytes.compare(at + 4, 4, "IDAT") == 0) idat = at;
+    }
+    if (idat == 0) {
+      ADD_FAILURE() << "no IDAT";
+      return bytes;
+    }
+    const std::size_t end = idat + 8 + bigEndian(idat);  // where its CRC starts
+    bytes[end - 1] = static_cast<char>(bytes[end - 1] ^ 1);
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data() + idat + 4), static_cast<uInt>(end - idat - 4));
+    for (std::size_t k = 0; k < 4; ++k) bytes[end + k] = static_cast<char>(crc >> (24 - 8 * k));
     return bytes;
   };
   struct Row {
