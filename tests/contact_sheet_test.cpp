@@ -12,7 +12,7 @@
 #include "model/stop.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
-#include "support/png_reader.h"
+#include "support/png_decode.h"
 #include "support/run_korvex.h"
 
 namespace korvex::test {

@@ -5,14 +5,11 @@
 #include <filesystem>
 
 #include "support/example_model.h"
+#include "support/golden.h"
 #include "support/run_korvex.h"
 
 namespace korvex::test {
 namespace {
-
-std::string golden(const std::string& name) {
-  return readFile(std::string(KORVEX_SOURCE_DIR) + "/tests/golden/" + name);
-}
 
 std::vector<std::uint8_t> cut(std::vector<std::uint8_t> bytes, std::size_t size) {
   bytes.resize(size);
@@ -40,7 +37,7 @@ TEST(Info, BlocksMatchTheReviewedText) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     RunResult r = runBinary(args, "", dir.path());
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, golden(c.expected));
+    EXPECT_TRUE(matchesGolden(r.out, c.expected));
     EXPECT_EQ(dir.list(), std::vector<std::string>{"m.ltb"});
   }
 }

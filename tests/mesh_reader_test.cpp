@@ -611,16 +611,23 @@ TEST(MeshSection, EveryCutOfTheFileStopsAtTheEndOfFile) {
   }
 }
 
-TEST(MeshSection, EveryByteSetToZeroOrAllOnesEndsCleanly) {
+// Each byte set to 0 and to 0xFF, and moved one up and one down (wrapping):
+// a count, an index or a type one off is what a damaged file holds most often.
+// Every change reads through or stops, never past the bytes.
+TEST(MeshSection, EveryByteChangedEndsCleanly) {
   ByteWriter w;
   test::writeMeshSection(w, smallModel(), test::P_ROE);
   for (std::size_t n = 0; n < w.size(); ++n) {
-    for (std::uint8_t value : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
+    const std::uint8_t was = w.bytes[n];
+    const std::uint8_t values[] = {0, 0xFF, static_cast<std::uint8_t>(was + 1), static_cast<std::uint8_t>(was - 1)};
+    for (std::uint8_t value : values) {
+      if (value == was) continue;
       std::vector<std::uint8_t> bytes = w.bytes;
       bytes[n] = value;
       ReadResult r = readBytes(bytes, 2, Options{});
       EXPECT_TRUE(r.status == NO_STOP || r.status == EXIT_END_OF_FILE || r.status == EXIT_INVALID_NUMBER)
-          << "byte " << n << " = " << int{value} << ": status " << r.status;
+          << "byte " << n << " = " << int{value} << " (was " << int{was} << "): status " << r.status;
+      EXPECT_LE(r.consumed, bytes.size()) << "byte " << n << " = " << int{value};
     }
   }
 }

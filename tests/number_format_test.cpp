@@ -29,12 +29,31 @@ float fromBits(std::uint32_t bits) {
   return f;
 }
 
+// The bit pattern of a value that fails, so that the case can be rebuilt: the
+// double's 64 bits, and the float's 32 where the value is a float (the double
+// is then that float widened, as the formatters and printf receive it).
+std::string bitsOf(double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, 8);
+  char b[64];
+  std::snprintf(b, sizeof b, "double bits 0x%016llx", static_cast<unsigned long long>(bits));
+  return b;
+}
+
+std::string bitsOf(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  char b[32];
+  std::snprintf(b, sizeof b, "float bits 0x%08x, ", static_cast<unsigned>(bits));
+  return b + bitsOf(static_cast<double>(f));
+}
+
 TEST(FormatFixed6, MatchesPrintfOnRandomBitPatterns) {
   std::mt19937 rng(12345);
   for (int i = 0; i < 4000000; ++i) {
     float f = fromBits(static_cast<std::uint32_t>(rng()));
     if (std::isnan(f)) continue;  // printf's nan spelling is checked below
-    ASSERT_EQ(fixed6(f), printf6(f)) << "bits " << std::hex << static_cast<std::uint32_t>(rng());
+    ASSERT_EQ(fixed6(f), printf6(f)) << bitsOf(f);
   }
 }
 
@@ -42,12 +61,14 @@ TEST(FormatFixed6, MatchesPrintfNearRoundingBoundaries) {
   // Values whose seventh decimal is a 5, and their float neighbours.
   for (int n = 0; n < 200000; ++n) {
     float f = static_cast<float>((2.0 * n + 1.0) / 2e6);
-    for (float g : {f, std::nextafter(f, 0.0f), std::nextafter(f, 1e9f), -f}) ASSERT_EQ(fixed6(g), printf6(g));
+    for (float g : {f, std::nextafter(f, 0.0f), std::nextafter(f, 1e9f), -f}) {
+      ASSERT_EQ(fixed6(g), printf6(g)) << bitsOf(g);
+    }
   }
   // Exact ties: k / 2^7 has seven decimals ending in 5.
   for (int k = -4096; k < 4096; ++k) {
     float f = static_cast<float>(k) / 128.0f;
-    ASSERT_EQ(fixed6(f), printf6(f));
+    ASSERT_EQ(fixed6(f), printf6(f)) << bitsOf(f);
   }
 }
 
@@ -69,7 +90,7 @@ TEST(FormatFixed6, SpecialValues) {
       {std::numeric_limits<float>::max(), "340282346638528859811704183484516925440.000000"},
       {std::numeric_limits<float>::denorm_min(), "0.000000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(fixed6(c.value), c.text);
+  for (const Case& c : cases) EXPECT_EQ(fixed6(c.value), c.text) << bitsOf(c.value);
 }
 
 // The dumps' "%g" and "%#g" without printf: every float (NaN included, as
@@ -86,24 +107,27 @@ TEST(DumpFloats, MatchPrintfGeneralAndShowpoint) {
     char b[DUMP_FLOAT_BUFFER];
     return std::string(b, formatShowpoint6(static_cast<double>(f), b));
   };
-  auto same = [&](float f) {
+  // Empty when both forms match printf; else what each side wrote.
+  auto differences = [&](float f) {
     char theirs[64];
     std::snprintf(theirs, sizeof theirs, "%g", static_cast<double>(f));
-    if (general(f) != theirs) return false;
-    if (std::fabs(f) >= 999999.5f && std::fabs(f) < 1e6f) return true;
+    if (general(f) != theirs) return "%g gave " + general(f) + ", printf " + theirs;
+    if (std::fabs(f) >= 999999.5f && std::fabs(f) < 1e6f) return std::string();
     std::snprintf(theirs, sizeof theirs, "%#g", static_cast<double>(f));
-    return showpoint(f) == theirs;
+    if (showpoint(f) != theirs) return "%#g gave " + showpoint(f) + ", printf " + theirs;
+    return std::string();
   };
   std::mt19937 rng(54321);
   for (int i = 0; i < 1000000; ++i) {
     std::uint32_t bits = static_cast<std::uint32_t>(rng());
-    ASSERT_TRUE(same(fromBits(bits))) << "bits " << std::hex << bits;
+    const float f = fromBits(bits);
+    ASSERT_EQ(differences(f), "") << bitsOf(f);
   }
   for (float border : {1e-5f, 1e-4f, 1e-3f, 1.0f, 10.0f, 1e5f, 1e6f, 1e7f}) {
     for (float f : {border, std::nextafter(border, 0.0f), std::nextafter(border, 1e30f), border * 0.9999995f,
                     border * 0.99999949f, border * 1.0000005f}) {
-      ASSERT_TRUE(same(f)) << f;
-      ASSERT_TRUE(same(-f)) << -f;
+      ASSERT_EQ(differences(f), "") << bitsOf(f);
+      ASSERT_EQ(differences(-f), "") << bitsOf(-f);
     }
   }
   struct Case {
@@ -121,8 +145,8 @@ TEST(DumpFloats, MatchPrintfGeneralAndShowpoint) {
       {-std::numeric_limits<float>::infinity(), "-inf", "-inf"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(general(c.value), c.general);
-    EXPECT_EQ(showpoint(c.value), c.showpoint);
+    EXPECT_EQ(general(c.value), c.general) << bitsOf(c.value);
+    EXPECT_EQ(showpoint(c.value), c.showpoint) << bitsOf(c.value);
   }
 }
 

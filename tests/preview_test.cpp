@@ -1,17 +1,21 @@
 // -preview: the picture's pixels (views, scale, fill rule, depth, shading),
 // its goldens, where it is written, and hostile geometry.
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 
 #include "preview/preview.h"
 #include "model/stop.h"
 #include "support/example_model.h"
+#include "support/golden.h"
 #include "support/ltb_builder.h"
-#include "support/png_reader.h"
+#include "support/png_decode.h"
 #include "support/run_korvex.h"
 
 namespace korvex::test {
@@ -26,6 +30,14 @@ std::vector<std::uint8_t> fileWithMeshes(const std::vector<TLod>& lods) {
   return buildLtb(exampleWithMeshes(lods), P_ROE);
 }
 
+// What the writer promises: 8-bit RGB without interlace, nothing that libpng warns about.
+void expectWriterFormat(const DecodedPng& png) {
+  EXPECT_EQ(png.bitDepth, 8);
+  EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
+  EXPECT_FALSE(png.interlaced);
+  EXPECT_TRUE(png.warnings.empty()) << ::testing::PrintToString(png.warnings);
+}
+
 // Runs korvex with args on bytes written as m.ltb and returns the picture.
 DecodedPng pictureOf(const std::vector<std::uint8_t>& bytes, std::vector<std::string> extra = {"-preview"},
                      int status = EXIT_OK) {
@@ -35,7 +47,9 @@ DecodedPng pictureOf(const std::vector<std::uint8_t>& bytes, std::vector<std::st
   args.insert(args.end(), extra.begin(), extra.end());
   RunResult r = runBinary(args);
   EXPECT_EQ(r.status, status) << r.out;
-  return decodePng(readFile(dir.file("m.png")));
+  DecodedPng png = decodePng(readFile(dir.file("m.png")));
+  expectWriterFormat(png);
+  return png;
 }
 
 // The picture the test expects, pixel by pixel: background, the frame of
@@ -167,8 +181,6 @@ TEST(Preview, FacesTurnedFromTheViewerAreDarker) {
   }
 }
 
-std::string golden(const std::string& name) { return std::string(KORVEX_SOURCE_DIR) + "/tests/golden/" + name; }
-
 TEST(Preview, PicturesMatchTheReviewedGoldens) {
   struct Case {
     const char* golden;
@@ -183,13 +195,54 @@ TEST(Preview, PicturesMatchTheReviewedGoldens) {
     writeFile(dir.file("m.ltb"), c.file);
     RunResult r = runBinary({dir.file("m.ltb"), "-preview"});
     ASSERT_EQ(r.status, EXIT_OK) << r.out;
-    std::string got = readFile(dir.file("m.png"));
-    if (got != readFile(golden(c.golden))) {
-      writeFile(std::string(c.golden) + ".actual", std::vector<std::uint8_t>(got.begin(), got.end()));
-      ADD_FAILURE() << "the picture differs from tests/golden/" << c.golden << "; see " << c.golden
-                    << ".actual in the test's folder";
-    }
+    EXPECT_TRUE(matchesGolden(readFile(dir.file("m.png")), c.golden));
   }
+}
+
+// The decode the picture tests rest on fails on a damaged frame: a writer
+// that gets a length, a checksum or the end wrong cannot pass them.
+TEST(Preview, DamagedFramingFailsTheDecode) {
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), buildLtb(houseModel(), P_ROE));
+  ASSERT_EQ(runBinary({dir.file("m.ltb"), "-preview"}).status, EXIT_OK);
+  const std::string good = readFile(dir.file("m.png"));
+  expectWriterFormat(decodePng(good));
+  const std::size_t iend = good.size() - 12;
+  // The last byte of the pixels' zlib stream (its Adler-32 ends the last
+  // IDAT) changed, and that chunk's CRC made to match again: only the
+  // stream's own checksum tells.
+  auto withAdlerChanged = [&] {
+    std::string bytes = good;
+    auto bigEndian = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (std::size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(bytes[at + k]);
+      return v;
+    };
+    std::size_t idat = 0;  // the last IDAT, found by walking the chunks
+    for (std::size_t at = 8; at + 12 <= bytes.size(); at += 12 + bigEndian(at)) {
+      if (bytes.compare(at + 4, 4, "IDAT") == 0) idat = at;
+    }
+    if (idat == 0) {
+      ADD_FAILURE() << "no IDAT";
+      return bytes;
+    }
+    const std::size_t end = idat + 8 + bigEndian(idat);  // where its CRC starts
+    bytes[end - 1] = static_cast<char>(bytes[end - 1] ^ 1);
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data() + idat + 4), static_cast<uInt>(end - idat - 4));
+    for (std::size_t k = 0; k < 4; ++k) bytes[end + k] = static_cast<char>(crc >> (24 - 8 * k));
+    return bytes;
+  };
+  struct Row {
+    const char* what;
+    std::string bytes;
+  } rows[] = {
+      {"a CRC byte of IHDR", std::string(good).replace(29, 1, 1, static_cast<char>(good[29] ^ 1))},
+      {"a CRC byte of IEND", std::string(good).replace(good.size() - 1, 1, 1, static_cast<char>(good.back() ^ 1))},
+      {"the Adler-32 of the pixels", withAdlerChanged()},
+      {"no IEND", good.substr(0, iend)},
+      {"a byte after IEND", good + '\0'},
+  };
+  for (const Row& row : rows) EXPECT_THROW(decodePng(row.bytes), std::runtime_error) << row.what;
 }
 
 // Folder mode draws each worker's pictures one after another in the same

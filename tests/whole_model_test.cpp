@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "support/example_model.h"
+#include "support/golden.h"
 #include "support/run_korvex.h"
 
 namespace korvex::test {
 namespace {
-
-std::string golden(const std::string& name) {
-  return readFile(std::string(KORVEX_SOURCE_DIR) + "/tests/golden/" + name);
-}
 
 TEST(WholeModel, EveryLayoutGivesItsDocument) {
   // Tron 2.0 reads like Rubies of Eventide; Combat Arms reads the same with
@@ -38,7 +35,7 @@ TEST(WholeModel, EveryLayoutGivesItsDocument) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     RunResult r = runBinary(args);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(readTextFile(dir.file("m.lta")), golden(c.expected));
+    EXPECT_TRUE(matchesGolden(readTextFile(dir.file("m.lta")), c.expected));
   }
 }
 
