@@ -1,5 +1,5 @@
-// The run driver: the whole program as a function, so that tests, the fuzzer
-// and batch conversion drive the same code as main().
+// The one conversion core: a single file, a file of folder mode, an -auto
+// trial's model and the bytes of the fuzzer all convert through it.
 #pragma once
 
 #include <cstddef>
@@ -20,10 +20,6 @@ class Console;
 class Stop;
 class TextSink;
 struct Model;
-
-// Runs the program on its arguments (args[0] is the program name) and
-// returns the exit status. input is where the usage text waits for a line.
-int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input);
 
 struct FileResult {
   int status = 0;
