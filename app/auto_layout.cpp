@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/files.h"
+#include "app/input_file.h"
 #include "app/guard.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"

@@ -13,14 +13,13 @@
 
 #include "app/contact_sheet.h"
 #include "app/convert.h"
-#include "app/files.h"
 #include "app/guard.h"
+#include "app/input_file.h"
 #include "app/memory_budget.h"
+#include "app/output_files.h"
+#include "app/output_paths.h"
 #include "app/output_plan.h"
 #include "app/report.h"
-#include "lta/document.h"
-#include "ltb/dumps.h"
-#include "ltb/input.h"
 #include "model/stop.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -44,15 +43,11 @@ bool hasLtbExtension(const std::string& name) {
   return ext == ".ltb";
 }
 
-// Empty when the file opens for reading, else the system's reason.
-std::string unreadableReason(const std::string& path) {
-  errno = 0;
-  std::FILE* f = openFile(path, "rb");
-  if (f != nullptr) {
-    std::fclose(f);
-    return std::string();
-  }
-  return systemReason(errno != 0 ? errno : EACCES);
+// Empty when the file opens for reading, else what the stop of opening it
+// records (the system's reason).
+std::string openFailure(const std::string& path) {
+  std::optional<Stop> stop = runGuarded([&] { InputFile file(path); });
+  return stop ? stop->recorded() : std::string();
 }
 
 // A file's console text beside its dumps, replaced as they are (a link there
@@ -67,8 +62,7 @@ void writeConsoleFile(const std::string& path, const std::string& text) {
       bytes += c;
     }
   }
-  std::string reason = writeWholeFile(path, TEXT_FILES_USE_CRLF ? bytes : text, AtLink::Replace);
-  (void)reason;
+  (void)runGuarded([&] { writeWholeFile(path, TEXT_FILES_USE_CRLF ? bytes : text, AtLink::Replace, FileStep::WriteConsoleFile); });
 }
 
 // Result lines and the progress line share the console; one thread at a time.
@@ -168,7 +162,7 @@ FolderScan scanFolder(const std::string& folder) {
         }
         own = target;
       }
-      if (fs::is_regular_file(own)) scan.entries.push_back({relative, unreadableReason(joinPath(folder, relative))});
+      if (fs::is_regular_file(own)) scan.entries.push_back({relative, openFailure(joinPath(folder, relative))});
     }
     if (!ec) continue;
     if (relativeDir.empty()) {
@@ -246,7 +240,7 @@ BatchJob fileJob(const std::string& path, const std::string& outputFolder) {
   BatchJob job;
   job.path = job.shown = path;
   job.given = true;
-  job.failure = unreadableReason(path);
+  job.failure = openFailure(path);
   job.relative = fileNamePart(path);
   job.outputs = outputFolder.empty() ? outputsBeside(path) : outputsBelow(outputFolder, job.relative);
   job.shownOutputs = job.outputs;
@@ -347,7 +341,7 @@ int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, co
   OutputPlan plan;
   if (std::string refusal = planOutputs(jobs, options, outputFolder, contactSheetPath(root), reportFile, plan);
       !refusal.empty()) {
-    printStop(console, Stop(refusal + "\n", EXIT_WRITE_FAILED, false));
+    printStop(console, Stop(refusal, EXIT_WRITE_FAILED, false));
     if (refused != nullptr) *refused = true;
     return EXIT_WRITE_FAILED;
   }
@@ -405,8 +399,7 @@ int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, co
       if (escaped) {
         r = FileResult();
         r.status = escaped->status();
-        r.message = escaped->message();
-        if (!r.message.empty() && r.message.back() == '\n') r.message.pop_back();
+        r.message = escaped->recorded();
       }
       if (r.status == EXIT_OUT_OF_MEMORY && !lastTry) return false;
       if (options.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured());
@@ -484,13 +477,12 @@ int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, co
     std::vector<SheetCard> cards;
     cards.reserve(jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) cards.push_back({jobs[i].shown, results[i]});
-    std::string reason = writeContactSheet(root, std::move(cards));
-    if (reason.empty()) {
-      console.text("Contact sheet: " + escapedForLine(contactSheetPath(root)) + "\n");
-    } else {
-      console.alert("Could not write the contact sheet: " + escapedForLine(contactSheetPath(root)) + ": " + reason +
-                    "\n");
+    std::optional<Stop> stop = runGuarded([&] { writeContactSheet(root, std::move(cards)); });
+    if (stop) {
+      printStop(console, *stop);
       status = EXIT_WRITE_FAILED;
+    } else {
+      console.text("Contact sheet: " + escapedForLine(contactSheetPath(root)) + "\n");
     }
   }
   if (report != nullptr) {

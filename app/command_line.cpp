@@ -1,12 +1,14 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <thread>
 
 #include "app/batch.h"
 #include "app/convert.h"
-#include "app/files.h"
+#include "app/guard.h"
+#include "app/output_paths.h"
 #include "app/options.h"
 #include "app/output_plan.h"
 #include "app/report.h"
@@ -157,7 +159,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
       std::string refused = plan.claimRunFile({line.reportFile, line.reportFile, true}, true);
       if (!refused.empty()) {
         console.alert(optionText.captured());
-        printStop(console, Stop(refused + "\n", EXIT_WRITE_FAILED, false));
+        printStop(console, Stop(refused, EXIT_WRITE_FAILED, false));
         return EXIT_WRITE_FAILED;
       }
     }
@@ -173,7 +175,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     } else {
       // Refused before it is read.
       console.alert(optionText.captured());
-      printStop(console, Stop(clash + "\n", EXIT_WRITE_FAILED, false));
+      printStop(console, Stop(clash, EXIT_WRITE_FAILED, false));
       r.status = EXIT_WRITE_FAILED;
       r.message = clash;
     }
@@ -182,11 +184,10 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
   }
   if (line.reportFile.empty()) return status;
   enterLastStep();
-  std::string reason = writeReport(line.reportFile, report);
-  if (reason.empty()) return status;
-  console.alert("Could not write the report: " + escapedForLine(line.reportFile) + ": " + reason + "\n");
-  console.flush();
-  return EXIT_WRITE_FAILED;
+  std::optional<Stop> stop = runGuarded([&] { writeReport(line.reportFile, report); });
+  if (!stop) return status;
+  printStop(console, *stop);
+  return stop->status();
 }
 
 }  // namespace korvex

@@ -7,7 +7,8 @@
 #include <thread>
 
 #include "app/auto_layout.h"
-#include "app/files.h"
+#include "app/input_file.h"
+#include "app/output_files.h"
 #include "app/guard.h"
 #include "app/info.h"
 #include "lta/document.h"
@@ -40,9 +41,7 @@ int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
   console.alert("No layout fits this model:\n");
   int status = choice.trials.empty() ? EXIT_END_OF_FILE : choice.trials.front().status;
   for (const LayoutTrial& t : choice.trials) {
-    std::string message = t.message;
-    if (!message.empty() && message.back() == '\n') message.pop_back();
-    console.alert("  " + layoutOptionWords(t.profile) + ": " + escapedForLine(message) + "\n");
+    console.alert("  " + layoutOptionWords(t.profile) + ": " + escapedForLine(t.message) + "\n");
     if (t.status == EXIT_END_OF_FILE) status = EXIT_END_OF_FILE;
   }
   console.alert(ERROR_HINT);
@@ -69,20 +68,19 @@ std::future<std::string> startPicture(const Model& model, const Options& options
 
 // An input that cannot be opened, printed as a reading that cannot open it
 // prints it (or -info's block), with status 1.
-FileResult unopenedInput(const std::string& path, const std::string& reason, const RunOptions& options,
-                         Console& console) {
+FileResult unopenedInput(const std::string& path, const Stop& stop, const RunOptions& options, Console& console) {
   if (options.info) {
     printInfoHead(probeInfoFile(path), 0, console);
-    console.alert("Could not open " + escapedForLine(path) + ": " + reason + "\n\n");
+    printStop(console, stop);
+    console.alert("\n");
   } else {
     printTryingToOpen(path, options.profile, console);
     console.alert("Failed!... Closing\n");
-    console.alert("Could not open " + escapedForLine(path) + ": " + reason + "\n");
+    printStop(console, stop);
   }
-  console.flush();
   FileResult r;
-  r.status = EXIT_USAGE;
-  r.message = reason;
+  r.status = stop.status();
+  r.message = stop.recorded();
   return r;
 }
 
@@ -94,12 +92,9 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 void printStop(Console& console, const Stop& stop) {
-  console.alert(ERROR_BANNER);
+  if (stop.banner()) console.alert(ERROR_BANNER);
   // One line: a path in it (an output that cannot be written) cannot end it early.
-  std::string_view message = stop.message();
-  bool lineEnd = !message.empty() && message.back() == '\n';
-  if (lineEnd) message.remove_suffix(1);
-  console.alert(escapedForLine(message) + (lineEnd ? "\n" : ""));
+  console.alert(escapedForLine(stop.message()) + "\n");
   if (stop.hint()) console.alert(ERROR_HINT);
   console.flush();
 }
@@ -122,17 +117,17 @@ FileResult convertOne(const std::string& path, RunOptions options, Console& cons
   LayoutChoice choice;
   if (options.autoLayout) {
     options.profile = 0;  // game options and -view give way to the layout found
-    InputFile file(path);
-    if (!file.isOpen()) {
+    std::optional<InputFile> file;
+    if (std::optional<Stop> unopened = runGuarded([&] { file.emplace(path); })) {
       // The failure of this file: reading it under some other layout later
       // (when the reason has passed, as a descriptor limit does) would not be.
       console.alert(heldText);
-      FileResult r = unopenedInput(path, file.reason(), options, console);
+      FileResult r = unopenedInput(path, *unopened, options, console);
       r.seconds = secondsSince(start);
       return r;
     }
     // Only memory that runs out stops the trials: every other stop is a trial's.
-    std::optional<Stop> shortage = runGuarded([&] { choice = chooseLayout(file, options, console.escapesNames()); });
+    std::optional<Stop> shortage = runGuarded([&] { choice = chooseLayout(*file, options, console.escapesNames()); });
     if (shortage || !choice.found) {
       console.alert(heldText);
       if (options.info) printInfoHead(probeInfoFile(path), 0, console);
@@ -140,8 +135,7 @@ FileResult convertOne(const std::string& path, RunOptions options, Console& cons
       if (shortage) {
         printStop(console, *shortage);
         r.status = shortage->status();
-        r.message = shortage->message();
-        if (!r.message.empty() && r.message.back() == '\n') r.message.pop_back();
+        r.message = shortage->recorded();
       } else {
         r.status = printNoLayoutFits(choice, console);
         r.message = "No layout fits this model";
@@ -176,7 +170,7 @@ FileResult convertFile(const std::string& path, RunOptions options, Console& con
   Console silent(Console::Mode::Silent);
   Console& readConsole = options.info ? silent : console;
   Model own;  // outside the guard, so that the counts of a stopped reading remain
-  bool opened = true;
+  bool opened = read != nullptr;  // a file that does not open has no counts
   std::optional<Stop> stop = runGuarded([&] {
     // The dumps are written while reading, so their folder must exist first.
     if (options.debug && read == nullptr) createParentFolders(outputs.dumpBase);
@@ -186,19 +180,16 @@ FileResult convertFile(const std::string& path, RunOptions options, Console& con
       readConsole.text("Success... Continuing\n");
       readConsole.text(readerText);
     } else {
-      LtbRead ltb = readLtbFile(path, own, options, readConsole, outputs.dumpBase);
-      if (!ltb.opened) {
-        if (options.info) {
-          printInfoHead(info, 0, console);
-          console.alert("Could not open " + escapedForLine(path) + ": " + ltb.reason + "\n\n");
-          console.flush();
-        }
-        result.status = EXIT_USAGE;
-        result.message = ltb.reason;
-        opened = false;
-        return;
-      }
-      result.incomplete = ltb.incomplete;
+      own.inputPath = outputs.dumpBase.empty() ? path : outputs.dumpBase;
+      printTryingToOpen(path, options.profile, readConsole);
+      InputFile file(path);
+      opened = true;
+      readConsole.text("Success... Continuing\n");
+      ByteReader in(file.file(), file.size());
+      readLtbBytes(in, own, options, readConsole);
+      // The last read ran past the end and no read came after it to stop the run.
+      result.incomplete = in.endOfFile();
+      if (result.incomplete) readConsole.alert(INCOMPLETE_WARNING);
     }
     const Model& model = read != nullptr ? *read : own;
     if (options.info) {
@@ -236,17 +227,17 @@ FileResult convertFile(const std::string& path, RunOptions options, Console& con
     result.status = EXIT_OK;
   });
   if (stop) {
+    if (!opened) readConsole.alert("Failed!... Closing\n");  // the reader's own line, before the stop's
     if (options.info) printInfoHead(info, options.profile, console);
     printStop(console, *stop);
     if (options.info) console.alert("\n");
     result.status = stop->status();
-    result.message = stop->message();
+    result.message = stop->recorded();
   }
   if (opened) {
     result.profile = options.profile;
     result.counts = countModel(read != nullptr ? *read : own, options);
   }
-  if (!result.message.empty() && result.message.back() == '\n') result.message.pop_back();
   return result;
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/files.h"
+#include "app/output_paths.h"
 #include "app/options.h"
 #include "model/facts.h"
 
@@ -23,7 +23,7 @@ struct Model;
 
 struct FileResult {
   int status = 0;
-  std::string message;     // on failure: the stop's message without its line end, or why the input did not open
+  std::string message;     // on failure: the stop's recorded text (for an input that does not open, the reason)
   std::string outputPath;  // the LTA file, once written (a picture may fail after it)
   std::string picturePath;  // the PNG of -preview, on success
   std::string layout;      // with -auto: the layout chosen ("Tron 2.0 view model")
@@ -46,7 +46,11 @@ FileResult convertOne(const std::string& path, RunOptions options, Console& cons
 FileResult convertFile(const std::string& path, RunOptions options, Console& console, const OutputPaths& outputs,
                        const Model* read = nullptr, std::string_view readerText = {});
 
-// Prints the error banner, the stop's message and (for reader stops) the hint.
+constexpr std::string_view INCOMPLETE_WARNING =
+    "Warning: the file ends inside the last value read; it is converted incomplete.\n";
+
+// Prints the stop: the error banner, its message and (for reader stops) the
+// hint; a stop shown as a line is its message alone.
 void printStop(Console& console, const Stop& stop);
 
 // Prints the summary block of counts.

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/files.h"
+#include "app/guard.h"
+#include "app/input_file.h"
 #include "model/facts.h"
 #include "model/layouts.h"
 #include "platform/console.h"
@@ -97,16 +98,18 @@ void printAnimations(const Model& model, Console& console) {
 InfoFile probeInfoFile(const std::string& path) {
   InfoFile info;
   info.path = path;
-  InputFile file(path);
-  if (!file.isOpen()) return info;
-  info.opened = true;
-  info.size = file.size();
-  unsigned char bytes[2];
-  if (info.size >= VERSION_OFFSET + 2 && std::fseek(file.file(), VERSION_OFFSET, SEEK_SET) == 0 &&
-      std::fread(bytes, 1, 2, file.file()) == 2) {
-    info.hasVersion = true;
-    info.version = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-  }
+  // A file that does not open shows its path alone; the reading then stops on it.
+  (void)runGuarded([&] {
+    InputFile file(path);
+    info.opened = true;
+    info.size = file.size();
+    unsigned char bytes[2];
+    if (info.size >= VERSION_OFFSET + 2 && std::fseek(file.file(), VERSION_OFFSET, SEEK_SET) == 0 &&
+        std::fread(bytes, 1, 2, file.file()) == 2) {
+      info.hasVersion = true;
+      info.version = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    }
+  });
   return info;
 }
 

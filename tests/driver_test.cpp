@@ -20,7 +20,7 @@ const std::string BANNER = "korvex - LTB to LTA model converter\n";
 const std::string ERROR_TEXT_END = std::string(ERROR_HINT);
 
 std::string stopText(std::string_view message) {
-  return std::string(ERROR_BANNER) + std::string(message) + std::string(ERROR_HINT);
+  return std::string(ERROR_BANNER) + std::string(message) + "\n" + std::string(ERROR_HINT);
 }
 
 // A file whose header says one bone and one animation, and which holds
