@@ -14,6 +14,7 @@
 #include "app/contact_sheet.h"
 #include "app/convert.h"
 #include "app/guard.h"
+#include "app/info.h"
 #include "app/input_file.h"
 #include "app/memory_budget.h"
 #include "app/output_files.h"
@@ -395,7 +396,7 @@ int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, co
         own.alert("File:         " + escapedForLine(job.path) + "\n" + escapedForLine(job.failure) + "\n\n");
       }
     } else {
-      std::optional<Stop> escaped = runGuarded([&] { r = convertOne(job.path, options, own, "", job.outputs); });
+      std::optional<Stop> escaped = runGuarded([&] { r = runInputFile(job.path, options, own, "", job.outputs); });
       if (escaped) {
         r = FileResult();
         r.status = escaped->status();

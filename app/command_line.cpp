@@ -8,6 +8,7 @@
 #include "app/batch.h"
 #include "app/convert.h"
 #include "app/guard.h"
+#include "app/info.h"
 #include "app/output_paths.h"
 #include "app/options.h"
 #include "app/output_plan.h"
@@ -171,7 +172,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     FileResult r;
     if (clash.empty()) {
       useOneHeapWithLargePages();
-      r = convertOne(path, options, console, optionText.captured(), outputs);
+      r = runInputFile(path, options, console, optionText.captured(), outputs);
     } else {
       // Refused before it is read.
       console.alert(optionText.captured());

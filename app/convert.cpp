@@ -1,16 +1,14 @@
 #include "app/convert.h"
 
-#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <optional>
-#include <thread>
 
 #include "app/auto_layout.h"
+#include "app/guard.h"
 #include "app/input_file.h"
 #include "app/output_files.h"
-#include "app/guard.h"
-#include "app/info.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"
 #include "ltb/header.h"
@@ -19,7 +17,6 @@
 #include "model/layouts.h"
 #include "model/model.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "preview/picture.h"
 #include "text/byte_strings.h"
 
@@ -66,22 +63,23 @@ std::future<std::string> startPicture(const Model& model, const Options& options
   }
 }
 
-// An input that cannot be opened, printed as a reading that cannot open it
-// prints it (or -info's block), with status 1.
-FileResult unopenedInput(const std::string& path, const Stop& stop, const RunOptions& options, Console& console) {
-  if (options.info) {
-    printInfoHead(probeInfoFile(path), 0, console);
-    printStop(console, stop);
-    console.alert("\n");
-  } else {
-    printTryingToOpen(path, options.profile, console);
-    console.alert("Failed!... Closing\n");
-    printStop(console, stop);
+// The document into a sink in memory, as the fuzzer and the tests convert.
+class SinkOutput : public ModelOutput {
+ public:
+  explicit SinkOutput(TextSink& sink) : sink_(sink) {}
+  void write(const Model& model, const Options& options, FileResult&, Console& console) override {
+    writeLtaDocument(sink_, model, options, console);
   }
-  FileResult r;
-  r.status = stop.status();
-  r.message = stop.recorded();
-  return r;
+
+ private:
+  TextSink& sink_;
+};
+
+// Prints a failure framed as output frames it.
+void printFailure(ModelOutput& output, const Stop& stop, std::uint16_t profile, Console& console) {
+  output.failureBegins(profile, console);
+  printStop(console, stop);
+  output.failureEnds(console);
 }
 
 // Seconds since start.
@@ -90,6 +88,27 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 }  // namespace
+
+void ModelOutput::failureBegins(std::uint16_t, Console&) {}
+
+void ModelOutput::failureEnds(Console&) {}
+
+void LtaFileOutput::write(const Model& model, const Options& options, FileResult& result, Console& console) {
+  console.text("Saving to LTA... \n");
+  std::future<std::string> picture;
+  if (preview_) picture = startPicture(model, options);
+  writeLtaFile(outputs_, model, options, console);
+  result.outputPath = outputs_.lta;  // written, even if the picture then cannot be
+  if (preview_) {
+    writePictureFile(outputs_.picture, picture.get());
+    console.text("Picture:                " + escapedForLine(outputs_.picture) + " \n");
+    result.picturePath = outputs_.picture;
+  }
+  console.text(" =============================== \n");
+  console.alert("Finished Decompiling:   " + console.shown(outputs_.lta) + " \n");
+  console.text(" \n");
+  console.flush();
+}
 
 void printStop(Console& console, const Stop& stop) {
   if (stop.banner()) console.alert(ERROR_BANNER);
@@ -110,127 +129,57 @@ void printSummary(const Model& model, const Options& options, Console& console) 
   console.text(" =============================== \n");
 }
 
-FileResult convertOne(const std::string& path, RunOptions options, Console& console, const std::string& heldText,
-                      const OutputPaths& outputs) {
-  const auto start = std::chrono::steady_clock::now();
-  std::string layout;
-  LayoutChoice choice;
-  if (options.autoLayout) {
-    options.profile = 0;  // game options and -view give way to the layout found
-    std::optional<InputFile> file;
-    if (std::optional<Stop> unopened = runGuarded([&] { file.emplace(path); })) {
-      // The failure of this file: reading it under some other layout later
-      // (when the reason has passed, as a descriptor limit does) would not be.
-      console.alert(heldText);
-      FileResult r = unopenedInput(path, *unopened, options, console);
-      r.seconds = secondsSince(start);
-      return r;
-    }
-    // Only memory that runs out stops the trials: every other stop is a trial's.
-    std::optional<Stop> shortage = runGuarded([&] { choice = chooseLayout(*file, options, console.escapesNames()); });
-    if (shortage || !choice.found) {
-      console.alert(heldText);
-      if (options.info) printInfoHead(probeInfoFile(path), 0, console);
-      FileResult r;
-      if (shortage) {
-        printStop(console, *shortage);
-        r.status = shortage->status();
-        r.message = shortage->recorded();
-      } else {
-        r.status = printNoLayoutFits(choice, console);
-        r.message = "No layout fits this model";
-      }
-      if (options.info) console.alert("\n");
-      r.seconds = secondsSince(start);
-      return r;
-    }
-    options.profile = choice.profile;
-    layout = layoutName(choice.profile);
-    if (!options.info) console.text("Layout: " + layout + "\n");  // -info names it in its block
-  }
-  console.alert(heldText);
-  FileResult r;
-  if (choice.model) {
-    choice.model->inputPath = outputs.dumpBase;
-    r = convertFile(path, options, console, outputs, &*choice.model, choice.readerText);
+void convertModel(const ModelSource& source, Model& model, Options& options, Console& console, ModelOutput& output,
+                  FileResult& result) {
+  Console silent(Console::Mode::Silent);
+  Console& readConsole = output.printsReading() ? console : silent;
+  const Model* read = source.read;
+  if (read != nullptr) {
+    readConsole.text(source.readerText);  // read already: its console text stands in for the reading
   } else {
-    r = convertFile(path, options, console, outputs);
+    readLtbBytes(*source.in, model, options, readConsole);
+    // The last read ran past the end and no read came after it to stop the run.
+    result.incomplete = source.in->endOfFile();
+    if (result.incomplete) readConsole.alert(INCOMPLETE_WARNING);
+    read = &model;
   }
-  r.layout = layout;
-  r.seconds = secondsSince(start);
-  return r;
+  if (output.printsReading()) printSummary(*read, options, console);
+  output.write(*read, options, result, console);
 }
 
-FileResult convertFile(const std::string& path, RunOptions options, Console& console, const OutputPaths& outputs,
-                       const Model* read, std::string_view readerText) {
+FileResult convertFile(const std::string& path, Options options, Console& console, const std::string& dumpBase,
+                       ModelOutput& output, const Model* read, std::string_view readerText) {
   FileResult result;
-  // -info prints its block in place of the reader's console text and the writing.
-  InfoFile info;
-  if (options.info) info = probeInfoFile(path);
   Console silent(Console::Mode::Silent);
-  Console& readConsole = options.info ? silent : console;
+  Console& readConsole = output.printsReading() ? console : silent;
   Model own;  // outside the guard, so that the counts of a stopped reading remain
   bool opened = read != nullptr;  // a file that does not open has no counts
   std::optional<Stop> stop = runGuarded([&] {
-    // The dumps are written while reading, so their folder must exist first.
-    if (options.debug && read == nullptr) createParentFolders(outputs.dumpBase);
-    if (read != nullptr) {
-      // Read already (by the -auto trial): its console text stands in for the reading.
-      printTryingToOpen(path, options.profile, readConsole);
-      readConsole.text("Success... Continuing\n");
-      readConsole.text(readerText);
-    } else {
-      own.inputPath = outputs.dumpBase.empty() ? path : outputs.dumpBase;
-      printTryingToOpen(path, options.profile, readConsole);
-      InputFile file(path);
-      opened = true;
-      readConsole.text("Success... Continuing\n");
-      ByteReader in(file.file(), file.size());
-      readLtbBytes(in, own, options, readConsole);
-      // The last read ran past the end and no read came after it to stop the run.
-      result.incomplete = in.endOfFile();
-      if (result.incomplete) readConsole.alert(INCOMPLETE_WARNING);
+    if (read == nullptr) {
+      // The dumps are written while reading, so their folder must exist first.
+      if (options.debug) createParentFolders(dumpBase);
+      own.inputPath = dumpBase.empty() ? path : dumpBase;
     }
-    const Model& model = read != nullptr ? *read : own;
-    if (options.info) {
-      // The picture first: when it cannot be written, the stop follows the head alone.
-      if (options.preview) writePictureFile(outputs.picture, pictureBytes(model));
-      printInfoHead(info, options.profile, console);
-      if (result.incomplete) console.alert(INCOMPLETE_WARNING);
-      printInfoBody(model, options, console);
-      if (options.preview) {
-        console.alert("Picture:      " + escapedForLine(outputs.picture) + "\n");
-        result.picturePath = outputs.picture;
-      }
-      console.alert("\n");
-      console.flush();
-      result.status = EXIT_OK;
+    printTryingToOpen(path, options.profile, readConsole);
+    if (read != nullptr) {
+      readConsole.text("Success... Continuing\n");
+      convertModel({nullptr, read, readerText}, own, options, console, output, result);
       return;
     }
-    printSummary(model, options, console);
-    console.text("Saving to LTA... \n");
-    std::future<std::string> picture;
-    if (options.preview) {
-      picture = startPicture(model, options);
+    std::optional<InputFile> file;
+    try {
+      file.emplace(path);
+    } catch (const Stop&) {
+      readConsole.alert("Failed!... Closing\n");  // the reader's own line, before the stop's
+      throw;
     }
-    writeLtaFile(outputs, model, options, console);
-    result.outputPath = outputs.lta;  // written, even if the picture then cannot be
-    if (options.preview) {
-      writePictureFile(outputs.picture, picture.get());
-      console.text("Picture:                " + escapedForLine(outputs.picture) + " \n");
-      result.picturePath = outputs.picture;
-    }
-    console.text(" =============================== \n");
-    console.alert("Finished Decompiling:   " + console.shown(outputs.lta) + " \n");
-    console.text(" \n");
-    console.flush();
-    result.status = EXIT_OK;
+    opened = true;
+    readConsole.text("Success... Continuing\n");
+    ByteReader in(file->file(), file->size());
+    convertModel({&in, nullptr, {}}, own, options, console, output, result);
   });
   if (stop) {
-    if (!opened) readConsole.alert("Failed!... Closing\n");  // the reader's own line, before the stop's
-    if (options.info) printInfoHead(info, options.profile, console);
-    printStop(console, *stop);
-    if (options.info) console.alert("\n");
+    printFailure(output, *stop, options.profile, console);
     result.status = stop->status();
     result.message = stop->recorded();
   }
@@ -239,6 +188,58 @@ FileResult convertFile(const std::string& path, RunOptions options, Console& con
     result.counts = countModel(read != nullptr ? *read : own, options);
   }
   return result;
+}
+
+FileResult convertOne(const std::string& path, RunOptions options, Console& console, const std::string& heldText,
+                      const std::string& dumpBase, ModelOutput& output) {
+  const auto start = std::chrono::steady_clock::now();
+  std::string layout;
+  LayoutChoice choice;
+  if (options.autoLayout) {
+    options.profile = 0;  // game options and -view give way to the layout found
+    std::optional<InputFile> file;
+    // The failure of this file: reading it under some other layout later
+    // (when the reason has passed, as a descriptor limit does) would not be.
+    std::optional<Stop> unopened = runGuarded([&] { file.emplace(path); });
+    // Only memory that runs out stops the trials: every other stop is a trial's.
+    std::optional<Stop> shortage;
+    if (!unopened) shortage = runGuarded([&] { choice = chooseLayout(*file, options, console.escapesNames()); });
+    if (unopened || shortage || !choice.found) {
+      console.alert(heldText);
+      FileResult r;
+      if (unopened && output.printsReading()) {
+        printTryingToOpen(path, options.profile, console);
+        console.alert("Failed!... Closing\n");
+      }
+      output.failureBegins(0, console);
+      if (unopened || shortage) {
+        const Stop& stop = unopened ? *unopened : *shortage;
+        printStop(console, stop);
+        r.status = stop.status();
+        r.message = stop.recorded();
+      } else {
+        r.status = printNoLayoutFits(choice, console);
+        r.message = "No layout fits this model";
+      }
+      output.failureEnds(console);
+      r.seconds = secondsSince(start);
+      return r;
+    }
+    options.profile = choice.profile;
+    layout = layoutName(choice.profile);
+    if (output.printsReading()) console.text("Layout: " + layout + "\n");  // -info names it in its block
+  }
+  console.alert(heldText);
+  FileResult r;
+  if (choice.model) {
+    choice.model->inputPath = dumpBase;
+    r = convertFile(path, options, console, dumpBase, output, &*choice.model, choice.readerText);
+  } else {
+    r = convertFile(path, options, console, dumpBase, output);
+  }
+  r.layout = layout;
+  r.seconds = secondsSince(start);
+  return r;
 }
 
 int convertBytes(const std::uint8_t* data, std::size_t size, Options options, TextSink& sink,
@@ -250,12 +251,12 @@ int convertBytes(const std::uint8_t* data, std::size_t size, Options options, Te
 
 int convertInput(ByteReader& in, const std::string& inputPath, Options options, TextSink& sink,
                  Console& console) {
+  SinkOutput output(sink);
+  FileResult result;
   std::optional<Stop> stop = runGuarded([&] {
     Model model;
     model.inputPath = inputPath;
-    readLtbBytes(in, model, options, console);
-    printSummary(model, options, console);
-    writeLtaDocument(sink, model, options, console);
+    convertModel({&in, nullptr, {}}, model, options, console, output, result);
   });
   if (!stop) return EXIT_OK;
   printStop(console, *stop);

@@ -4,11 +4,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/guard.h"
 #include "app/input_file.h"
+#include "app/output_files.h"
+#include "app/guard.h"
 #include "model/facts.h"
 #include "model/layouts.h"
 #include "platform/console.h"
+#include "preview/picture.h"
 #include "text/byte_strings.h"
 #include "text/number_format.h"
 
@@ -93,7 +95,52 @@ void printAnimations(const Model& model, Console& console) {
   }
 }
 
+// The block as the output of the conversion core: the head, then what the
+// model holds, or the head and the failure.
+class InfoOutput : public ModelOutput {
+ public:
+  InfoOutput(const std::string& path, const OutputPaths& outputs, bool preview)
+      : file_(probeInfoFile(path)), outputs_(outputs), preview_(preview) {}
+
+  bool printsReading() const override { return false; }
+
+  void write(const Model& model, const Options& options, FileResult& result, Console& console) override {
+    // The picture first: when it cannot be written, the stop follows the head alone.
+    if (preview_) writePictureFile(outputs_.picture, pictureBytes(model));
+    printInfoHead(file_, options.profile, console);
+    if (result.incomplete) console.alert(INCOMPLETE_WARNING);
+    printInfoBody(model, options, console);
+    if (preview_) {
+      console.alert("Picture:      " + escapedForLine(outputs_.picture) + "\n");
+      result.picturePath = outputs_.picture;
+    }
+    console.alert("\n");
+    console.flush();
+  }
+
+  void failureBegins(std::uint16_t profile, Console& console) override { printInfoHead(file_, profile, console); }
+  void failureEnds(Console& console) override { console.alert("\n"); }
+
+ private:
+  InfoFile file_;
+  const OutputPaths& outputs_;
+  bool preview_;
+};
+
 }  // namespace
+
+FileResult describeFile(const std::string& path, const RunOptions& options, Console& console,
+                        const std::string& heldText, const OutputPaths& outputs) {
+  InfoOutput output(path, outputs, options.preview);
+  return convertOne(path, options, console, heldText, outputs.dumpBase, output);
+}
+
+FileResult runInputFile(const std::string& path, const RunOptions& options, Console& console,
+                        const std::string& heldText, const OutputPaths& outputs) {
+  if (options.info) return describeFile(path, options, console, heldText, outputs);
+  LtaFileOutput output(outputs, options.preview);
+  return convertOne(path, options, console, heldText, outputs.dumpBase, output);
+}
 
 InfoFile probeInfoFile(const std::string& path) {
   InfoFile info;

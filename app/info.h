@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "app/convert.h"
+#include "app/options.h"
+#include "app/output_paths.h"
 #include "model/model.h"
 
 namespace korvex {
@@ -29,6 +32,17 @@ void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console
 // The rest of the block: meshes, bones, animations, sockets, child models and
 // weight sets of model as read with options.
 void printInfoBody(const Model& model, const Options& options, Console& console);
+
+// -info's flow: reads the file with the conversion core (the -auto trials
+// first), prints the block of what it holds instead of the reader's text and
+// writes nothing but the picture of -preview at outputs.picture.
+FileResult describeFile(const std::string& path, const RunOptions& options, Console& console,
+                        const std::string& heldText, const OutputPaths& outputs);
+
+// One input as the run's options ask: with -info its block, else its
+// conversion into the LTA file (and picture) at outputs.
+FileResult runInputFile(const std::string& path, const RunOptions& options, Console& console,
+                        const std::string& heldText, const OutputPaths& outputs);
 
 // At most this many lines of the bone tree are printed.
 constexpr std::size_t INFO_BONE_LINES = 200;
