@@ -6,11 +6,12 @@
 #include <thread>
 
 #include "app/batch.h"
+#include "app/contact_sheet.h"
 #include "app/convert.h"
 #include "app/guard.h"
 #include "app/info.h"
-#include "app/output_paths.h"
 #include "app/options.h"
+#include "app/output_paths.h"
 #include "app/output_plan.h"
 #include "app/report.h"
 #include "model/layouts.h"
@@ -108,6 +109,75 @@ void waitForLine(std::FILE* input) {
   for (int i = 0; i < 80 && c != EOF && c != '\n'; ++i) c = std::fgetc(input);
 }
 
+// A folder run, or several inputs. False when the run ended before it
+// started (a file of the run's end would replace one of the run): nothing
+// more is written then.
+bool runFolders(const CommandLine& line, Console& console, std::vector<ReportEntry>& report, int& status) {
+  BatchRun run = runBatch(line.inputs, line.options, line.outputFolder, console, line.reportFile,
+                          !line.reportFile.empty());
+  status = run.status;
+  if (run.refused) return false;
+  if (!run.ran) return true;
+  if (line.options.preview || !line.reportFile.empty()) enterLastStep();
+  if (line.options.preview) {
+    std::vector<SheetCard> cards;
+    cards.reserve(run.items.size());
+    for (const BatchItem& item : run.items) cards.push_back({item.shown, item.result});
+    std::optional<Stop> stop = runGuarded([&] { writeContactSheet(run.root, std::move(cards)); });
+    if (stop) {
+      printStop(console, *stop);
+      status = EXIT_WRITE_FAILED;
+    } else {
+      console.text("Contact sheet: " + escapedForLine(contactSheetPath(run.root)) + "\n");
+    }
+  }
+  for (BatchItem& item : run.items) report.push_back({item.input, std::move(item.result)});
+  printBatchSummary(run, console);
+  return true;
+}
+
+// The one model of a single run. False when the run ended before it
+// started (the report would replace a file of the run).
+bool runSingle(const CommandLine& line, Console& console, const std::string& heldText,
+               std::vector<ReportEntry>& report, int& status) {
+  const std::string& path = line.inputs.front();
+  OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
+                        : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
+                                                     : outputsBeside(path);
+  // Every file of the run is known before the first is written.
+  OutputPlan plan;
+  plan.addInput(0, path, path, true);
+  const std::string clash = plan.claimModelFiles(0, path, modelFiles(outputs, outputs, line.options, false));
+  if (!line.reportFile.empty()) {
+    std::string refused = plan.claimRunFile({line.reportFile, line.reportFile, true}, true);
+    if (!refused.empty()) {
+      console.alert(heldText);
+      printStop(console, Stop(refused, EXIT_WRITE_FAILED, false));
+      status = EXIT_WRITE_FAILED;
+      return false;
+    }
+  }
+  // One model: its document is formatted on the cores (folder mode keeps
+  // one thread per file, the files being the parallel work there).
+  RunOptions options = line.options;
+  options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  options.dumpFilter = &plan;
+  FileResult r;
+  if (clash.empty()) {
+    useOneHeapWithLargePages();
+    r = runInputFile(path, options, console, heldText, outputs);
+  } else {
+    // Refused before it is read.
+    console.alert(heldText);
+    printStop(console, Stop(clash, EXIT_WRITE_FAILED, false));
+    r.status = EXIT_WRITE_FAILED;
+    r.message = clash;
+  }
+  status = r.status;
+  report.push_back({path, std::move(r)});
+  return true;
+}
+
 }  // namespace
 
 int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input) {
@@ -139,51 +209,16 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     console.flush();
     return EXIT_USAGE;
   }
-  const std::string& path = line.inputs.front();
   std::vector<ReportEntry> report;
-  int status;
-  if (line.inputs.size() > 1 || isFolder(path)) {
+  int status = EXIT_OK;
+  bool started;
+  if (line.inputs.size() > 1 || isFolder(line.inputs.front())) {
     console.alert(optionText.captured());
-    bool refused = false;
-    status = runBatch(line.inputs, line.options, line.outputFolder, console,
-                      line.reportFile.empty() ? nullptr : &report, line.reportFile, &refused);
-    if (refused) return status;
+    started = runFolders(line, console, report, status);
   } else {
-    OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
-                          : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
-                                                       : outputsBeside(path);
-    // Every file of the run is known before the first is written.
-    OutputPlan plan;
-    plan.addInput(0, path, path, true);
-    const std::string clash = plan.claimModelFiles(0, path, modelFiles(outputs, outputs, line.options, false));
-    if (!line.reportFile.empty()) {
-      std::string refused = plan.claimRunFile({line.reportFile, line.reportFile, true}, true);
-      if (!refused.empty()) {
-        console.alert(optionText.captured());
-        printStop(console, Stop(refused, EXIT_WRITE_FAILED, false));
-        return EXIT_WRITE_FAILED;
-      }
-    }
-    // One model: its document is formatted on the cores (folder mode keeps
-    // one thread per file, the files being the parallel work there).
-    RunOptions options = line.options;
-    options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-    options.dumpFilter = &plan;
-    FileResult r;
-    if (clash.empty()) {
-      useOneHeapWithLargePages();
-      r = runInputFile(path, options, console, optionText.captured(), outputs);
-    } else {
-      // Refused before it is read.
-      console.alert(optionText.captured());
-      printStop(console, Stop(clash, EXIT_WRITE_FAILED, false));
-      r.status = EXIT_WRITE_FAILED;
-      r.message = clash;
-    }
-    status = r.status;
-    report.push_back({path, std::move(r)});
+    started = runSingle(line, console, optionText.captured(), report, status);
   }
-  if (line.reportFile.empty()) return status;
+  if (!started || line.reportFile.empty()) return status;
   enterLastStep();
   std::optional<Stop> stop = runGuarded([&] { writeReport(line.reportFile, report); });
   if (!stop) return status;
