@@ -433,9 +433,7 @@ class JobRunner {
     if (!job.failure.empty()) {
       r.status = job.failureStatus;
       r.message = job.failure;
-      if (options_.info) {
-        own.alert("File:         " + escapedForLine(job.path) + "\n" + escapedForLine(job.failure) + "\n\n");
-      }
+      if (options_.info) printInfoFailure(job.path, job.failure, own);
     } else {
       std::optional<Stop> escaped = runGuarded([&] { r = runInputFile(job.path, options_, own, "", job.outputs); });
       if (escaped) {

@@ -95,6 +95,67 @@ void printAnimations(const Model& model, Console& console) {
   }
 }
 
+// What -info shows of the file itself besides the model.
+struct InfoFile {
+  std::string path;
+  bool opened = false;
+  std::uint64_t size = 0;
+  bool hasVersion = false;  // the file is long enough to hold the header's version number
+  std::uint16_t version = 0;
+};
+
+// Opens path to take its size and the header's version number; nothing else is read.
+InfoFile probeInfoFile(const std::string& path) {
+  InfoFile info;
+  info.path = path;
+  // A file that does not open shows its path alone; the reading then stops on it.
+  (void)runGuarded([&] {
+    InputFile file(path);
+    info.opened = true;
+    info.size = file.size();
+    unsigned char bytes[2];
+    if (info.size >= VERSION_OFFSET + 2 && std::fseek(file.file(), VERSION_OFFSET, SEEK_SET) == 0 &&
+        std::fread(bytes, 1, 2, file.file()) == 2) {
+      info.hasVersion = true;
+      info.version = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    }
+  });
+  return info;
+}
+
+// The block's first lines: file, size, version and the layout (profile; none
+// when no game bit is set, as before the header was read).
+void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console) {
+  labelLine(console, "File", escapedForLine(file.path));
+  if (!file.opened) return;
+  labelLine(console, "Size", std::to_string(file.size) + " bytes");
+  labelLine(console, "Version", file.hasVersion ? std::to_string(file.version) : std::string("-"));
+  if ((profile & GAME_BITS) != 0) {
+    labelLine(console, "Layout", layoutName(profile) + " (" + layoutOptionWords(profile) + ")");
+  }
+}
+
+// The rest of the block: meshes, bones, animations, sockets, child models and
+// weight sets of model as read with options.
+void printInfoBody(const Model& model, const Options& options, Console& console) {
+  printMeshes(model, console);
+  printBones(model, options, console);
+  printAnimations(model, console);
+  labelLine(console, "Sockets", std::to_string(model.sockets.size()));
+  for (const Socket& s : model.sockets) {
+    put(console, "  " + escapedForLine(s.name) + " (parent " + escapedForLine(model.socketParent(s)) + ")\n");
+  }
+  labelLine(console, "Child models", std::to_string(model.childModels.size()));
+  for (std::size_t i = 0; i < model.childModels.size(); ++i) {
+    put(console, "  " + escapedForLine(model.childModels[i]) + "\n");
+  }
+  labelLine(console, "Weight sets", std::to_string(model.weightSets.size()));
+  for (std::size_t i = 0; i < model.weightSets.size(); ++i) {
+    put(console, "  " + escapedForLine(model.weightSets.name(i)) + " (" +
+                     std::to_string(model.weightSets.weights(i).size()) + " weights)\n");
+  }
+}
+
 // The block as the output of the conversion core: the head, then what the
 // model holds, or the head and the failure.
 class InfoOutput : public ModelOutput {
@@ -135,58 +196,16 @@ FileResult describeFile(const std::string& path, const RunOptions& options, Cons
   return convertOne(path, options, console, heldText, outputs.dumpBase, output);
 }
 
+void printInfoFailure(const std::string& path, const std::string& failure, Console& console) {
+  labelLine(console, "File", escapedForLine(path));
+  put(console, escapedForLine(failure) + "\n\n");
+}
+
 FileResult runInputFile(const std::string& path, const RunOptions& options, Console& console,
                         const std::string& heldText, const OutputPaths& outputs) {
   if (options.info) return describeFile(path, options, console, heldText, outputs);
   LtaFileOutput output(outputs, options.preview);
   return convertOne(path, options, console, heldText, outputs.dumpBase, output);
-}
-
-InfoFile probeInfoFile(const std::string& path) {
-  InfoFile info;
-  info.path = path;
-  // A file that does not open shows its path alone; the reading then stops on it.
-  (void)runGuarded([&] {
-    InputFile file(path);
-    info.opened = true;
-    info.size = file.size();
-    unsigned char bytes[2];
-    if (info.size >= VERSION_OFFSET + 2 && std::fseek(file.file(), VERSION_OFFSET, SEEK_SET) == 0 &&
-        std::fread(bytes, 1, 2, file.file()) == 2) {
-      info.hasVersion = true;
-      info.version = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-    }
-  });
-  return info;
-}
-
-void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console) {
-  labelLine(console, "File", escapedForLine(file.path));
-  if (!file.opened) return;
-  labelLine(console, "Size", std::to_string(file.size) + " bytes");
-  labelLine(console, "Version", file.hasVersion ? std::to_string(file.version) : std::string("-"));
-  if ((profile & GAME_BITS) != 0) {
-    labelLine(console, "Layout", layoutName(profile) + " (" + layoutOptionWords(profile) + ")");
-  }
-}
-
-void printInfoBody(const Model& model, const Options& options, Console& console) {
-  printMeshes(model, console);
-  printBones(model, options, console);
-  printAnimations(model, console);
-  labelLine(console, "Sockets", std::to_string(model.sockets.size()));
-  for (const Socket& s : model.sockets) {
-    put(console, "  " + escapedForLine(s.name) + " (parent " + escapedForLine(model.socketParent(s)) + ")\n");
-  }
-  labelLine(console, "Child models", std::to_string(model.childModels.size()));
-  for (std::size_t i = 0; i < model.childModels.size(); ++i) {
-    put(console, "  " + escapedForLine(model.childModels[i]) + "\n");
-  }
-  labelLine(console, "Weight sets", std::to_string(model.weightSets.size()));
-  for (std::size_t i = 0; i < model.weightSets.size(); ++i) {
-    put(console, "  " + escapedForLine(model.weightSets.name(i)) + " (" +
-                     std::to_string(model.weightSets.weights(i).size()) + " weights)\n");
-  }
 }
 
 }  // namespace korvex

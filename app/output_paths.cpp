@@ -24,17 +24,18 @@ bool isSeparator(char c) {
   return c == '/' || (windowsPaths && (c == '\\' || c == ':'));
 }
 
-}  // namespace
-
-std::string outputPathFor(const std::string& inputPath) { return withExtension(inputPath, "lta"); }
-
-std::string picturePathFor(const std::string& path) { return withExtension(path, "png"); }
-
+// The path up to and including its last separator ("" for a bare name).
 std::string folderPart(const std::string& path) {
   std::size_t end = path.size();
   while (end > 0 && !isSeparator(path[end - 1])) --end;
   return path.substr(0, end);
 }
+
+}  // namespace
+
+std::string outputPathFor(const std::string& inputPath) { return withExtension(inputPath, "lta"); }
+
+std::string picturePathFor(const std::string& path) { return withExtension(path, "png"); }
 
 std::string fileNamePart(const std::string& path) { return path.substr(folderPart(path).size()); }
 

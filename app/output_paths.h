@@ -34,8 +34,6 @@ OutputPaths outputsBelow(const std::string& folder, const std::string& relative)
 
 // The last part of a path, after its last separator.
 std::string fileNamePart(const std::string& path);
-// The path up to and including its last separator ("" for a bare name).
-std::string folderPart(const std::string& path);
 // folder and relative ("/" separated) as one path, with one separator between.
 std::string joinPath(const std::string& folder, const std::string& relative);
 
