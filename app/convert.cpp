@@ -87,6 +87,38 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// -auto's trials on the file at path. When the file does not open, memory
+// runs out or no layout fits, the failure is printed (after heldText) into
+// failed and choice.found stays false.
+LayoutChoice tryLayouts(const std::string& path, const Options& options, Console& console,
+                        const std::string& heldText, ModelOutput& output, FileResult& failed) {
+  LayoutChoice choice;
+  std::optional<InputFile> file;
+  // The failure of this file: reading it under some other layout later
+  // (when the reason has passed, as a descriptor limit does) would not be.
+  std::optional<Stop> stop = runGuarded([&] { file.emplace(path); });
+  const bool opened = !stop;
+  // Only memory that runs out stops the trials: every other stop is a trial's.
+  if (opened) stop = runGuarded([&] { choice = chooseLayout(*file, options, console.escapesNames()); });
+  if (!stop && choice.found) return choice;
+  console.alert(heldText);
+  if (!opened && output.printsReading()) {
+    printTryingToOpen(path, options.profile, console);
+    console.alert("Failed!... Closing\n");
+  }
+  output.failureBegins(0, console);
+  if (stop) {
+    printStop(console, *stop);
+    failed.status = stop->status();
+    failed.message = stop->recorded();
+  } else {
+    failed.status = printNoLayoutFits(choice, console);
+    failed.message = "No layout fits this model";
+  }
+  output.failureEnds(console);
+  return choice;
+}
+
 }  // namespace
 
 void ModelOutput::failureBegins(std::uint16_t, Console&) {}
@@ -166,19 +198,14 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
       convertModel({nullptr, read, readerText}, own, options, console, output, result);
       return;
     }
-    std::optional<InputFile> file;
-    try {
-      file.emplace(path);
-    } catch (const Stop&) {
-      readConsole.alert("Failed!... Closing\n");  // the reader's own line, before the stop's
-      throw;
-    }
+    InputFile file(path);
     opened = true;
     readConsole.text("Success... Continuing\n");
-    ByteReader in(file->file(), file->size());
+    ByteReader in(file.file(), file.size());
     convertModel({&in, nullptr, {}}, own, options, console, output, result);
   });
   if (stop) {
+    if (!opened) readConsole.alert("Failed!... Closing\n");  // the reader's own line, before the stop's
     printFailure(output, *stop, options.profile, console);
     result.status = stop->status();
     result.message = stop->recorded();
@@ -193,41 +220,17 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
 FileResult convertOne(const std::string& path, RunOptions options, Console& console, const std::string& heldText,
                       const std::string& dumpBase, ModelOutput& output) {
   const auto start = std::chrono::steady_clock::now();
-  std::string layout;
   LayoutChoice choice;
   if (options.autoLayout) {
     options.profile = 0;  // game options and -view give way to the layout found
-    std::optional<InputFile> file;
-    // The failure of this file: reading it under some other layout later
-    // (when the reason has passed, as a descriptor limit does) would not be.
-    std::optional<Stop> unopened = runGuarded([&] { file.emplace(path); });
-    // Only memory that runs out stops the trials: every other stop is a trial's.
-    std::optional<Stop> shortage;
-    if (!unopened) shortage = runGuarded([&] { choice = chooseLayout(*file, options, console.escapesNames()); });
-    if (unopened || shortage || !choice.found) {
-      console.alert(heldText);
-      FileResult r;
-      if (unopened && output.printsReading()) {
-        printTryingToOpen(path, options.profile, console);
-        console.alert("Failed!... Closing\n");
-      }
-      output.failureBegins(0, console);
-      if (unopened || shortage) {
-        const Stop& stop = unopened ? *unopened : *shortage;
-        printStop(console, stop);
-        r.status = stop.status();
-        r.message = stop.recorded();
-      } else {
-        r.status = printNoLayoutFits(choice, console);
-        r.message = "No layout fits this model";
-      }
-      output.failureEnds(console);
-      r.seconds = secondsSince(start);
-      return r;
+    FileResult failed;
+    choice = tryLayouts(path, options, console, heldText, output, failed);
+    if (!choice.found) {
+      failed.seconds = secondsSince(start);
+      return failed;
     }
     options.profile = choice.profile;
-    layout = layoutName(choice.profile);
-    if (output.printsReading()) console.text("Layout: " + layout + "\n");  // -info names it in its block
+    if (output.printsReading()) console.text("Layout: " + layoutName(choice.profile) + "\n");  // -info names it in its block
   }
   console.alert(heldText);
   FileResult r;
@@ -237,7 +240,7 @@ FileResult convertOne(const std::string& path, RunOptions options, Console& cons
   } else {
     r = convertFile(path, options, console, dumpBase, output);
   }
-  r.layout = layout;
+  if (options.autoLayout) r.layout = layoutName(choice.profile);
   r.seconds = secondsSince(start);
   return r;
 }
