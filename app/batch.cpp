@@ -301,14 +301,14 @@ bool collectJobs(const std::vector<std::string>& inputs, const std::string& outp
     }
     FolderScan scan = scanFolder(input);
     if (!scan.topFolderReason.empty()) {
+      const Stop unread = fileStop(FileStep::ReadFolder, input, scan.topFolderReason);
       if (alone) {
-        console.alert("Cannot read folder " + escapedForLine(input) + ": " + scan.topFolderReason + "\n");
-        console.flush();
+        printStop(console, unread);
         return false;
       }
       BatchJob job;
       job.shown = input;
-      job.failure = scan.topFolderReason;
+      job.failure = unread.recorded();
       jobs.push_back(job);
       continue;
     }

@@ -22,7 +22,7 @@ struct BatchEntry {
 };
 
 struct FolderScan {
-  std::string topFolderReason;      // set when the folder itself cannot be read
+  std::string topFolderReason;      // set when the folder itself cannot be read: the system's reason
   std::vector<BatchEntry> entries;  // in byte order of relative
 };
 
