@@ -127,7 +127,7 @@ bool runFolders(const CommandLine& line, Console& console, std::vector<ReportEnt
     std::optional<Stop> stop = runGuarded([&] { writeContactSheet(run.root, std::move(cards)); });
     if (stop) {
       printStop(console, *stop);
-      status = EXIT_WRITE_FAILED;
+      status = stop->status();
     } else {
       console.text("Contact sheet: " + escapedForLine(contactSheetPath(run.root)) + "\n");
     }
