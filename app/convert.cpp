@@ -1,11 +1,11 @@
 #include "app/convert.h"
 
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <optional>
 
 #include "app/auto_layout.h"
+#include "app/core.h"
 #include "app/guard.h"
 #include "app/input_file.h"
 #include "app/output_files.h"
@@ -23,15 +23,6 @@
 namespace korvex {
 
 namespace {
-
-void countLine(Console& console, std::string_view label, std::uint64_t count) {
-  console.text(label);
-  char digits[24];
-  int n = std::snprintf(digits, sizeof digits, "%5llu", static_cast<unsigned long long>(count));
-  console.text(std::string_view(digits, static_cast<std::size_t>(n)));
-  console.text("\n");
-  console.flush();
-}
 
 int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
   console.alert(ERROR_BANNER);
@@ -121,10 +112,6 @@ LayoutChoice tryLayouts(const std::string& path, const Options& options, Console
 
 }  // namespace
 
-void ModelOutput::failureBegins(std::uint16_t, Console&) {}
-
-void ModelOutput::failureEnds(Console&) {}
-
 void LtaFileOutput::write(const Model& model, const Options& options, FileResult& result, Console& console) {
   console.text("Saving to LTA... \n");
   std::future<std::string> picture;
@@ -150,37 +137,8 @@ void printStop(Console& console, const Stop& stop) {
   console.flush();
 }
 
-void printSummary(const Model& model, const Options& options, Console& console) {
-  console.text(" =============================== \n");
-  countLine(console, "Meshes:     ", model.meshes.size());
-  countLine(console, "Bones:      ", writtenBoneCount(model, options));
-  countLine(console, "Animations: ", model.animations.size());
-  countLine(console, "Sockets:    ", model.sockets.size());
-  countLine(console, "ChildModels:", model.childModels.size());
-  countLine(console, "Weight Sets:", model.weightSets.size());
-  console.text(" =============================== \n");
-}
-
-void convertModel(const ModelSource& source, Model& model, Options& options, Console& console, ModelOutput& output,
-                  FileResult& result) {
-  Console silent(Console::Mode::Silent);
-  Console& readConsole = output.printsReading() ? console : silent;
-  const Model* read = source.read;
-  if (read != nullptr) {
-    readConsole.text(source.readerText);  // read already: its console text stands in for the reading
-  } else {
-    readLtbBytes(*source.in, model, options, readConsole);
-    // The last read ran past the end and no read came after it to stop the run.
-    result.incomplete = source.in->endOfFile();
-    if (result.incomplete) readConsole.alert(INCOMPLETE_WARNING);
-    read = &model;
-  }
-  if (output.printsReading()) printSummary(*read, options, console);
-  output.write(*read, options, result, console);
-}
-
 FileResult convertFile(const std::string& path, Options options, Console& console, const std::string& dumpBase,
-                       ModelOutput& output, const Model* read, std::string_view readerText) {
+                       ModelOutput& output, const Model* read, std::string_view printed) {
   FileResult result;
   Console silent(Console::Mode::Silent);
   Console& readConsole = output.printsReading() ? console : silent;
@@ -195,7 +153,7 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     printTryingToOpen(path, options.profile, readConsole);
     if (read != nullptr) {
       readConsole.text("Success... Continuing\n");
-      convertModel({nullptr, read, readerText}, own, options, console, output, result);
+      convertModel({nullptr, read, printed}, own, options, console, output, result);
       return;
     }
     InputFile file(path);
@@ -236,7 +194,7 @@ FileResult convertOne(const std::string& path, RunOptions options, Console& cons
   FileResult r;
   if (choice.model) {
     choice.model->inputPath = dumpBase;
-    r = convertFile(path, options, console, dumpBase, output, &*choice.model, choice.readerText);
+    r = convertFile(path, options, console, dumpBase, output, &*choice.model, choice.printed);
   } else {
     r = convertFile(path, options, console, dumpBase, output);
   }
