@@ -2,8 +2,9 @@
 
 #include <optional>
 
-#include "app/files.h"
+#include "app/core.h"
 #include "app/guard.h"
+#include "app/input_file.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"
 #include "ltb/header.h"
@@ -43,51 +44,82 @@ bool readsEverySection(const Options& o) {
 // Runs step, turning its stop into the trial's message and status. Memory
 // that runs out says nothing of the layout: that stop ends the trials.
 template <class Step>
-bool recordStop(LayoutTrial& trial, Step step) {
+void recordStop(LayoutTrial& trial, Step step) {
   std::optional<Stop> stop = runGuarded(step);
-  if (!stop) return true;
+  if (!stop) return;
   if (stop->status() == EXIT_OUT_OF_MEMORY) throw *stop;
   trial.message = stop->message();
   trial.status = stop->status();
-  return false;
 }
 
-// Reads the whole file under profile into model, then writes the model that
-// the run would write (the same, or read with the run's section switches) into
-// a discarding sink. readerText gets the reader's console text when asked for,
-// as a terminal console would write it with forTerminal.
+// The document the run would write, into a sink that discards it, with no
+// console text.
+class DiscardOutput : public ModelOutput {
+ public:
+  void write(const Model& model, const Options& options, FileResult&, Console&) override {
+    Console silent(Console::Mode::Silent);
+    writeLtaDocument(sink_, model, options, silent);
+  }
+
+ private:
+  DiscardSink sink_;
+};
+
+// A trial's output: notes that the reading ended without a stop and where,
+// then writes the model that the run would write (the same, or read again
+// with the run's section switches) into a discarding sink.
+class TrialOutput : public ModelOutput {
+ public:
+  TrialOutput(const InputFile& file, const ByteReader& in, const Options& run, LayoutTrial& trial)
+      : file_(file), in_(in), run_(run), trial_(trial) {}
+
+  void write(const Model& model, const Options&, FileResult&, Console&) override {
+    trial_.readWithoutStop = true;
+    trial_.endsAtLastByte = !in_.endOfFile() && in_.position() == in_.size();
+    DiscardOutput discard;
+    FileResult unused;
+    Console silent(Console::Mode::Silent);
+    if (readsEverySection(run_)) {
+      discard.write(model, run_, unused, silent);
+    } else {
+      Model part;  // what the run reads: the sections before the first one switched off
+      Options options = run_;
+      ByteReader in(file_.file(), file_.size());
+      convertModel({&in, nullptr, {}}, part, options, silent, discard, unused);
+    }
+    trial_.writes = true;
+  }
+
+ private:
+  const InputFile& file_;
+  const ByteReader& in_;
+  const Options& run_;
+  LayoutTrial& trial_;
+};
+
+// Converts the whole file under profile into model with every section read
+// (the reading's console text and summary into printed when asked for, as a
+// terminal console would write it with forTerminal); the output writes the
+// model that the run would write into a discarding sink.
 LayoutTrial tryLayout(const InputFile& file, std::uint16_t profile, const Options& run, Model& model,
-                      std::string* readerText, bool forTerminal) {
+                      std::string* printed, bool forTerminal) {
   LayoutTrial trial;
   trial.profile = profile;
   Options everything;  // every section switch on, no dumps
   everything.profile = profile;
-  Console reading(readerText != nullptr ? Console::Mode::Capture : Console::Mode::Silent);
-  reading.setTerminal(forTerminal);
-  trial.readWithoutStop = recordStop(trial, [&] {
-    ByteReader in(file.file(), file.size());
-    readLtbBytes(in, model, everything, reading);
-    trial.endsAtLastByte = !in.endOfFile() && in.position() == in.size();
-  });
-  if (!trial.readWithoutStop) return trial;
-  if (readerText != nullptr) *readerText = reading.captured();
-
   Options options = run;
   options.profile = profile;
   options.debug = false;
   options.writerThreads = 1;  // the discarding sink formats nothing: threads would only add work
-  Console silent(Console::Mode::Silent);
-  trial.writes = recordStop(trial, [&] {
-    DiscardSink sink;
-    if (readsEverySection(options)) {
-      writeLtaDocument(sink, model, options, silent);
-      return;
-    }
-    Model part;  // what the run reads: the sections before the first one switched off
+  Console reading(printed != nullptr ? Console::Mode::Capture : Console::Mode::Silent);
+  reading.setTerminal(forTerminal);
+  recordStop(trial, [&] {
     ByteReader in(file.file(), file.size());
-    readLtbBytes(in, part, options, silent);
-    writeLtaDocument(sink, part, options, silent);
+    TrialOutput output(file, in, options, trial);
+    FileResult unused;
+    convertModel({&in, nullptr, {}}, model, everything, reading, output, unused);
   });
+  if (trial.readWithoutStop && printed != nullptr) *printed = reading.captured();
   return trial;
 }
 
@@ -115,7 +147,7 @@ LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool fo
       choice.profile = profile;
       if (keep) {
         choice.model = std::move(model);
-        choice.readerText = std::move(text);
+        choice.printed = std::move(text);
       }
       return choice;
     }

@@ -27,11 +27,12 @@ struct LayoutChoice {
   bool found = false;
   std::uint16_t profile = 0;
   std::vector<LayoutTrial> trials;  // in the order tried
-  // The model that the chosen trial read and the reader's console text, when
-  // the run can go on with them instead of reading the file again: the trial
-  // ended at the last byte and the run reads every section, without dumps.
+  // The model that the chosen trial read and the console text of that reading
+  // (the reader's and the summary), when the run can go on with them instead
+  // of reading the file again: the trial ended at the last byte and the run
+  // reads every section, without dumps.
   std::optional<Model> model;
-  std::string readerText;
+  std::string printed;
 };
 
 // Reads every section of the file under each layout (no console text, no
@@ -40,7 +41,7 @@ struct LayoutChoice {
 // when the model read under it also writes with the run's options (into a
 // sink that discards the text). Chooses the first fitting layout whose
 // reading ends exactly at the last byte, else the first fitting one. With
-// forTerminal the kept reader text has its names escaped as a terminal
+// forTerminal the kept console text has its names escaped as a terminal
 // console writes them (Console::name). A trial that runs out of memory throws
 // its stop: the layouts are not all tried.
 LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool forTerminal = false);

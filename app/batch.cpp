@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -12,15 +10,13 @@
 #include <thread>
 
 #include "app/contact_sheet.h"
-#include "app/convert.h"
-#include "app/files.h"
 #include "app/guard.h"
+#include "app/info.h"
+#include "app/input_file.h"
 #include "app/memory_budget.h"
+#include "app/output_files.h"
+#include "app/output_paths.h"
 #include "app/output_plan.h"
-#include "app/report.h"
-#include "lta/document.h"
-#include "ltb/dumps.h"
-#include "ltb/input.h"
 #include "model/stop.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -44,15 +40,11 @@ bool hasLtbExtension(const std::string& name) {
   return ext == ".ltb";
 }
 
-// Empty when the file opens for reading, else the system's reason.
-std::string unreadableReason(const std::string& path) {
-  errno = 0;
-  std::FILE* f = openFile(path, "rb");
-  if (f != nullptr) {
-    std::fclose(f);
-    return std::string();
-  }
-  return systemReason(errno != 0 ? errno : EACCES);
+// Empty when the file opens for reading, else what the stop of opening it
+// records (the system's reason).
+std::string openFailure(const std::string& path) {
+  std::optional<Stop> stop = runGuarded([&] { InputFile file(path); });
+  return stop ? stop->recorded() : std::string();
 }
 
 // A file's console text beside its dumps, replaced as they are (a link there
@@ -67,8 +59,7 @@ void writeConsoleFile(const std::string& path, const std::string& text) {
       bytes += c;
     }
   }
-  std::string reason = writeWholeFile(path, TEXT_FILES_USE_CRLF ? bytes : text, AtLink::Replace);
-  (void)reason;
+  (void)runGuarded([&] { writeWholeFile(path, TEXT_FILES_USE_CRLF ? bytes : text, AtLink::Replace, FileStep::WriteConsoleFile); });
 }
 
 // Result lines and the progress line share the console; one thread at a time.
@@ -168,7 +159,7 @@ FolderScan scanFolder(const std::string& folder) {
         }
         own = target;
       }
-      if (fs::is_regular_file(own)) scan.entries.push_back({relative, unreadableReason(joinPath(folder, relative))});
+      if (fs::is_regular_file(own)) scan.entries.push_back({relative, openFailure(joinPath(folder, relative))});
     }
     if (!ec) continue;
     if (relativeDir.empty()) {
@@ -209,19 +200,6 @@ std::string resultLine(const BatchJob& job, const FileResult& r) {
   return line;
 }
 
-// The closing lines of the run: the counts, then the failed files once more,
-// so that they need not be found among hundreds of OK lines.
-std::string summaryText(std::size_t converted, const std::vector<std::string>& failed) {
-  std::string text = "Converted: " + std::to_string(converted) + ", Failed: " + std::to_string(failed.size()) + "\n";
-  if (failed.empty()) return text;
-  text += "Failed:\n";
-  for (const std::string& name : failed) {
-    appendEscapedForLine(text, name);
-    text += "\n";
-  }
-  return text;
-}
-
 // A model of a folder input. A single folder's lines name the files
 // relative to it, as do the LTA files beside them; with several inputs each
 // line names the path.
@@ -246,7 +224,7 @@ BatchJob fileJob(const std::string& path, const std::string& outputFolder) {
   BatchJob job;
   job.path = job.shown = path;
   job.given = true;
-  job.failure = unreadableReason(path);
+  job.failure = openFailure(path);
   job.relative = fileNamePart(path);
   job.outputs = outputFolder.empty() ? outputsBeside(path) : outputsBelow(outputFolder, job.relative);
   job.shownOutputs = job.outputs;
@@ -307,13 +285,12 @@ class InfoBlocks {
   std::size_t next_ = 0;
 };
 
-}  // namespace
-
-int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, const std::string& outputFolder,
-             Console& console, std::vector<ReportEntry>* report, const std::string& reportFile, bool* refused) {
-  RunOptions options = given;
+// scan: the jobs of inputs, in order. False, with the message printed, when
+// there is nothing to convert: a single folder that cannot be read, or no
+// .ltb file in the folders given.
+bool collectJobs(const std::vector<std::string>& inputs, const std::string& outputFolder, Console& console,
+                 std::vector<BatchJob>& jobs) {
   const bool alone = inputs.size() == 1;
-  std::vector<BatchJob> jobs;
   std::string folders;  // the folder inputs, for the message when none holds a model
   for (const std::string& input : inputs) {
     if (!isFolder(input)) {
@@ -322,185 +299,227 @@ int runBatch(const std::vector<std::string>& inputs, const RunOptions& given, co
     }
     FolderScan scan = scanFolder(input);
     if (!scan.topFolderReason.empty()) {
+      const Stop unread = fileStop(FileStep::ReadFolder, input, scan.topFolderReason);
       if (alone) {
-        console.alert("Cannot read folder " + escapedForLine(input) + ": " + scan.topFolderReason + "\n");
-        console.flush();
-        return EXIT_USAGE;
+        printStop(console, unread);
+        return false;
       }
       BatchJob job;
       job.shown = input;
-      job.failure = scan.topFolderReason;
+      job.failure = unread.recorded();
       jobs.push_back(job);
       continue;
     }
     folders += (folders.empty() ? "" : ", ") + input;
     for (const BatchEntry& entry : scan.entries) jobs.push_back(folderJob(input, entry, alone, outputFolder));
   }
-  if (jobs.empty()) {
-    console.alert("No .ltb file found in " + escapedForLine(folders) + "\n");
-    console.flush();
-    return EXIT_USAGE;
-  }
-  // The output root: the -out folder, else the one folder given, else the
-  // current folder (several inputs).
-  const std::string root = !outputFolder.empty() ? outputFolder : alone ? inputs.front() : std::string(".");
-  OutputPlan plan;
-  if (std::string refusal = planOutputs(jobs, options, outputFolder, contactSheetPath(root), reportFile, plan);
-      !refusal.empty()) {
-    printStop(console, Stop(refusal + "\n", EXIT_WRITE_FAILED, false));
-    if (refused != nullptr) *refused = true;
-    return EXIT_WRITE_FAILED;
-  }
-  options.dumpFilter = &plan;
+  if (!jobs.empty()) return true;
+  console.alert("No .ltb file found in " + escapedForLine(folders) + "\n");
+  console.flush();
+  return false;
+}
 
-  // As many workers as asked for, but no more than the expected peaks of
-  // their models fit in the memory the process may use; each job is then
-  // admitted when its own peak fits beside those running.
-  std::vector<std::uint64_t> peaks(jobs.size(), 0);  // 0: the job converts nothing
-  std::uint64_t smallestPeak = UINT64_MAX;
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (!jobs[i].failure.empty()) continue;
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(toPath(jobs[i].path), ec);
-    peaks[i] = expectedPeak(ec ? 0 : size, options.preview);
-    smallestPeak = std::min(smallestPeak, peaks[i]);
-  }
-  unsigned asked = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  asked = static_cast<unsigned>(std::min<std::size_t>(asked, jobs.size()));
-  if (smallestPeak == UINT64_MAX) smallestPeak = expectedPeak(0, options.preview);
-  // One thread per worker: a worker draws its pictures itself, after the LTA file.
-  const WorkerPlan workerPlan =
-      planWorkers(asked, smallestPeak, 1, memoryRoom(), threadStackBytes(), heapReserveBytes());
-  if (workerPlan.heaps > 0) limitHeaps(workerPlan.heaps);
-  MemoryBudget budget(workerPlan);
+// run: the jobs on as many workers as asked for, but no more than the
+// expected peaks of their models fit in the memory the process may use; each
+// job is admitted when its own peak fits beside those running. Each worker
+// owns everything of the file it converts: options, console, model and
+// files. Nothing mutable is shared but the job counter, the failure marks
+// and the results (one element per job, written by the worker that takes
+// it) and the list of jobs to try again.
+class JobRunner {
+ public:
+  JobRunner(const std::vector<BatchJob>& jobs, const RunOptions& options, Console& console, bool keepResults)
+      : jobs_(jobs),
+        options_(options),
+        shared_(console, jobs.size()),
+        blocks_(jobs.size()),
+        failures_(jobs.size(), false),
+        results_(keepResults ? jobs.size() : 0),
+        peaks_(jobs.size(), 0) {}
 
-  BatchConsole shared(console, jobs.size());
-  std::atomic<std::size_t> next{0};
-  // Which jobs failed: each element is written by the one worker that takes its job.
-  std::vector<char> failures(jobs.size(), false);
-  InfoBlocks blocks(jobs.size());
-  // Each job's result, for the report and the contact sheet: written by the
-  // worker that takes it.
-  std::vector<FileResult> results(report != nullptr || options.preview ? jobs.size() : 0);
-  // The jobs that ran out of memory beside others, to be tried again alone.
-  std::mutex retryMutex;
-  std::vector<std::size_t> retries;
+  // Runs every job; the failure marks and the kept results are then final.
+  void run() {
+    const WorkerPlan plan = planTheWorkers();
+    if (plan.heaps > 0) limitHeaps(plan.heaps);
+    MemoryBudget budget(plan);
+    budget_ = &budget;
+    // A system that refuses more threads (a process limit), or memory for
+    // them, leaves the work to the workers that started; the calling thread
+    // is always one of them.
+    std::vector<std::thread> threads;
+    threads.reserve(plan.workers);
+    for (unsigned t = 1; t < plan.workers; ++t) {
+      try {
+        threads.emplace_back([this] { work(); });
+      } catch (...) {
+        break;
+      }
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+    budget_ = nullptr;
+    retryAlone();
+    shared_.close();
+  }
+
+  bool failed(std::size_t i) const { return failures_[i] != 0; }
+  std::vector<FileResult>& results() { return results_; }
+
+ private:
+  // The expected peak of each job (0: it converts nothing) and the workers they allow.
+  WorkerPlan planTheWorkers() {
+    std::uint64_t smallestPeak = UINT64_MAX;
+    for (std::size_t i = 0; i < jobs_.size(); ++i) {
+      if (!jobs_[i].failure.empty()) continue;
+      std::error_code ec;
+      const std::uintmax_t size = fs::file_size(toPath(jobs_[i].path), ec);
+      peaks_[i] = expectedPeak(ec ? 0 : size, options_.preview);
+      smallestPeak = std::min(smallestPeak, peaks_[i]);
+    }
+    unsigned asked = options_.jobs != 0 ? options_.jobs : std::max(1u, std::thread::hardware_concurrency());
+    asked = static_cast<unsigned>(std::min<std::size_t>(asked, jobs_.size()));
+    if (smallestPeak == UINT64_MAX) smallestPeak = expectedPeak(0, options_.preview);
+    // One thread per worker: a worker draws its pictures itself, after the LTA file.
+    return planWorkers(asked, smallestPeak, 1, memoryRoom(), threadStackBytes(), heapReserveBytes());
+  }
+
+  // Nothing thrown leaves a worker: what the conversion's guard does not
+  // catch (memory that runs out while its line is made) is a shortage too.
+  void work() {
+    for (std::size_t i = next_++; i < jobs_.size(); i = next_++) {
+      bool done = false;
+      try {
+        budget_->acquire(peaks_[i]);
+        try {
+          shared_.started(jobs_[i].shown);
+          done = runJob(i, false);
+        } catch (...) {
+        }
+        budget_->release(peaks_[i]);
+      } catch (...) {
+      }
+      if (done) continue;
+      try {
+        std::lock_guard<std::mutex> lock(retryMutex_);
+        retries_.push_back(i);
+      } catch (...) {
+        failures_[i] = true;  // no room to note it: it fails as it would alone
+      }
+    }
+  }
+
+  // The jobs that ran out of memory beside others, alone, in the order of
+  // the jobs: only what fails now fails.
+  void retryAlone() {
+    std::sort(retries_.begin(), retries_.end());
+    for (std::size_t i : retries_) {
+      try {
+        shared_.started(jobs_[i].shown);
+        runJob(i, true);
+      } catch (...) {
+        failures_[i] = true;
+      }
+    }
+  }
+
   // Converts job i and prints its line; false, with nothing printed, when it
   // ran out of memory and is not its last try (it is tried again, alone).
-  // Each worker owns everything of the file it converts: options, console,
-  // model and files. Nothing mutable is shared but the job counter, the
-  // failure marks (one per job) and the list of jobs to try again.
-  auto runJob = [&](std::size_t i, bool lastTry) {
-    const BatchJob& job = jobs[i];
+  bool runJob(std::size_t i, bool lastTry) {
+    const BatchJob& job = jobs_[i];
     FileResult r;
     Console own(Console::Mode::Capture);
     if (!job.failure.empty()) {
       r.status = job.failureStatus;
       r.message = job.failure;
-      if (options.info) {
-        own.alert("File:         " + escapedForLine(job.path) + "\n" + escapedForLine(job.failure) + "\n\n");
-      }
+      if (options_.info) printInfoFailure(job.path, job.failure, own);
     } else {
-      std::optional<Stop> escaped = runGuarded([&] { r = convertOne(job.path, options, own, "", job.outputs); });
+      std::optional<Stop> escaped = runGuarded([&] { r = runInputFile(job.path, options_, own, "", job.outputs); });
       if (escaped) {
         r = FileResult();
         r.status = escaped->status();
-        r.message = escaped->message();
-        if (!r.message.empty() && r.message.back() == '\n') r.message.pop_back();
+        r.message = escaped->recorded();
       }
       if (r.status == EXIT_OUT_OF_MEMORY && !lastTry) return false;
-      if (options.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured());
+      if (options_.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured());
     }
-    if (options.info) {
+    if (options_.info) {
       // The blocks are the output asked for: written under -quiet too.
-      blocks.ready(i, own.captured(), [&](const std::string& text) { shared.finished(text, true); });
+      blocks_.ready(i, own.captured(), [&](const std::string& text) { shared_.finished(text, true); });
     } else {
       // An incomplete model is a warning: shown under -quiet too.
-      shared.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete);
+      shared_.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete);
     }
-    if (r.status != EXIT_OK) failures[i] = true;
-    if (!results.empty()) results[i] = std::move(r);
+    if (r.status != EXIT_OK) failures_[i] = true;
+    if (!results_.empty()) results_[i] = std::move(r);
     return true;
-  };
-  // Nothing thrown leaves a worker: what the conversion's guard does not
-  // catch (memory that runs out while its line is made) is a shortage too.
-  auto worker = [&]() {
-    for (std::size_t i = next++; i < jobs.size(); i = next++) {
-      bool done = false;
-      try {
-        budget.acquire(peaks[i]);
-        try {
-          shared.started(jobs[i].shown);
-          done = runJob(i, false);
-        } catch (...) {
-        }
-        budget.release(peaks[i]);
-      } catch (...) {
-      }
-      if (done) continue;
-      try {
-        std::lock_guard<std::mutex> lock(retryMutex);
-        retries.push_back(i);
-      } catch (...) {
-        failures[i] = true;  // no room to note it: it fails as it would alone
-      }
-    }
-  };
-  // A system that refuses more threads (a process limit), or memory for
-  // them, leaves the work to the workers that started; the calling thread
-  // is always one of them.
-  std::vector<std::thread> threads;
-  threads.reserve(workerPlan.workers);
-  for (unsigned t = 1; t < workerPlan.workers; ++t) {
-    try {
-      threads.emplace_back(worker);
-    } catch (...) {
-      break;
-    }
   }
-  worker();
-  for (std::thread& t : threads) t.join();
-  threads.clear();
-  // Alone, in the order of the jobs: only what fails now fails.
-  std::sort(retries.begin(), retries.end());
-  for (std::size_t i : retries) {
-    try {
-      shared.started(jobs[i].shown);
-      runJob(i, true);
-    } catch (...) {
-      failures[i] = true;
-    }
-  }
-  shared.close();
 
-  std::vector<std::string> failedNames;
+  const std::vector<BatchJob>& jobs_;
+  const RunOptions& options_;
+  BatchConsole shared_;
+  InfoBlocks blocks_;
+  std::vector<char> failures_;
+  std::vector<FileResult> results_;
+  std::vector<std::uint64_t> peaks_;
+  MemoryBudget* budget_ = nullptr;
+  std::atomic<std::size_t> next_{0};
+  std::mutex retryMutex_;
+  std::vector<std::size_t> retries_;
+};
+
+// finish: the items and the failed names of the run, in the order of the jobs.
+void finish(const std::vector<BatchJob>& jobs, JobRunner& runner, BatchRun& run) {
+  std::vector<FileResult>& results = runner.results();
+  run.items.reserve(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    if (failures[i]) failedNames.push_back(jobs[i].shown);
+    BatchItem item{jobs[i].path.empty() ? jobs[i].shown : jobs[i].path, jobs[i].shown, FileResult()};
+    if (!results.empty()) item.result = std::move(results[i]);
+    run.items.push_back(std::move(item));
+    if (runner.failed(i)) run.failed.push_back(jobs[i].shown);
   }
-  const std::size_t bad = failedNames.size();
-  int status = bad == 0 ? EXIT_OK : EXIT_BATCH_FAILED;
-  if (options.preview || !reportFile.empty()) enterLastStep();
-  if (options.preview) {
-    std::vector<SheetCard> cards;
-    cards.reserve(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i) cards.push_back({jobs[i].shown, results[i]});
-    std::string reason = writeContactSheet(root, std::move(cards));
-    if (reason.empty()) {
-      console.text("Contact sheet: " + escapedForLine(contactSheetPath(root)) + "\n");
-    } else {
-      console.alert("Could not write the contact sheet: " + escapedForLine(contactSheetPath(root)) + ": " + reason +
-                    "\n");
-      status = EXIT_WRITE_FAILED;
+  run.ran = true;
+  run.status = run.failed.empty() ? EXIT_OK : EXIT_BATCH_FAILED;
+}
+
+}  // namespace
+
+BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& given, const std::string& outputFolder,
+                  Console& console, const std::string& reportFile, bool keepResults) {
+  BatchRun run;
+  std::vector<BatchJob> jobs;
+  if (!collectJobs(inputs, outputFolder, console, jobs)) {
+    run.status = EXIT_USAGE;
+    return run;
+  }
+  run.root = !outputFolder.empty() ? outputFolder : inputs.size() == 1 ? inputs.front() : std::string(".");
+  RunOptions options = given;
+  OutputPlan plan;
+  if (std::string refusal = planOutputs(jobs, options, outputFolder, contactSheetPath(run.root), reportFile, plan);
+      !refusal.empty()) {
+    printStop(console, Stop(refusal, EXIT_WRITE_FAILED, false));
+    run.status = EXIT_WRITE_FAILED;
+    run.refused = true;
+    return run;
+  }
+  options.dumpFilter = &plan;
+  JobRunner runner(jobs, options, console, keepResults || options.preview);
+  runner.run();
+  finish(jobs, runner, run);
+  return run;
+}
+
+void printBatchSummary(const BatchRun& run, Console& console) {
+  std::string text = "Converted: " + std::to_string(run.items.size() - run.failed.size()) +
+                     ", Failed: " + std::to_string(run.failed.size()) + "\n";
+  if (!run.failed.empty()) {
+    text += "Failed:\n";
+    for (const std::string& name : run.failed) {
+      appendEscapedForLine(text, name);
+      text += "\n";
     }
   }
-  if (report != nullptr) {
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-      report->push_back({jobs[i].path.empty() ? jobs[i].shown : jobs[i].path, std::move(results[i])});
-    }
-  }
-  console.alert(summaryText(jobs.size() - bad, failedNames));
+  console.alert(text);
   console.flush();
-  return status;
 }
 
 }  // namespace korvex

@@ -1,15 +1,16 @@
-// Folder mode: every .ltb file below a folder, converted in parallel.
+// Folder mode: every .ltb file below a folder, and several inputs, converted
+// in parallel: scan -> jobs -> run -> finish.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "app/convert.h"
 #include "app/options.h"
 
 namespace korvex {
 
 class Console;
-struct ReportEntry;
 
 bool isFolder(const std::string& path);
 
@@ -21,7 +22,7 @@ struct BatchEntry {
 };
 
 struct FolderScan {
-  std::string topFolderReason;      // set when the folder itself cannot be read
+  std::string topFolderReason;      // set when the folder itself cannot be read: the system's reason
   std::vector<BatchEntry> entries;  // in byte order of relative
 };
 
@@ -31,17 +32,35 @@ struct FolderScan {
 // in a loop.
 FolderScan scanFolder(const std::string& folder);
 
+// One file of a folder run as the end of the run sees it.
+struct BatchItem {
+  std::string input;  // the path read (for an input that is no readable folder, as given)
+  std::string shown;  // the input as its result line names it
+  FileResult result;  // kept when asked for (the report, the contact sheet)
+};
+
+struct BatchRun {
+  int status = 0;        // 0 all converted, 5 any failed, 1 nothing to convert, 4 refused
+  bool ran = false;      // the jobs ran (false: the run ended before, its message printed)
+  bool refused = false;  // a contact sheet or report would replace a file of the run
+  std::string root;      // the output root: the -out folder, the one folder given, else "."
+  std::vector<BatchItem> items;  // in the order of the jobs
+  std::vector<std::string> failed;  // the shown names of the files that failed, in order
+};
+
 // Converts every model of inputs (files, and the models below folders, in
 // the order given) as a single run would, options.jobs at a time, with one
 // result line per file; with outputFolder (-out) the LTA files and dumps go
 // below it. Every file the run writes is planned first (see OutputPlan): a
 // model whose file would replace an input or a file of a model before it
-// fails; a contact sheet or a reportFile that would replace a file of the run
-// ends the run before it starts, with status 4 and refused set. With report,
-// one entry per file is appended in that order. Returns 0 when all converted,
-// 5 when any failed and 1 when there was nothing to convert.
-int runBatch(const std::vector<std::string>& inputs, const RunOptions& options, const std::string& outputFolder,
-             Console& console, std::vector<ReportEntry>* report = nullptr, const std::string& reportFile = {},
-             bool* refused = nullptr);
+// fails; a contact sheet (with -preview) or a reportFile that would replace a
+// file of the run ends the run before it starts, with status 4 and refused
+// set. With keepResults, each item keeps its file's result.
+BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& options, const std::string& outputFolder,
+                  Console& console, const std::string& reportFile, bool keepResults);
+
+// The closing lines of a folder run that ran: the counts, then the failed
+// files once more, so that they need not be found among hundreds of OK lines.
+void printBatchSummary(const BatchRun& run, Console& console);
 
 }  // namespace korvex

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/files.h"
+#include "app/output_files.h"
 #include "model/layouts.h"
 #include "platform/files.h"
 #include "text/byte_strings.h"
@@ -105,8 +105,9 @@ std::string contactSheetHtml(std::vector<SheetCard> cards, const std::string& fo
 
 std::string contactSheetPath(const std::string& folder) { return joinPath(folder, "index.html"); }
 
-std::string writeContactSheet(const std::string& folder, std::vector<SheetCard> cards) {
-  return writeWholeFile(contactSheetPath(folder), contactSheetHtml(std::move(cards), folder), AtLink::Replace);
+void writeContactSheet(const std::string& folder, std::vector<SheetCard> cards) {
+  writeWholeFile(contactSheetPath(folder), contactSheetHtml(std::move(cards), folder), AtLink::Replace,
+                 FileStep::WriteContactSheet);
 }
 
 }  // namespace korvex

@@ -25,8 +25,9 @@ std::string relativeLink(const std::string& target, const std::string& folder);
 std::string contactSheetHtml(std::vector<SheetCard> cards, const std::string& folder);
 
 // Writes the page to folder/index.html atomically, creating the folder when
-// missing; a link at that path is replaced, not written through. Returns the system's reason when that fails, else an empty string.
-std::string writeContactSheet(const std::string& folder, std::vector<SheetCard> cards);
+// missing; a link at that path is replaced, not written through. A failure
+// is the stop "Could not write the contact sheet: PATH: REASON".
+void writeContactSheet(const std::string& folder, std::vector<SheetCard> cards);
 
 // The page's path for folder.
 std::string contactSheetPath(const std::string& folder);

@@ -1,16 +1,16 @@
-// The run driver: the whole program as a function, so that tests, the fuzzer
-// and batch conversion drive the same code as main().
+// The conversions of a file and of bytes in memory through the core
+// (app/core): opening the input, the -auto trials, the LTA file as output,
+// the stops printed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "app/files.h"
+#include "app/core.h"
 #include "app/options.h"
+#include "app/output_paths.h"
 #include "model/facts.h"
 
 namespace korvex {
@@ -21,40 +21,32 @@ class Stop;
 class TextSink;
 struct Model;
 
-// Runs the program on its arguments (args[0] is the program name) and
-// returns the exit status. input is where the usage text waits for a line.
-int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input);
+// The LTA file (and with preview the picture) at outputs, with the closing lines.
+class LtaFileOutput : public ModelOutput {
+ public:
+  LtaFileOutput(const OutputPaths& outputs, bool preview) : outputs_(outputs), preview_(preview) {}
+  void write(const Model& model, const Options& options, FileResult& result, Console& console) override;
 
-struct FileResult {
-  int status = 0;
-  std::string message;     // on failure: the stop's message without its line end, or why the input did not open
-  std::string outputPath;  // the LTA file, once written (a picture may fail after it)
-  std::string picturePath;  // the PNG of -preview, on success
-  std::string layout;      // with -auto: the layout chosen ("Tron 2.0 view model")
-  bool incomplete = false;  // converted, but the file ends inside the last value read
-  std::uint16_t profile = 0;  // the layout read (GAME_* and VIEW_MODEL bits); 0 when nothing was read
-  ModelCounts counts;
-  double seconds = 0;  // wall time of the file, -auto trials included
+ private:
+  const OutputPaths& outputs_;
+  bool preview_;
 };
 
-// Converts one file as a single run does after the options are known, with
-// the layout trials of -auto first; heldText (option warnings) is printed
-// after the "Layout: " line.
+// Opens the file at path (the reader's "Trying to Open" lines) and converts it
+// with convertModel into output, under the guard; the dumps of -debug are named
+// after dumpBase. With read, the file is not read again: read and printed
+// come from an earlier reading of the same file with the same options.
+FileResult convertFile(const std::string& path, Options options, Console& console, const std::string& dumpBase,
+                       ModelOutput& output, const Model* read = nullptr, std::string_view printed = {});
+
+// convertFile with the layout trials of -auto first; heldText (option
+// warnings) is printed after the "Layout: " line.
 FileResult convertOne(const std::string& path, RunOptions options, Console& console, const std::string& heldText,
-                      const OutputPaths& outputs);
+                      const std::string& dumpBase, ModelOutput& output);
 
-// Reading, summary, writing and closing lines for one file, written to
-// outputs. With read, the model is not read again: read and readerText (the
-// reader's console text) come from an earlier reading of the same file with
-// the same options.
-FileResult convertFile(const std::string& path, RunOptions options, Console& console, const OutputPaths& outputs,
-                       const Model* read = nullptr, std::string_view readerText = {});
-
-// Prints the error banner, the stop's message and (for reader stops) the hint.
+// Prints the stop: the error banner, its message and (for reader stops) the
+// hint; a stop shown as a line is its message alone.
 void printStop(Console& console, const Stop& stop);
-
-// Prints the summary block of counts.
-void printSummary(const Model& model, const Options& options, Console& console);
 
 // Converts a file held in memory into sink, with no files touched (dumps are
 // off). Returns the exit status that a run would end with.

@@ -4,10 +4,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/files.h"
+#include "app/input_file.h"
+#include "app/output_files.h"
+#include "app/guard.h"
 #include "model/facts.h"
 #include "model/layouts.h"
 #include "platform/console.h"
+#include "preview/picture.h"
 #include "text/byte_strings.h"
 #include "text/number_format.h"
 
@@ -92,24 +95,36 @@ void printAnimations(const Model& model, Console& console) {
   }
 }
 
-}  // namespace
+// What -info shows of the file itself besides the model.
+struct InfoFile {
+  std::string path;
+  bool opened = false;
+  std::uint64_t size = 0;
+  bool hasVersion = false;  // the file is long enough to hold the header's version number
+  std::uint16_t version = 0;
+};
 
+// Opens path to take its size and the header's version number; nothing else is read.
 InfoFile probeInfoFile(const std::string& path) {
   InfoFile info;
   info.path = path;
-  InputFile file(path);
-  if (!file.isOpen()) return info;
-  info.opened = true;
-  info.size = file.size();
-  unsigned char bytes[2];
-  if (info.size >= VERSION_OFFSET + 2 && std::fseek(file.file(), VERSION_OFFSET, SEEK_SET) == 0 &&
-      std::fread(bytes, 1, 2, file.file()) == 2) {
-    info.hasVersion = true;
-    info.version = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-  }
+  // A file that does not open shows its path alone; the reading then stops on it.
+  (void)runGuarded([&] {
+    InputFile file(path);
+    info.opened = true;
+    info.size = file.size();
+    unsigned char bytes[2];
+    if (info.size >= VERSION_OFFSET + 2 && std::fseek(file.file(), VERSION_OFFSET, SEEK_SET) == 0 &&
+        std::fread(bytes, 1, 2, file.file()) == 2) {
+      info.hasVersion = true;
+      info.version = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    }
+  });
   return info;
 }
 
+// The block's first lines: file, size, version and the layout (profile; none
+// when no game bit is set, as before the header was read).
 void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console) {
   labelLine(console, "File", escapedForLine(file.path));
   if (!file.opened) return;
@@ -120,6 +135,8 @@ void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console
   }
 }
 
+// The rest of the block: meshes, bones, animations, sockets, child models and
+// weight sets of model as read with options.
 void printInfoBody(const Model& model, const Options& options, Console& console) {
   printMeshes(model, console);
   printBones(model, options, console);
@@ -137,6 +154,58 @@ void printInfoBody(const Model& model, const Options& options, Console& console)
     put(console, "  " + escapedForLine(model.weightSets.name(i)) + " (" +
                      std::to_string(model.weightSets.weights(i).size()) + " weights)\n");
   }
+}
+
+// The block as the output of the conversion core: the head, then what the
+// model holds, or the head and the failure.
+class InfoOutput : public ModelOutput {
+ public:
+  InfoOutput(const std::string& path, const OutputPaths& outputs, bool preview)
+      : file_(probeInfoFile(path)), outputs_(outputs), preview_(preview) {}
+
+  bool printsReading() const override { return false; }
+
+  void write(const Model& model, const Options& options, FileResult& result, Console& console) override {
+    // The picture first: when it cannot be written, the stop follows the head alone.
+    if (preview_) writePictureFile(outputs_.picture, pictureBytes(model));
+    printInfoHead(file_, options.profile, console);
+    if (result.incomplete) console.alert(INCOMPLETE_WARNING);
+    printInfoBody(model, options, console);
+    if (preview_) {
+      console.alert("Picture:      " + escapedForLine(outputs_.picture) + "\n");
+      result.picturePath = outputs_.picture;
+    }
+    console.alert("\n");
+    console.flush();
+  }
+
+  void failureBegins(std::uint16_t profile, Console& console) override { printInfoHead(file_, profile, console); }
+  void failureEnds(Console& console) override { console.alert("\n"); }
+
+ private:
+  InfoFile file_;
+  const OutputPaths& outputs_;
+  bool preview_;
+};
+
+}  // namespace
+
+FileResult describeFile(const std::string& path, const RunOptions& options, Console& console,
+                        const std::string& heldText, const OutputPaths& outputs) {
+  InfoOutput output(path, outputs, options.preview);
+  return convertOne(path, options, console, heldText, outputs.dumpBase, output);
+}
+
+void printInfoFailure(const std::string& path, const std::string& failure, Console& console) {
+  labelLine(console, "File", escapedForLine(path));
+  put(console, escapedForLine(failure) + "\n\n");
+}
+
+FileResult runInputFile(const std::string& path, const RunOptions& options, Console& console,
+                        const std::string& heldText, const OutputPaths& outputs) {
+  if (options.info) return describeFile(path, options, console, heldText, outputs);
+  LtaFileOutput output(outputs, options.preview);
+  return convertOne(path, options, console, heldText, outputs.dumpBase, output);
 }
 
 }  // namespace korvex

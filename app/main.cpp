@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/convert.h"
 #include "app/guard.h"
 #include "platform/console.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/files.h"
+#include "app/output_paths.h"
 #include "model/layouts.h"
 #include "model/model.h"
 #include "platform/console.h"

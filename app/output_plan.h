@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/files.h"
+#include "app/output_paths.h"
 #include "app/options.h"
 #include "model/options.h"
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "app/files.h"
+#include "app/output_files.h"
 #include "model/layouts.h"
 #include "platform/files.h"
 #include "text/byte_strings.h"
@@ -49,8 +49,8 @@ std::string reportText(const std::vector<ReportEntry>& entries) {
   return all.dump(2) + "\n";
 }
 
-std::string writeReport(const std::string& path, const std::vector<ReportEntry>& entries) {
-  return writeWholeFile(path, reportText(entries), AtLink::Follow);
+void writeReport(const std::string& path, const std::vector<ReportEntry>& entries) {
+  writeWholeFile(path, reportText(entries), AtLink::Follow, FileStep::WriteReport);
 }
 
 }  // namespace korvex

@@ -20,8 +20,8 @@ std::string reportText(const std::vector<ReportEntry>& entries);
 
 // Writes the report to path atomically (a temporary file beside it, renamed
 // into place; a link there is written through), creating the folders above
-// it. Returns the system's reason when that fails, else an empty string. That
+// it; a failure is the stop "Could not write the report: PATH: REASON". That
 // path is no file of the run is checked before the run (see OutputPlan).
-std::string writeReport(const std::string& path, const std::vector<ReportEntry>& entries);
+void writeReport(const std::string& path, const std::vector<ReportEntry>& entries);
 
 }  // namespace korvex

@@ -1,7 +1,10 @@
 #include "fuzz/fuzz_layouts.h"
 
+#include <optional>
+
 #include "app/convert.h"
-#include "app/files.h"
+#include "app/guard.h"
+#include "app/input_file.h"
 #include "app/options.h"
 #include "lta/text_sink.h"
 #include "ltb/input.h"
@@ -38,12 +41,15 @@ int fuzzFileInput(const std::string& path, std::uint16_t profile, std::size_t te
   options.profile = profile;
   options.debug = true;
   options.writerThreads = FUZZ_WRITER_THREADS;
-  InputFile file(path);
-  if (!file.isOpen()) return EXIT_USAGE;
-  ByteReader in(file.file(), file.size());
-  MemorySink sink(textLimit);
-  Console console(Console::Mode::Silent);
-  return convertInput(in, path, options, sink, console);
+  int status = EXIT_OK;
+  std::optional<Stop> unopened = runGuarded([&] {
+    InputFile file(path);
+    ByteReader in(file.file(), file.size());
+    MemorySink sink(textLimit);
+    Console console(Console::Mode::Silent);
+    status = convertInput(in, path, options, sink, console);
+  });
+  return unopened ? unopened->status() : status;
 }
 
 }  // namespace korvex

@@ -49,7 +49,7 @@ class FileSink : public TextSink {
 
 // The stop of a MemorySink whose limit is reached: the document is cut off
 // there, which is no failure of the model, so the status is 0.
-constexpr std::string_view TEXT_LIMIT_MESSAGE = "Text cut off at the limit of the memory sink\n";
+constexpr std::string_view TEXT_LIMIT_MESSAGE = "Text cut off at the limit of the memory sink";
 
 // Keeps the text in memory; past an optional limit it keeps the text up to
 // the limit, stops the conversion with TEXT_LIMIT_MESSAGE and status 0 and

@@ -18,13 +18,14 @@ constexpr std::string_view ERROR_HINT =
     "adding or removing the -view option.\n\n\tIf all combinations have been tried, then is model "
     "is NOT supported!!\n\n";
 
-constexpr std::string_view END_OF_FILE_MESSAGE = "Program has reached the end of file unexpectantly!\n";
-constexpr std::string_view INVALID_NUMBER_MESSAGE = "Invaild number found!\n";
+// Messages are bare text: the printer ends the line.
+constexpr std::string_view END_OF_FILE_MESSAGE = "Program has reached the end of file unexpectantly!";
+constexpr std::string_view INVALID_NUMBER_MESSAGE = "Invaild number found!";
 // Memory that cannot be had: no fault of the model, so no hint follows it.
-constexpr std::string_view OUT_OF_MEMORY_MESSAGE = "not enough memory to convert it\n";
+constexpr std::string_view OUT_OF_MEMORY_MESSAGE = "not enough memory to convert it";
 // Raised by no check: the one that had it could not fail after the index
 // count's own check. Kept as the stop of status 1 that the tests name.
-constexpr std::string_view OUT_OF_BOUNDS_MESSAGE = "Array out of bounds!\n";
+constexpr std::string_view OUT_OF_BOUNDS_MESSAGE = "Array out of bounds!";
 
 // Exit statuses of the program.
 constexpr int EXIT_OK = 0;
@@ -35,22 +36,66 @@ constexpr int EXIT_WRITE_FAILED = 4;
 constexpr int EXIT_BATCH_FAILED = 5;
 constexpr int EXIT_OUT_OF_MEMORY = 6;
 
-// A fatal stop: the message (with its line end) and the exit status; hint
-// says whether the error hint follows the message.
+// A fatal stop: the message (one line, without its line end) and the exit
+// status, and how it is printed.
 class Stop : public std::exception {
  public:
+  enum class Shown {
+    Hint,    // after the error banner, followed by the hint that the layout may be wrong
+    Banner,  // after the error banner alone
+    Line,    // as a line of its own (a file that cannot be opened, a file of the run's end)
+  };
+
+  // hint: the error hint follows the message (else the banner alone precedes it).
   Stop(std::string message, int status, bool hint = true)
-      : message_(std::move(message)), status_(status), hint_(hint) {}
+      : message_(std::move(message)), status_(status), shown_(hint ? Shown::Hint : Shown::Banner) {}
+  // recorded: what a result line and the report say of it, when not the message.
+  Stop(std::string message, int status, Shown shown, std::string recorded = {})
+      : message_(std::move(message)), recorded_(std::move(recorded)), status_(status), shown_(shown) {}
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& message() const { return message_; }
+  const std::string& recorded() const { return recorded_.empty() ? message_ : recorded_; }
   int status() const { return status_; }
-  bool hint() const { return hint_; }
+  bool hint() const { return shown_ == Shown::Hint; }
+  bool banner() const { return shown_ != Shown::Line; }
 
  private:
   std::string message_;
+  std::string recorded_;
   int status_;
-  bool hint_;
+  Shown shown_;
 };
+
+// The files whose failure stops a conversion or a run.
+enum class FileStep { Open, ReadFolder, WriteLta, WritePicture, WriteContactSheet, WriteReport, WriteConsoleFile };
+
+// The stop of a file that cannot be opened or written, reason being the
+// system's text: "Could not open PATH: REASON" (status 1, a line of its own,
+// recorded as REASON alone, as a result line names it), "Cannot read folder
+// PATH: REASON" (the same for a folder of folder mode), "Could not write the
+// LTA file: PATH: REASON" and "Could not write the picture: ..." (status 4,
+// after the banner), "Could not write the contact sheet: ..." and "Could not
+// write the report: ..." (status 4, lines of their own); folder mode's
+// console file, which is skipped when it cannot be written.
+inline Stop fileStop(FileStep step, const std::string& path, const std::string& reason) {
+  switch (step) {
+    case FileStep::Open:
+      return Stop("Could not open " + path + ": " + reason, EXIT_USAGE, Stop::Shown::Line, reason);
+    case FileStep::ReadFolder:
+      return Stop("Cannot read folder " + path + ": " + reason, EXIT_USAGE, Stop::Shown::Line, reason);
+    case FileStep::WriteLta:
+      return Stop("Could not write the LTA file: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Banner);
+    case FileStep::WritePicture:
+      return Stop("Could not write the picture: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Banner);
+    case FileStep::WriteContactSheet:
+      return Stop("Could not write the contact sheet: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Line);
+    case FileStep::WriteReport:
+      return Stop("Could not write the report: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Line);
+    case FileStep::WriteConsoleFile:
+      break;
+  }
+  return Stop("Could not write the console file: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Line);
+}
 
 // Throws Stop(message, status) with the hint.
 [[noreturn]] inline void stopWithError(std::string_view message, int status) {

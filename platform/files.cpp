@@ -84,6 +84,17 @@ std::string genericPathText(const std::filesystem::path& path) {
 #endif
 }
 
+std::string systemReason(const std::error_code& ec) {
+  std::string reason = ec.message();
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
+                             reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason.empty() ? "error " + std::to_string(ec.value()) : reason;
+}
+
+std::string systemReason(int errnoValue) { return systemReason(std::error_code(errnoValue, std::generic_category())); }
+
 namespace {
 
 #ifdef _WIN32

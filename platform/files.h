@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace korvex {
@@ -37,6 +38,12 @@ bool seekFile(std::FILE* file, std::uint64_t offset);
 // separators) of a path object.
 std::filesystem::path toPath(const std::string& path);
 std::string genericPathText(const std::filesystem::path& path);
+
+// The system's text for an error ("Permission denied"), without the full
+// stop or line end that some systems add: the REASON of the stops of files
+// that cannot be opened or written.
+std::string systemReason(const std::error_code& ec);
+std::string systemReason(int errnoValue);
 
 // A new file in target's folder with a short unique name (".kvx", the process
 // id and a counter in hex, ".tmp"), opened for binary writing and created with

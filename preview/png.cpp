@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "model/stop.h"
 #include "preview/scratch.h"
 
 namespace korvex {
@@ -14,6 +16,16 @@ namespace korvex {
 namespace {
 
 constexpr int COMPRESSION_LEVEL = 6;
+
+// Checks what a zlib call returned against what it returns on success. Memory
+// that zlib cannot have is the memory stop (folder mode tries such a file
+// again alone); any other failure stops with what failed, status 4.
+void checkZlib(int code, int success, const char* call) {
+  if (code == success) return;
+  if (code == Z_MEM_ERROR) throw std::bad_alloc();
+  throw Stop("Could not make the picture: zlib " + std::string(call) + " failed (" + std::to_string(code) + ")",
+             EXIT_WRITE_FAILED, false);
+}
 
 void appendU32(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v >> 24));
@@ -45,7 +57,7 @@ class Compressor {
   static constexpr std::size_t REUSE_FROM = std::size_t{2} << 15;  // twice the 32 KiB window
 
   Compressor() {
-    if (deflateInit(&stream_, COMPRESSION_LEVEL) != Z_OK) throw std::bad_alloc();
+    checkZlib(deflateInit(&stream_, COMPRESSION_LEVEL), Z_OK, "deflateInit");
   }
   ~Compressor() { deflateEnd(&stream_); }
   Compressor(const Compressor&) = delete;
@@ -55,10 +67,10 @@ class Compressor {
   // (valid until the next call), and returns their count.
   std::size_t compress(const std::vector<std::uint8_t>& raw) {
     if (raw.size() >= REUSE_FROM) {
-      if (deflateReset(&stream_) != Z_OK) throw std::bad_alloc();
+      checkZlib(deflateReset(&stream_), Z_OK, "deflateReset");
     } else {
       deflateEnd(&stream_);
-      if (deflateInit(&stream_, COMPRESSION_LEVEL) != Z_OK) throw std::bad_alloc();
+      checkZlib(deflateInit(&stream_, COMPRESSION_LEVEL), Z_OK, "deflateInit");
     }
     std::size_t bound = deflateBound(&stream_, static_cast<uLong>(raw.size()));
     if (packed_.size() < bound) packed_.resize(bound);
@@ -68,7 +80,7 @@ class Compressor {
     stream_.avail_out = static_cast<uInt>(packed_.size());
     // The whole output fits (deflateBound), so one call finishes unless
     // memory runs out.
-    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) throw std::bad_alloc();
+    checkZlib(deflate(&stream_, Z_FINISH), Z_STREAM_END, "deflate");
     return stream_.total_out;
   }
 

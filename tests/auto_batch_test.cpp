@@ -342,6 +342,27 @@ TEST(Batch, WhatCannotBeReadFailsWithTheSystemsReason) {
   fs::permissions(dir.file("top/locked"), fs::perms::all);  // so that the folder can be removed
 }
 
+// A pipe named among the inputs is no file to convert: it fails at once
+// with the reason a single run gives, instead of waiting for a writer.
+TEST(Batch, APipeAmongTheInputsFailsWithoutWaiting) {
+  if (underWine()) GTEST_SKIP() << "no pipes in the file system under Wine";
+  TempDir dir;
+  writeFile(dir.file("a.ltb"), modelFor(P_ROE));
+  ASSERT_EQ(mkfifo(dir.file("pipe.ltb").c_str(), 0644), 0);
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"-info"}}) {
+    std::vector<std::string> args = {"a.ltb", "pipe.ltb", "-jobs", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult r = runBinary(args, "", dir.path());
+    EXPECT_EQ(r.status, 5) << r.out;
+    if (extra.empty()) {
+      EXPECT_EQ(resultLines(r), (std::vector<std::string>{"FAILED pipe.ltb: Not a regular file", "OK    a.ltb -> a.lta"}))
+          << r.out;
+    } else {
+      EXPECT_NE(r.out.find("File:         pipe.ltb\nNot a regular file\n\n"), std::string::npos) << r.out;
+    }
+  }
+}
+
 // Folders nested below one another, made and removed level by level through
 // descriptors: their whole path is too long for one call.
 class DeepFolders {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "app/files.h"
+#include "app/input_file.h"
 #include "ltb/header.h"
 #include "ltb/input.h"
 #include "support/run_korvex.h"
@@ -46,7 +46,6 @@ TEST(ByteReader, FileWindowMatchesMemory) {
 
   for (int script = 0; script < 200; ++script) {
     InputFile file(dir.file("f.ltb"));
-    ASSERT_TRUE(file.isOpen());
     ByteReader disk(file.file(), file.size());
     ByteReader memory(bytes.data(), bytes.size());
     for (int i = 0; i < 60; ++i) {
@@ -98,7 +97,6 @@ TEST(ByteReader, ShortReadFillsTheMissingBytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(1 + i % 200);
     writeFile(dir.file("f.ltb"), bytes);
     InputFile file(dir.file("f.ltb"));
-    ASSERT_TRUE(file.isOpen());
     ByteReader disk(file.file(), file.size());
     ByteReader memory(bytes.data(), bytes.size());
     for (ByteReader* in : {&memory, &disk}) {

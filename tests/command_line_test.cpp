@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 const std::string BANNER = "korvex - LTB to LTA model converter\n";
 // The end-of-file stop's message as a FAILED line ends with it.
-const std::string END_OF_FILE_TEXT(END_OF_FILE_MESSAGE.substr(0, END_OF_FILE_MESSAGE.size() - 1));
+const std::string END_OF_FILE_TEXT(END_OF_FILE_MESSAGE);
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;

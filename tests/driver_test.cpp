@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/convert.h"
 #include "app/options.h"
+#include "lta/text_sink.h"
 #include "ltb/input.h"
 #include "platform/console.h"
+#include "support/example_model.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"
 #include "support/unprivileged.h"
@@ -20,7 +23,7 @@ const std::string BANNER = "korvex - LTB to LTA model converter\n";
 const std::string ERROR_TEXT_END = std::string(ERROR_HINT);
 
 std::string stopText(std::string_view message) {
-  return std::string(ERROR_BANNER) + std::string(message) + std::string(ERROR_HINT);
+  return std::string(ERROR_BANNER) + std::string(message) + "\n" + std::string(ERROR_HINT);
 }
 
 // A file whose header says one bone and one animation, and which holds
@@ -132,6 +135,46 @@ TEST(Driver, InputThatCannotBeOpenedSaysWhy) {
                        "Trying to Open: -debug as a model \nFailed!... Closing\nCould not open -debug: No such file or "
                        "directory\n");
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"locked.ltb", "pipe.ltb", "plain"}));
+}
+
+// The run and the in-memory path convert through one core: the same reading
+// text, warning, summary, stop and document; the run adds only the lines of
+// its file (opening, "Saving to LTA... ", the closing lines).
+TEST(Driver, RunAndInMemoryConversionAgree) {
+  if (underWine()) GTEST_SKIP() << "the Windows build ends its lines with CR LF";
+  const std::vector<std::uint8_t> whole = exampleFileFor(P_ROE);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"whole", whole, EXIT_OK},
+      {"cut inside the last value", std::vector<std::uint8_t>(whole.begin(), whole.end() - 5), EXIT_OK},
+      {"cut in the middle", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 300), EXIT_END_OF_FILE},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir.file("in.ltb"), c.bytes);
+    RunResult run = runBinary({"in.ltb", "-jobs", "1"}, "", dir.path());
+    MemorySink sink;
+    Console console(Console::Mode::Capture);
+    Options options;
+    options.writerThreads = 1;
+    ASSERT_EQ(convertBytes(c.bytes.data(), c.bytes.size(), options, sink, console), c.status);
+    EXPECT_EQ(run.status, c.status);
+    std::string expected = console.captured();
+    if (c.status == EXIT_OK) {
+      const std::string summaryEnd = "Weight Sets:    1\n =============================== \n";
+      const std::size_t at = expected.find(summaryEnd);
+      ASSERT_NE(at, std::string::npos) << expected;
+      expected.insert(at + summaryEnd.size(), "Saving to LTA... \n");
+      expected += " =============================== \nFinished Decompiling:   in.lta \n \n";
+      EXPECT_EQ(readFile(dir.file("in.lta")), sink.text());
+    }
+    EXPECT_EQ(run.out, BANNER + "Trying to Open: in.ltb as a model \nSuccess... Continuing\n" + expected);
+  }
 }
 
 TEST(Driver, FileCutInsideTheHeaderStopsAtTheEndOfFile) {

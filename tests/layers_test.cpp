@@ -67,9 +67,6 @@ TEST(Layers, NoFolderIncludesAFolderAboveIt) {
 TEST(Layers, NoFilePairsIncludeEachOtherInACircle) {
   std::map<std::string, std::set<std::string>> edges;
   for (const Include& i : projectIncludes()) {
-    // The driver, folder mode and the report in app/ still include each
-    // other; they are split into one conversion core with its callers.
-    if (folderOf(i.from) == "app") continue;
     if (pairOf(i.from) != pairOf(i.to)) edges[pairOf(i.from)].insert(pairOf(i.to));
   }
   std::map<std::string, int> state;  // 1: on the current path, 2: done

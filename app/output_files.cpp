@@ -1,0 +1,87 @@
+#include "app/output_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "lta/document.h"
+#include "lta/text_sink.h"
+#include "platform/files.h"
+
+namespace korvex {
+
+bool createParentFolders(const std::string& path, std::error_code& ec) {
+  ec.clear();
+  std::filesystem::path folder = toPath(path).parent_path();
+  if (folder.empty()) return true;
+  std::filesystem::create_directories(folder, ec);
+  return !ec;
+}
+
+bool createParentFolders(const std::string& path) {
+  std::error_code ec;
+  return createParentFolders(path, ec);
+}
+
+namespace {
+
+// The file that writing output replaces: with AtLink::Follow a symbolic link
+// is followed, so that the file it names is written and the link stays; else
+// the link itself is. Something that is never replaced (a device, a pipe, a
+// socket) is the stop of step.
+std::string replacedFile(const std::string& output, AtLink link, FileStep step) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string target = output;
+  fs::file_status own = fs::symlink_status(toPath(output), ec);
+  if (fs::is_symlink(own)) {
+    if (link == AtLink::Replace) return target;
+    fs::path resolved = fs::weakly_canonical(toPath(output), ec);
+    if (!ec) target = genericPathText(resolved);
+  }
+  if (isSpecialFile(target, true)) throw fileStop(step, output, "it is not a regular file");
+  return target;
+}
+
+// Writes output atomically: write(file) fills a temporary file beside the file
+// that output replaces (the folders above it created first) and returns 0 or
+// the errno value of its failure; the file is then renamed into place. A
+// failure is the stop of step, naming output. A stop thrown by write leaves
+// no temporary file behind.
+template <class Write>
+void replaceFile(const std::string& output, AtLink link, FileStep step, Write write) {
+  const std::string path = replacedFile(output, link, step);
+  std::error_code folderError;
+  if (!createParentFolders(path, folderError)) throw fileStop(step, output, systemReason(folderError));
+  TempFile temp(path);
+  if (!temp.isOpen()) throw fileStop(step, output, systemReason(temp.error()));
+  if (int error = write(temp.file()); error != 0) throw fileStop(step, output, systemReason(error));
+  if (!temp.commit()) throw fileStop(step, output, systemReason(temp.error()));
+}
+
+}  // namespace
+
+void writeWholeFile(const std::string& output, std::string_view bytes, AtLink link, FileStep step) {
+  replaceFile(output, link, step, [&](std::FILE* file) {
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) return 0;
+    return errno != 0 ? errno : EIO;
+  });
+}
+
+void writePictureFile(const std::string& output, const std::string& png) {
+  writeWholeFile(output, png, AtLink::Replace, FileStep::WritePicture);
+}
+
+void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, Console& console) {
+  const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
+  replaceFile(outputs.lta, link, FileStep::WriteLta, [&](std::FILE* file) {
+    FileSink sink(file, TEXT_FILES_USE_CRLF);
+    writeLtaDocument(sink, model, options, console);
+    sink.flush();
+    return sink.ok() ? 0 : sink.error();
+  });
+}
+
+}  // namespace korvex

@@ -1,0 +1,43 @@
+// The files a conversion and a run write: each written whole to a temporary
+// file beside the file it replaces and renamed into place. A file that cannot
+// be written stops with fileStop(step, PATH, REASON) (model/stop.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "app/output_paths.h"
+#include "model/model.h"
+#include "model/options.h"
+#include "model/stop.h"
+
+namespace korvex {
+
+class Console;
+
+// Creates the folders above path that are missing; false (and the system's
+// error in ec) when that fails.
+bool createParentFolders(const std::string& path, std::error_code& ec);
+bool createParentFolders(const std::string& path);
+
+// How a write treats a symbolic link at its path: a path the user named is
+// written through it (the file it leads to is replaced, the link stays);
+// every path korvex derives replaces the link itself, so that its target is
+// never written.
+enum class AtLink { Follow, Replace };
+
+// Writes bytes to path atomically (a temporary file beside the file it
+// replaces, renamed into place), creating the folders above it. A device, a
+// pipe or a socket is never replaced. A failure is the stop of step.
+void writeWholeFile(const std::string& path, std::string_view bytes, AtLink link, FileStep step);
+
+// Writes png (see pictureBytes in preview/picture.h) to output, atomically,
+// replacing a link there. That it replaces no input or other output of the
+// run is checked before the run reads anything (app/output_plan).
+void writePictureFile(const std::string& output, const std::string& png);
+
+// Writes the document to outputs.lta, atomically, checked as the picture is.
+void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, Console& console);
+
+}  // namespace korvex
