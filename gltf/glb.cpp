@@ -1,0 +1,672 @@
+#include "gltf/glb.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <tuple>
+
+#include "gltf/transforms.h"
+#include "model/facts.h"
+#include "text/byte_strings.h"
+#include "text/number_format.h"
+
+namespace korvex {
+
+static_assert(std::endian::native == std::endian::little, "the binary chunk is written as the memory holds it");
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Component types and buffer-view targets of glTF.
+constexpr int UNSIGNED_BYTE = 5121;
+constexpr int UNSIGNED_SHORT = 5123;
+constexpr int UNSIGNED_INT = 5125;
+constexpr int FLOAT = 5126;
+constexpr int ARRAY_BUFFER = 34962;
+constexpr int ELEMENT_ARRAY_BUFFER = 34963;
+constexpr int NO_TARGET = 0;
+
+// A normal or rotation this far from length 1 counts as mended when
+// normalized; closer ones are rounding.
+constexpr double LENGTH_TOLERANCE = 1e-3;
+
+// A JSON number of a value already rounded to f32, or of a double rounded to
+// f32 first; a value past f32's range is 0.
+Json number(double v) {
+  const float f = static_cast<float>(v);
+  return std::isfinite(f) ? Json(static_cast<double>(f)) : Json(0.0);
+}
+
+Json numbers(const double* v, std::size_t n) {
+  Json a = Json::array();
+  for (std::size_t i = 0; i < n; ++i) a.push_back(number(v[i]));
+  return a;
+}
+
+std::string text(std::string_view bytes) { return validUtf8(bytes); }
+
+std::string decimal(std::uint32_t v) {
+  char digits[NUMBER_BUFFER];
+  return std::string(digits, formatU32(v, digits));
+}
+
+// "<mesh name>" for LOD 0, "<mesh name> LOD <n>" for LOD n.
+std::string lodName(const Mesh& mesh, std::size_t k) {
+  std::string name = text(mesh.name.str());
+  if (k > 0) name += " LOD " + decimal(static_cast<std::uint32_t>(k));
+  return name;
+}
+
+// "name" of "folder/name.ltb".
+std::string sceneName(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+// The binary chunk, 4-byte aligned at every buffer view.
+class Binary {
+ public:
+  std::vector<std::uint8_t> bytes;
+
+  void align() { bytes.resize((bytes.size() + 3) & ~std::size_t{3}, 0); }
+  std::uint8_t* grow(std::size_t n) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + n);
+    return bytes.data() + at;
+  }
+  template <class T>
+  static std::uint8_t* put(std::uint8_t* at, T v) {
+    std::memcpy(at, &v, sizeof v);
+    return at + sizeof v;
+  }
+};
+
+// The joints and weights of one vertex.
+struct VertexSkin {
+  std::uint16_t joints[4] = {0, 0, 0, 0};
+  float weights[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+class GlbWriter {
+ public:
+  GlbWriter(const Model& model, const Options& options, GlbMends& mends)
+      : model_(model), options_(options), mends_(mends) {}
+
+  void write(GlbOutput& out) {
+    reserveBinary();
+    writeSkeleton();
+    writeSockets();
+    writeMeshes();
+    writeAnimations();
+    writeFile(out);
+  }
+
+ private:
+  float finite(float v) {
+    if (std::isfinite(v)) return v;
+    ++mends_.nonFinite;
+    return 0.0f;
+  }
+
+  int addView(std::size_t offset, int target) {
+    Json v = {{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bin_.bytes.size() - offset}};
+    if (target != NO_TARGET) v["target"] = target;
+    views_.push_back(std::move(v));
+    bin_.align();
+    return static_cast<int>(views_.size() - 1);
+  }
+
+  int addAccessor(int view, std::size_t byteOffset, int componentType, std::size_t count, const char* type,
+                  Json min = nullptr, Json max = nullptr) {
+    Json a = {{"bufferView", view}, {"componentType", componentType}, {"count", count}, {"type", type}};
+    if (byteOffset != 0) a["byteOffset"] = byteOffset;
+    if (!min.is_null()) a["min"] = std::move(min);
+    if (!max.is_null()) a["max"] = std::move(max);
+    accessors_.push_back(std::move(a));
+    return static_cast<int>(accessors_.size() - 1);
+  }
+
+  // Room for the vertex data at once: the binary chunk of a large model is
+  // then written without copying it as it grows.
+  void reserveBinary() {
+    std::size_t bytes = 0;
+    for (const Mesh& mesh : model_.meshes) {
+      const std::size_t lods = writtenLodCount(mesh, options_);
+      for (std::size_t k = 0; k < lods; ++k) {
+        bytes += mesh.lods[k].vertices.size() * 56 + mesh.lods[k].indices.size() * 4 + 64;
+      }
+    }
+    bin_.bytes.reserve(bytes);
+  }
+
+  // The bone tree the LTA hierarchy writes (rooted at bone 0, in pre-order),
+  // as nodes 0 to n-1, the bone numbers being the node numbers.
+  void writeSkeleton() {
+    if (!options_.withBones) return;
+    const std::vector<std::size_t> depths = nodeDepths(model_);
+    joints_ = depths.size();
+    if (joints_ == 0) return;
+
+    std::vector<Trs> bind(joints_);
+    std::vector<Matrix4> world(joints_);
+    std::vector<Matrix4> inverse(joints_);
+    for (std::size_t i = 0; i < joints_; ++i) {
+      Matrix4 m;
+      for (int e = 0; e < 16; ++e) m.m[e] = finite(model_.bones[i].matrix[e]);
+      TrsFit fit = fitTrs(m, bind[i]);
+      if (fit == TrsFit::singular || !invertTrs(bind[i], inverse[i]) || !representable(inverse[i])) {
+        if (fit != TrsFit::singular) fit = TrsFit::singular;
+        bind[i] = Trs{};
+        inverse[i] = Matrix4{};
+      }
+      if (fit == TrsFit::nearest) ++mends_.matricesFitted;
+      if (fit == TrsFit::singular) ++mends_.singularMatrices;
+      world[i] = composeTrs(bind[i]);
+    }
+
+    // Parents from the depths of the pre-order listing.
+    std::vector<std::size_t> parent(joints_, SIZE_MAX);
+    std::vector<std::size_t> lastAtDepth;
+    std::vector<std::vector<std::size_t>> children(joints_);
+    for (std::size_t i = 0; i < joints_; ++i) {
+      const std::size_t d = depths[i];
+      lastAtDepth.resize(d + 1);
+      lastAtDepth[d] = i;
+      if (d > 0) {
+        parent[i] = lastAtDepth[d - 1];
+        children[parent[i]].push_back(i);
+      }
+    }
+
+    for (std::size_t i = 0; i < joints_; ++i) {
+      Trs local = bind[i];
+      if (parent[i] != SIZE_MAX) fitTrs(multiply(inverse[parent[i]], world[i]), local);
+      Json node = {{"name", text(model_.bones[i].name)},
+                   {"translation", numbers(local.translation, 3)},
+                   {"rotation", numbers(local.rotation, 4)},
+                   {"scale", numbers(local.scale, 3)}};
+      if (!children[i].empty()) node["children"] = children[i];
+      nodes_.push_back(std::move(node));
+    }
+    sceneNodes_.push_back(0);
+
+    // The inverse bind matrices, column after column.
+    const std::size_t offset = bin_.bytes.size();
+    std::uint8_t* at = bin_.grow(joints_ * 64);
+    for (std::size_t i = 0; i < joints_; ++i) {
+      for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+          const float v = r == 3 ? (c == 3 ? 1.0f : 0.0f) : static_cast<float>(inverse[i].m[4 * r + c]);
+          at = Binary::put(at, v);
+        }
+      }
+    }
+    const int view = addView(offset, NO_TARGET);
+    const int ibm = addAccessor(view, 0, FLOAT, joints_, "MAT4");
+    Json joints = Json::array();
+    for (std::size_t i = 0; i < joints_; ++i) joints.push_back(i);
+    skins_.push_back({{"inverseBindMatrices", ibm}, {"joints", std::move(joints)}, {"skeleton", 0}});
+  }
+
+  static bool representable(const Matrix4& m) {
+    for (double v : m.m) {
+      if (!std::isfinite(static_cast<float>(v))) return false;
+    }
+    return true;
+  }
+
+  // A rotation x, y, z, w as the file stores it, normalized.
+  void rotation(const float* stored, double out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = finite(stored[i]);
+    const double length = normalizeQuaternion(out);
+    if (length == 0.0) {
+      ++mends_.zeroRotations;
+    } else if (std::fabs(length - 1.0) > LENGTH_TOLERANCE) {
+      ++mends_.rotationsNormalized;
+    }
+  }
+
+  // Sockets under their parent bone's node; one whose node is no bone of the
+  // tree stands in the scene.
+  void writeSockets() {
+    if (!options_.withSockets || !options_.withBones) return;
+    for (const Socket& s : model_.sockets) {
+      double position[3], rotationXyzw[4], scale[3];
+      for (int i = 0; i < 3; ++i) position[i] = finite(s.position[i]);
+      for (int i = 0; i < 3; ++i) scale[i] = finite(s.scale[i]);
+      rotation(s.rotation, rotationXyzw);
+      const std::size_t index = nodes_.size();
+      nodes_.push_back({{"name", text(s.name)},
+                        {"translation", numbers(position, 3)},
+                        {"rotation", numbers(rotationXyzw, 4)},
+                        {"scale", numbers(scale, 3)}});
+      if (s.nodeIndex < joints_) {
+        nodes_[s.nodeIndex]["children"].push_back(index);
+      } else {
+        sceneNodes_.push_back(index);
+      }
+    }
+  }
+
+  // The bones of one vertex as glTF joints: the three stored weights (as
+  // their magnitudes) with the fourth as 1 minus their sum; a vertex of no
+  // weight is shared equally by the bones it names (one bone for the whole
+  // LOD: that bone, weight 1; none: bone 0).
+  VertexSkin vertexSkin(const Vertex& v) {
+    double w[4];
+    bool negative = false;
+    for (int s = 0; s < 3; ++s) {
+      const float x = finite(v.weights[s]);
+      negative = negative || x < 0.0f;
+      w[s] = std::fabs(static_cast<double>(x));
+    }
+    float bone[4];
+    for (int s = 0; s < 4; ++s) bone[s] = finite(v.boneIndices[s]);
+
+    if (w[0] == 0.0 && w[1] == 0.0 && w[2] == 0.0) {
+      int named = 0;
+      for (int s = 0; s < 4; ++s) named += bone[s] != 0.0f ? 1 : 0;
+      for (int s = 0; s < 4; ++s) w[s] = named == 0 ? (s == 0 ? 1.0 : 0.0) : (bone[s] != 0.0f ? 1.0 / named : 0.0);
+    } else {
+      const double sum = w[0] + w[1] + w[2];
+      w[3] = 1.0 - sum;
+      if (w[3] < 0.0) {
+        if (w[3] < -LENGTH_TOLERANCE) negative = true;
+        w[3] = 0.0;
+        for (int s = 0; s < 3; ++s) w[s] /= sum;
+      }
+      if (negative) ++mends_.weightsNormalized;
+    }
+
+    std::size_t joint[4];
+    for (int s = 0; s < 4; ++s) {
+      const double b = std::trunc(static_cast<double>(bone[s]));
+      if (b >= 0.0 && b < static_cast<double>(joints_)) {
+        joint[s] = static_cast<std::size_t>(b);
+      } else {
+        joint[s] = 0;
+        if (w[s] > 0.0) ++mends_.bonesOutOfRange;
+      }
+    }
+    bool duplicate = false;
+    for (int s = 1; s < 4; ++s) {
+      if (w[s] == 0.0) continue;
+      for (int t = 0; t < s; ++t) {
+        if (w[t] != 0.0 && joint[t] == joint[s]) {
+          w[t] += w[s];
+          w[s] = 0.0;
+          duplicate = true;
+          break;
+        }
+      }
+    }
+    if (duplicate) ++mends_.duplicateBones;
+
+    VertexSkin out;
+    // The largest weight takes what rounding leaves, so the four sum to 1.
+    int largest = 0;
+    for (int s = 1; s < 4; ++s) {
+      if (w[s] > w[largest]) largest = s;
+    }
+    double rest = 1.0;
+    for (int s = 0; s < 4; ++s) {
+      if (s == largest) continue;
+      out.weights[s] = static_cast<float>(w[s]);
+      rest -= out.weights[s];
+    }
+    out.weights[largest] = static_cast<float>(rest);
+    for (int s = 0; s < 4; ++s) out.joints[s] = out.weights[s] > 0.0f ? static_cast<std::uint16_t>(joint[s]) : 0;
+    return out;
+  }
+
+  int material(const MeshLod& lod) {
+    if (lod.textureCount == 0) return -1;
+    const auto key = std::make_tuple(lod.textures[0], lod.renderStyle, lod.renderPriority);
+    auto [it, added] = materialIndex_.try_emplace(key, static_cast<int>(materials_.size()));
+    if (added) {
+      materials_.push_back({{"name", "texture " + decimal(lod.textures[0])},
+                            {"extras", {{"renderStyle", lod.renderStyle}, {"renderPriority", lod.renderPriority}}}});
+    }
+    return it->second;
+  }
+
+  // The glTF mesh of one LOD; -1 when no triangle is left.
+  int writeLod(const Mesh& mesh, std::size_t k) {
+    const MeshLod& lod = mesh.lods[k];
+    const std::size_t vertices = lod.vertices.size();
+    std::size_t triangles = 0;
+    for (std::size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
+      if (lod.indices[t] < vertices && lod.indices[t + 1] < vertices && lod.indices[t + 2] < vertices) {
+        ++triangles;
+      } else {
+        ++mends_.trianglesDropped;
+      }
+    }
+    if (triangles == 0) {
+      ++mends_.lodsWithoutMesh;
+      return -1;
+    }
+    Json attributes;
+
+    // Positions, with their bounds.
+    std::size_t offset = bin_.bytes.size();
+    std::uint8_t* at = bin_.grow(vertices * 12);
+    float low[3], high[3];
+    for (std::size_t i = 0; i < vertices; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        const float p = finite(lod.vertices[i].position[c]);
+        low[c] = i == 0 ? p : std::min(low[c], p);
+        high[c] = i == 0 ? p : std::max(high[c], p);
+        at = Binary::put(at, p);
+      }
+    }
+    Json min = Json::array(), max = Json::array();
+    for (int c = 0; c < 3; ++c) {
+      min.push_back(static_cast<double>(low[c]));
+      max.push_back(static_cast<double>(high[c]));
+    }
+    attributes["POSITION"] =
+        addAccessor(addView(offset, ARRAY_BUFFER), 0, FLOAT, vertices, "VEC3", std::move(min), std::move(max));
+
+    // Normals of length 1.
+    offset = bin_.bytes.size();
+    at = bin_.grow(vertices * 12);
+    for (const Vertex& v : lod.vertices) {
+      double n[3];
+      for (int c = 0; c < 3; ++c) n[c] = finite(v.normal[c]);
+      double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (!(length > 0.0) || !std::isfinite(length)) {
+        ++mends_.zeroNormals;
+        n[0] = n[1] = 0.0;
+        n[2] = length = 1.0;
+      } else if (std::fabs(length - 1.0) > LENGTH_TOLERANCE) {
+        ++mends_.normalsNormalized;
+      }
+      for (int c = 0; c < 3; ++c) at = Binary::put(at, static_cast<float>(n[c] / length));
+    }
+    attributes["NORMAL"] = addAccessor(addView(offset, ARRAY_BUFFER), 0, FLOAT, vertices, "VEC3");
+
+    // Texture coordinates as read; a vertex without them has (0, 0).
+    offset = bin_.bytes.size();
+    at = bin_.grow(vertices * 8);
+    for (std::size_t i = 0; i < vertices; ++i) {
+      const Uv uv = i < lod.uvs.size() ? lod.uvs[i] : Uv{};
+      at = Binary::put(at, finite(uv.u));
+      at = Binary::put(at, finite(uv.v));
+    }
+    attributes["TEXCOORD_0"] = addAccessor(addView(offset, ARRAY_BUFFER), 0, FLOAT, vertices, "VEC2");
+
+    if (joints_ > 0) {
+      const bool wide = joints_ > 256;
+      std::vector<VertexSkin> skins;
+      skins.reserve(vertices);
+      for (const Vertex& v : lod.vertices) skins.push_back(vertexSkin(v));
+      offset = bin_.bytes.size();
+      at = bin_.grow(vertices * (wide ? 8 : 4));
+      for (const VertexSkin& s : skins) {
+        for (int c = 0; c < 4; ++c) {
+          at = wide ? Binary::put(at, s.joints[c]) : Binary::put(at, static_cast<std::uint8_t>(s.joints[c]));
+        }
+      }
+      attributes["JOINTS_0"] =
+          addAccessor(addView(offset, ARRAY_BUFFER), 0, wide ? UNSIGNED_SHORT : UNSIGNED_BYTE, vertices, "VEC4");
+      offset = bin_.bytes.size();
+      at = bin_.grow(vertices * 16);
+      for (const VertexSkin& s : skins) {
+        for (int c = 0; c < 4; ++c) at = Binary::put(at, s.weights[c]);
+      }
+      attributes["WEIGHTS_0"] = addAccessor(addView(offset, ARRAY_BUFFER), 0, FLOAT, vertices, "VEC4");
+    }
+
+    // The triangles that are left, u16 while every vertex number fits below
+    // the primitive-restart value 65535.
+    const bool wide = vertices > 65535;
+    offset = bin_.bytes.size();
+    at = bin_.grow(triangles * 3 * (wide ? 4 : 2));
+    for (std::size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
+      if (lod.indices[t] >= vertices || lod.indices[t + 1] >= vertices || lod.indices[t + 2] >= vertices) continue;
+      for (int c = 0; c < 3; ++c) {
+        const std::uint16_t index = lod.indices[t + static_cast<std::size_t>(c)];
+        at = wide ? Binary::put(at, std::uint32_t{index}) : Binary::put(at, index);
+      }
+    }
+    const int indices = addAccessor(addView(offset, ELEMENT_ARRAY_BUFFER), 0, wide ? UNSIGNED_INT : UNSIGNED_SHORT,
+                                    triangles * 3, "SCALAR");
+
+    Json primitive = {{"attributes", std::move(attributes)}, {"indices", indices}};
+    const int m = material(lod);
+    if (m >= 0) primitive["material"] = m;
+    meshes_.push_back({{"name", lodName(mesh, k)}, {"primitives", Json::array({std::move(primitive)})}});
+    return static_cast<int>(meshes_.size() - 1);
+  }
+
+  Json lodNode(const Mesh& mesh, std::size_t k, int meshIndex) {
+    Json node = {{"name", lodName(mesh, k)}};
+    if (meshIndex >= 0) {
+      node["mesh"] = meshIndex;
+      if (joints_ > 0) node["skin"] = 0;
+    }
+    if (k < mesh.lodDistances.size()) node["extras"] = {{"lodDistance", number(finite(mesh.lodDistances[k]))}};
+    return node;
+  }
+
+  void writeMeshes() {
+    for (const Mesh& mesh : model_.meshes) {
+      const std::size_t lods = writtenLodCount(mesh, options_);
+      if (lods == 0) continue;
+      const std::size_t first = nodes_.size();
+      nodes_.push_back(lodNode(mesh, 0, writeLod(mesh, 0)));
+      sceneNodes_.push_back(first);
+      Json ids = Json::array();
+      for (std::size_t k = 1; k < lods; ++k) {
+        const int m = writeLod(mesh, k);
+        if (m < 0) continue;
+        ids.push_back(nodes_.size());
+        nodes_.push_back(lodNode(mesh, k, m));
+      }
+      if (!ids.empty()) {
+        nodes_[first]["extensions"] = {{"MSFT_lod", {{"ids", std::move(ids)}}}};
+        lodsUsed_ = true;
+      }
+    }
+  }
+
+  // One animation per animation with keyframes: the times in seconds, then
+  // per bone track a translation and a rotation output, in one buffer view.
+  void writeAnimations() {
+    if (!options_.withAnims || joints_ == 0) return;
+    const std::size_t bones = std::min(writtenBoneCount(model_, options_), joints_);
+    const std::size_t firstBoneSlot = slotOfBone0(options_.profile);
+    for (const Animation& a : model_.animations) {
+      if (a.keyframes.empty()) continue;
+      std::vector<std::size_t> kept;
+      float last = 0.0f;
+      for (std::size_t k = 0; k < a.keyframes.size(); ++k) {
+        const float t = static_cast<float>(static_cast<double>(a.keyframes.times[k]) / 1000.0);
+        if (k == 0 || t > last) {
+          kept.push_back(k);
+          last = t;
+        } else {
+          ++mends_.keyframesDropped;
+        }
+      }
+
+      const std::size_t offset = bin_.bytes.size();
+      std::uint8_t* at = bin_.grow(kept.size() * 4);
+      for (std::size_t k : kept) {
+        at = Binary::put(at, static_cast<float>(static_cast<double>(a.keyframes.times[k]) / 1000.0));
+      }
+      struct Output {
+        std::size_t node;
+        const char* path;
+        std::size_t byteOffset;
+      };
+      std::vector<Output> outputs;
+      // Bone 0 of a layout whose first slot is the reader's constant pose
+      // has no track: it keeps its bind pose.
+      for (std::size_t j = firstBoneSlot == 0 ? 1 : 0; j < bones; ++j) {
+        const std::size_t slot = j + firstBoneSlot;
+        if (slot >= a.tracks.size()) break;
+        const TrackKeys track = a.track(slot);
+        if (!track.positions.empty()) {
+          outputs.push_back({j, "translation", bin_.bytes.size() - offset});
+          at = bin_.grow(kept.size() * 12);
+          for (std::size_t k : kept) {
+            const NodeKey key = track.key(k);
+            for (int c = 0; c < 3; ++c) at = Binary::put(at, finite(key.position[c]));
+          }
+        }
+        if (!track.rotations.empty()) {
+          outputs.push_back({j, "rotation", bin_.bytes.size() - offset});
+          at = bin_.grow(kept.size() * 16);
+          for (std::size_t k : kept) {
+            const NodeKey key = track.key(k);
+            double q[4];
+            rotation(key.rotation, q);
+            for (int c = 0; c < 4; ++c) at = Binary::put(at, static_cast<float>(q[c]));
+          }
+        }
+      }
+      if (outputs.empty()) {
+        bin_.bytes.resize(offset);
+        continue;
+      }
+      const int view = addView(offset, NO_TARGET);
+      const float first = static_cast<float>(static_cast<double>(a.keyframes.times[kept.front()]) / 1000.0);
+      const int input = addAccessor(view, 0, FLOAT, kept.size(), "SCALAR", Json::array({static_cast<double>(first)}),
+                                    Json::array({static_cast<double>(last)}));
+      Json samplers = Json::array(), channels = Json::array();
+      for (const Output& o : outputs) {
+        const bool isRotation = o.path[0] == 'r';
+        const int output = addAccessor(view, o.byteOffset, FLOAT, kept.size(), isRotation ? "VEC4" : "VEC3");
+        channels.push_back({{"sampler", samplers.size()}, {"target", {{"node", o.node}, {"path", o.path}}}});
+        samplers.push_back({{"input", input}, {"output", output}, {"interpolation", "LINEAR"}});
+      }
+      Json animation = {{"name", text(a.name)}, {"samplers", std::move(samplers)}, {"channels", std::move(channels)}};
+      Json strings = Json::array();
+      for (std::size_t k = 0; k < a.keyframes.size(); ++k) {
+        if (a.keyframes.values[k].empty()) continue;
+        strings.push_back(
+            {{"time", number(static_cast<double>(a.keyframes.times[k]) / 1000.0)}, {"value", text(a.keyframes.values[k])}});
+      }
+      if (!strings.empty()) animation["extras"] = {{"keyframeStrings", std::move(strings)}};
+      animations_.push_back(std::move(animation));
+    }
+  }
+
+  void writeFile(GlbOutput& out) {
+    bin_.align();
+    Json doc = {{"asset", {{"version", "2.0"}, {"generator", "korvex"}}}, {"scene", 0}};
+    Json scene = {{"name", text(sceneName(model_.inputPath))}};
+    if (!sceneNodes_.empty()) scene["nodes"] = std::move(sceneNodes_);
+    doc["scenes"] = Json::array({std::move(scene)});
+    const auto put = [&doc](const char* key, Json& list) {
+      if (!list.empty()) doc[key] = std::move(list);
+    };
+    put("nodes", nodes_);
+    put("meshes", meshes_);
+    put("materials", materials_);
+    put("skins", skins_);
+    put("animations", animations_);
+    put("accessors", accessors_);
+    put("bufferViews", views_);
+    if (!bin_.bytes.empty()) doc["buffers"] = Json::array({{{"byteLength", bin_.bytes.size()}}});
+    if (lodsUsed_) doc["extensionsUsed"] = Json::array({"MSFT_lod"});
+
+    std::string json = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
+    json.resize((json.size() + 3) & ~std::size_t{3}, ' ');
+    const std::size_t binChunk = bin_.bytes.empty() ? 0 : 8 + bin_.bytes.size();
+    const std::size_t total = 12 + 8 + json.size() + binChunk;
+
+    std::uint8_t header[20];
+    std::uint8_t* at = header;
+    at = Binary::put(at, std::uint32_t{0x46546C67});  // "glTF"
+    at = Binary::put(at, std::uint32_t{2});
+    at = Binary::put(at, static_cast<std::uint32_t>(total));
+    at = Binary::put(at, static_cast<std::uint32_t>(json.size()));
+    Binary::put(at, std::uint32_t{0x4E4F534A});  // "JSON"
+    out.write(header, sizeof header);
+    out.write(reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
+    if (binChunk != 0) {
+      std::uint8_t chunk[8];
+      Binary::put(Binary::put(chunk, static_cast<std::uint32_t>(bin_.bytes.size())), std::uint32_t{0x004E4942});
+      out.write(chunk, sizeof chunk);
+      out.write(bin_.bytes.data(), bin_.bytes.size());
+    }
+  }
+
+  const Model& model_;
+  const Options& options_;
+  GlbMends& mends_;
+  Binary bin_;
+  std::size_t joints_ = 0;
+  Json nodes_ = Json::array();
+  Json meshes_ = Json::array();
+  Json materials_ = Json::array();
+  Json skins_ = Json::array();
+  Json animations_ = Json::array();
+  Json accessors_ = Json::array();
+  Json views_ = Json::array();
+  Json sceneNodes_ = Json::array();
+  std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint8_t>, int> materialIndex_;
+  bool lodsUsed_ = false;
+};
+
+class VectorOutput : public GlbOutput {
+ public:
+  std::vector<std::uint8_t> bytes;
+  void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+};
+
+void appendCount(std::string& line, std::uint64_t n, std::string_view what) {
+  if (n == 0) return;
+  if (!line.empty()) line += ", ";
+  char digits[24];
+  line.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+  line += ' ';
+  line += what;
+}
+
+}  // namespace
+
+bool GlbMends::any() const { return !warningLine().empty(); }
+
+std::string GlbMends::warningLine() const {
+  std::string line;
+  appendCount(line, trianglesDropped, "triangles past the vertex list left out");
+  appendCount(line, lodsWithoutMesh, "LODs with no triangle left without a mesh");
+  appendCount(line, nonFinite, "non-finite numbers written as 0");
+  appendCount(line, zeroNormals, "normals of zero length written as (0, 0, 1)");
+  appendCount(line, normalsNormalized, "normals normalized");
+  appendCount(line, weightsNormalized, "vertex weights normalized");
+  appendCount(line, duplicateBones, "vertices naming a bone twice given its weights once");
+  appendCount(line, bonesOutOfRange, "bone numbers past the joints bound to the root joint");
+  appendCount(line, matricesFitted, "bone matrices written as their nearest translation, rotation and scale");
+  appendCount(line, singularMatrices, "singular bone matrices written as the identity");
+  appendCount(line, keyframesDropped, "keyframes whose time does not increase dropped");
+  appendCount(line, rotationsNormalized, "rotations normalized");
+  appendCount(line, zeroRotations, "rotations of zero length written as the identity");
+  if (line.empty()) return line;
+  return "Warning: glTF: " + line + "\n";
+}
+
+void writeGlb(const Model& model, const Options& options, GlbOutput& out, GlbMends& mends) {
+  GlbWriter(model, options, mends).write(out);
+}
+
+std::vector<std::uint8_t> writeGlb(const Model& model, const Options& options, GlbMends& mends) {
+  VectorOutput out;
+  writeGlb(model, options, out, mends);
+  return std::move(out.bytes);
+}
+
+}  // namespace korvex
