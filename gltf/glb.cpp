@@ -627,13 +627,14 @@ class VectorOutput : public GlbOutput {
   void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
 };
 
-void appendCount(std::string& line, std::uint64_t n, std::string_view what) {
+// ", 3 <plural>" ("1 <singular>"), nothing for 0.
+void appendCount(std::string& line, std::uint64_t n, std::string_view singular, std::string_view plural) {
   if (n == 0) return;
   if (!line.empty()) line += ", ";
   char digits[24];
   line.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
   line += ' ';
-  line += what;
+  line += n == 1 ? singular : plural;
 }
 
 }  // namespace
@@ -642,19 +643,28 @@ bool GlbMends::any() const { return !warningLine().empty(); }
 
 std::string GlbMends::warningLine() const {
   std::string line;
-  appendCount(line, trianglesDropped, "triangles past the vertex list left out");
-  appendCount(line, lodsWithoutMesh, "LODs with no triangle left without a mesh");
-  appendCount(line, nonFinite, "non-finite numbers written as 0");
-  appendCount(line, zeroNormals, "normals of zero length written as (0, 0, 1)");
-  appendCount(line, normalsNormalized, "normals normalized");
-  appendCount(line, weightsNormalized, "vertex weights normalized");
-  appendCount(line, duplicateBones, "vertices naming a bone twice given its weights once");
-  appendCount(line, bonesOutOfRange, "bone numbers past the joints bound to the root joint");
-  appendCount(line, matricesFitted, "bone matrices written as their nearest translation, rotation and scale");
-  appendCount(line, singularMatrices, "singular bone matrices written as the identity");
-  appendCount(line, keyframesDropped, "keyframes whose time does not increase dropped");
-  appendCount(line, rotationsNormalized, "rotations normalized");
-  appendCount(line, zeroRotations, "rotations of zero length written as the identity");
+  appendCount(line, trianglesDropped, "triangle past the vertex list left out",
+              "triangles past the vertex list left out");
+  appendCount(line, lodsWithoutMesh, "LOD with no triangle left without a mesh",
+              "LODs with no triangle left without a mesh");
+  appendCount(line, nonFinite, "non-finite number written as 0", "non-finite numbers written as 0");
+  appendCount(line, zeroNormals, "normal of zero length written as (0, 0, 1)",
+              "normals of zero length written as (0, 0, 1)");
+  appendCount(line, normalsNormalized, "normal normalized", "normals normalized");
+  appendCount(line, weightsNormalized, "vertex's weights normalized", "vertices' weights normalized");
+  appendCount(line, duplicateBones, "vertex naming a bone twice given its weights once",
+              "vertices naming a bone twice given its weights once");
+  appendCount(line, bonesOutOfRange, "bone number past the joints bound to the root joint",
+              "bone numbers past the joints bound to the root joint");
+  appendCount(line, matricesFitted, "bone matrix written as its nearest translation, rotation and scale",
+              "bone matrices written as their nearest translation, rotation and scale");
+  appendCount(line, singularMatrices, "singular bone matrix written as the identity",
+              "singular bone matrices written as the identity");
+  appendCount(line, keyframesDropped, "keyframe whose time does not increase dropped",
+              "keyframes whose times do not increase dropped");
+  appendCount(line, rotationsNormalized, "rotation normalized", "rotations normalized");
+  appendCount(line, zeroRotations, "rotation of zero length written as the identity",
+              "rotations of zero length written as the identity");
   if (line.empty()) return line;
   return "Warning: glTF: " + line + "\n";
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gltf/glb.h"
@@ -16,6 +17,34 @@ class Model;
 }
 
 namespace korvex::test {
+
+// A builder-made model and the profile it is laid out for.
+struct GltfCase {
+  std::string name;
+  TModel model;
+  std::uint16_t profile;
+};
+
+// Models of every kind the reader reads: each mesh type, LODs, weights from
+// blocks and from one bone, a skeleton three deep with rotations, a scale
+// and a mirror image, sockets, each compression kind, view models; none
+// holds anything to mend but packed rotations, which are not of length 1.
+std::vector<GltfCase> builderCases();
+
+// The example with one mesh per LOD layout (types 1 to 5, with and without
+// texture coordinates), all of one LOD.
+TModel meshTypesModel();
+
+// A model with data that glTF cannot hold as it is, and the mends expected.
+struct MendCase {
+  std::string name;
+  TModel model;
+  std::vector<std::pair<std::uint64_t GlbMends::*, std::uint64_t>> expected;
+};
+
+// The example (-roe, its animation of packed keys left out) with one fault
+// each; the example itself needs no mend.
+std::vector<MendCase> mendCases();
 
 // The model that the reader makes of bytes under options (profile set);
 // false when the reading stops.
