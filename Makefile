@@ -5,14 +5,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install test test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview windows test-windows example clean
+.PHONY: all build build-korvex demo install test gltf-validator test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview windows test-windows example clean
 
 all: build
 
 # What korvex alone needs, and what the tests add; installed when missing
 # (Debian, as root; anyone else is told the apt-get line).
 KORVEX_PACKAGES := cmake g++ make nlohmann-json3-dev zlib1g-dev
-BUILD_PACKAGES := $(KORVEX_PACKAGES) libgtest-dev
+BUILD_PACKAGES := $(KORVEX_PACKAGES) libgtest-dev libtinygltf-dev nodejs
 
 # korvex with the tests (every target that runs or uses a test program).
 build:
@@ -34,8 +34,18 @@ demo: build-korvex
 install: build-korvex
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-test: build
+test: build gltf-validator
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The Khronos glTF validator that gltf_validator_test runs under node, from
+# npm into the build folder (npm comes with some nodejs packages; Debian's
+# own is installed only where there is none).
+GLTF_VALIDATOR ?= gltf-validator@2.0.0-dev.3.10
+gltf-validator:
+	@bash .ci/deps nodejs
+	@command -v npm >/dev/null 2>&1 || bash .ci/deps npm
+	@test -d $(BUILD)/gltf-validator/node_modules/gltf-validator || \
+	  npm install --prefix $(BUILD)/gltf-validator --no-save --no-audit --no-fund $(GLTF_VALIDATOR)
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
