@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <functional>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <tuple>
@@ -72,23 +75,40 @@ std::string sceneName(const std::string& path) {
   return name;
 }
 
-// The binary chunk, 4-byte aligned at every buffer view.
-class Binary {
+// The binary chunk as it is written: little-endian values through a buffer
+// of 1 MiB drained to the output, so that the chunk is never held whole.
+class BinarySink {
  public:
-  std::vector<std::uint8_t> bytes;
+  explicit BinarySink(GlbOutput& out) : out_(out), buffer_(new std::uint8_t[CAPACITY]) {}
+  ~BinarySink() = default;
+  BinarySink(const BinarySink&) = delete;
+  BinarySink& operator=(const BinarySink&) = delete;
 
-  void align() { bytes.resize((bytes.size() + 3) & ~std::size_t{3}, 0); }
-  std::uint8_t* grow(std::size_t n) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + n);
-    return bytes.data() + at;
-  }
   template <class T>
-  static std::uint8_t* put(std::uint8_t* at, T v) {
-    std::memcpy(at, &v, sizeof v);
-    return at + sizeof v;
+  void put(T v) {
+    if (used_ + sizeof v > CAPACITY) flush();
+    std::memcpy(buffer_.get() + used_, &v, sizeof v);
+    used_ += sizeof v;
+    written_ += sizeof v;
   }
+  void zeros(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) put(std::uint8_t{0});
+  }
+  std::size_t written() const { return written_; }
+  void flush() {
+    if (used_ > 0) out_.write(buffer_.get(), used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
+  GlbOutput& out_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t used_ = 0;
+  std::size_t written_ = 0;
 };
+
+constexpr std::size_t padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
 // The joints and weights of one vertex.
 struct VertexSkin {
@@ -96,32 +116,44 @@ struct VertexSkin {
   float weights[4] = {1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// Writes the document in two passes: the plan walks the model once for the
+// JSON (counts, bounds, offsets) and lists the binary chunk's blobs; the
+// binary chunk is then written blob after blob, each formatted as it goes.
+// A blob's size is fixed by the plan and checked as it is written.
 class GlbWriter {
  public:
   GlbWriter(const Model& model, const Options& options, GlbMends& mends)
       : model_(model), options_(options), mends_(mends) {}
 
   void write(GlbOutput& out) {
-    reserveBinary();
-    writeSkeleton();
-    writeSockets();
-    writeMeshes();
-    writeAnimations();
+    planSkeleton();
+    planSockets();
+    planMeshes();
+    planAnimations();
     writeFile(out);
   }
 
  private:
+  using Emit = std::function<void(BinarySink&)>;
+  struct Blob {
+    std::size_t size;
+    Emit emit;
+  };
+
   float finite(float v) {
     if (std::isfinite(v)) return v;
     ++mends_.nonFinite;
     return 0.0f;
   }
 
-  int addView(std::size_t offset, int target) {
-    Json v = {{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bin_.bytes.size() - offset}};
+  // A buffer view of size bytes that emit writes; its index.
+  int addView(std::size_t size, int target, Emit emit) {
+    Json v = {{"buffer", 0}, {"byteLength", size}};
+    if (binarySize_ != 0) v["byteOffset"] = binarySize_;
     if (target != NO_TARGET) v["target"] = target;
     views_.push_back(std::move(v));
-    bin_.align();
+    blobs_.push_back({size, std::move(emit)});
+    binarySize_ += padded(size);
     return static_cast<int>(views_.size() - 1);
   }
 
@@ -135,22 +167,9 @@ class GlbWriter {
     return static_cast<int>(accessors_.size() - 1);
   }
 
-  // Room for the vertex data at once: the binary chunk of a large model is
-  // then written without copying it as it grows.
-  void reserveBinary() {
-    std::size_t bytes = 0;
-    for (const Mesh& mesh : model_.meshes) {
-      const std::size_t lods = writtenLodCount(mesh, options_);
-      for (std::size_t k = 0; k < lods; ++k) {
-        bytes += mesh.lods[k].vertices.size() * 56 + mesh.lods[k].indices.size() * 4 + 64;
-      }
-    }
-    bin_.bytes.reserve(bytes);
-  }
-
   // The bone tree the LTA hierarchy writes (rooted at bone 0, in pre-order),
   // as nodes 0 to n-1, the bone numbers being the node numbers.
-  void writeSkeleton() {
+  void planSkeleton() {
     if (!options_.withBones) return;
     const std::vector<std::size_t> depths = nodeDepths(model_);
     joints_ = depths.size();
@@ -158,15 +177,15 @@ class GlbWriter {
 
     std::vector<Trs> bind(joints_);
     std::vector<Matrix4> world(joints_);
-    std::vector<Matrix4> inverse(joints_);
+    auto inverse = std::make_shared<std::vector<Matrix4>>(joints_);
     for (std::size_t i = 0; i < joints_; ++i) {
       Matrix4 m;
       for (int e = 0; e < 16; ++e) m.m[e] = finite(model_.bones[i].matrix[e]);
       TrsFit fit = fitTrs(m, bind[i]);
-      if (fit == TrsFit::singular || !invertTrs(bind[i], inverse[i]) || !representable(inverse[i])) {
-        if (fit != TrsFit::singular) fit = TrsFit::singular;
+      if (fit == TrsFit::singular || !invertTrs(bind[i], (*inverse)[i]) || !representable((*inverse)[i])) {
+        fit = TrsFit::singular;
         bind[i] = Trs{};
-        inverse[i] = Matrix4{};
+        (*inverse)[i] = Matrix4{};
       }
       if (fit == TrsFit::nearest) ++mends_.matricesFitted;
       if (fit == TrsFit::singular) ++mends_.singularMatrices;
@@ -189,7 +208,7 @@ class GlbWriter {
 
     for (std::size_t i = 0; i < joints_; ++i) {
       Trs local = bind[i];
-      if (parent[i] != SIZE_MAX) fitTrs(multiply(inverse[parent[i]], world[i]), local);
+      if (parent[i] != SIZE_MAX) fitTrs(multiply((*inverse)[parent[i]], world[i]), local);
       Json node = {{"name", text(model_.bones[i].name)},
                    {"translation", numbers(local.translation, 3)},
                    {"rotation", numbers(local.rotation, 4)},
@@ -199,22 +218,18 @@ class GlbWriter {
     }
     sceneNodes_.push_back(0);
 
-    // The inverse bind matrices, column after column.
-    const std::size_t offset = bin_.bytes.size();
-    std::uint8_t* at = bin_.grow(joints_ * 64);
-    for (std::size_t i = 0; i < joints_; ++i) {
-      for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-          const float v = r == 3 ? (c == 3 ? 1.0f : 0.0f) : static_cast<float>(inverse[i].m[4 * r + c]);
-          at = Binary::put(at, v);
+    // The inverse bind matrices, column after column, the last row exact.
+    const int view = addView(joints_ * 64, NO_TARGET, [inverse](BinarySink& out) {
+      for (const Matrix4& m : *inverse) {
+        for (int c = 0; c < 4; ++c) {
+          for (int r = 0; r < 4; ++r) out.put(r == 3 ? (c == 3 ? 1.0f : 0.0f) : static_cast<float>(m.m[4 * r + c]));
         }
       }
-    }
-    const int view = addView(offset, NO_TARGET);
+    });
     const int ibm = addAccessor(view, 0, FLOAT, joints_, "MAT4");
     Json joints = Json::array();
     for (std::size_t i = 0; i < joints_; ++i) joints.push_back(i);
-    skins_.push_back({{"inverseBindMatrices", ibm}, {"joints", std::move(joints)}, {"skeleton", 0}});
+    skinList_.push_back({{"inverseBindMatrices", ibm}, {"joints", std::move(joints)}, {"skeleton", 0}});
   }
 
   static bool representable(const Matrix4& m) {
@@ -237,7 +252,7 @@ class GlbWriter {
 
   // Sockets under their parent bone's node; one whose node is no bone of the
   // tree stands in the scene.
-  void writeSockets() {
+  void planSockets() {
     if (!options_.withSockets || !options_.withBones) return;
     for (const Socket& s : model_.sockets) {
       double position[3], rotationXyzw[4], scale[3];
@@ -340,7 +355,7 @@ class GlbWriter {
   }
 
   // The glTF mesh of one LOD; -1 when no triangle is left.
-  int writeLod(const Mesh& mesh, std::size_t k) {
+  int planLod(const Mesh& mesh, std::size_t k) {
     const MeshLod& lod = mesh.lods[k];
     const std::size_t vertices = lod.vertices.size();
     std::size_t triangles = 0;
@@ -357,16 +372,15 @@ class GlbWriter {
     }
     Json attributes;
 
-    // Positions, with their bounds.
-    std::size_t offset = bin_.bytes.size();
-    std::uint8_t* at = bin_.grow(vertices * 12);
+    // Positions, with their bounds (non-finite numbers as 0, counted when
+    // they are written).
     float low[3], high[3];
     for (std::size_t i = 0; i < vertices; ++i) {
       for (int c = 0; c < 3; ++c) {
-        const float p = finite(lod.vertices[i].position[c]);
+        const float x = lod.vertices[i].position[c];
+        const float p = std::isfinite(x) ? x : 0.0f;
         low[c] = i == 0 ? p : std::min(low[c], p);
         high[c] = i == 0 ? p : std::max(high[c], p);
-        at = Binary::put(at, p);
       }
     }
     Json min = Json::array(), max = Json::array();
@@ -374,73 +388,83 @@ class GlbWriter {
       min.push_back(static_cast<double>(low[c]));
       max.push_back(static_cast<double>(high[c]));
     }
-    attributes["POSITION"] =
-        addAccessor(addView(offset, ARRAY_BUFFER), 0, FLOAT, vertices, "VEC3", std::move(min), std::move(max));
+    int view = addView(vertices * 12, ARRAY_BUFFER, [this, &lod](BinarySink& out) {
+      for (const Vertex& v : lod.vertices) {
+        for (int c = 0; c < 3; ++c) out.put(finite(v.position[c]));
+      }
+    });
+    attributes["POSITION"] = addAccessor(view, 0, FLOAT, vertices, "VEC3", std::move(min), std::move(max));
 
     // Normals of length 1.
-    offset = bin_.bytes.size();
-    at = bin_.grow(vertices * 12);
-    for (const Vertex& v : lod.vertices) {
-      double n[3];
-      for (int c = 0; c < 3; ++c) n[c] = finite(v.normal[c]);
-      double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-      if (!(length > 0.0) || !std::isfinite(length)) {
-        ++mends_.zeroNormals;
-        n[0] = n[1] = 0.0;
-        n[2] = length = 1.0;
-      } else if (std::fabs(length - 1.0) > LENGTH_TOLERANCE) {
-        ++mends_.normalsNormalized;
+    view = addView(vertices * 12, ARRAY_BUFFER, [this, &lod](BinarySink& out) {
+      for (const Vertex& v : lod.vertices) {
+        double n[3];
+        for (int c = 0; c < 3; ++c) n[c] = finite(v.normal[c]);
+        double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(length > 0.0) || !std::isfinite(length)) {
+          ++mends_.zeroNormals;
+          n[0] = n[1] = 0.0;
+          n[2] = length = 1.0;
+        } else if (std::fabs(length - 1.0) > LENGTH_TOLERANCE) {
+          ++mends_.normalsNormalized;
+        }
+        for (int c = 0; c < 3; ++c) out.put(static_cast<float>(n[c] / length));
       }
-      for (int c = 0; c < 3; ++c) at = Binary::put(at, static_cast<float>(n[c] / length));
-    }
-    attributes["NORMAL"] = addAccessor(addView(offset, ARRAY_BUFFER), 0, FLOAT, vertices, "VEC3");
+    });
+    attributes["NORMAL"] = addAccessor(view, 0, FLOAT, vertices, "VEC3");
 
     // Texture coordinates as read; a vertex without them has (0, 0).
-    offset = bin_.bytes.size();
-    at = bin_.grow(vertices * 8);
-    for (std::size_t i = 0; i < vertices; ++i) {
-      const Uv uv = i < lod.uvs.size() ? lod.uvs[i] : Uv{};
-      at = Binary::put(at, finite(uv.u));
-      at = Binary::put(at, finite(uv.v));
-    }
-    attributes["TEXCOORD_0"] = addAccessor(addView(offset, ARRAY_BUFFER), 0, FLOAT, vertices, "VEC2");
+    view = addView(vertices * 8, ARRAY_BUFFER, [this, &lod](BinarySink& out) {
+      for (std::size_t i = 0; i < lod.vertices.size(); ++i) {
+        const Uv uv = i < lod.uvs.size() ? lod.uvs[i] : Uv{};
+        out.put(finite(uv.u));
+        out.put(finite(uv.v));
+      }
+    });
+    attributes["TEXCOORD_0"] = addAccessor(view, 0, FLOAT, vertices, "VEC2");
 
     if (joints_ > 0) {
+      // The joints' blob works out every vertex's skin; the weights' blob,
+      // written next, takes them from there.
       const bool wide = joints_ > 256;
-      std::vector<VertexSkin> skins;
-      skins.reserve(vertices);
-      for (const Vertex& v : lod.vertices) skins.push_back(vertexSkin(v));
-      offset = bin_.bytes.size();
-      at = bin_.grow(vertices * (wide ? 8 : 4));
-      for (const VertexSkin& s : skins) {
-        for (int c = 0; c < 4; ++c) {
-          at = wide ? Binary::put(at, s.joints[c]) : Binary::put(at, static_cast<std::uint8_t>(s.joints[c]));
+      view = addView(vertices * (wide ? 8 : 4), ARRAY_BUFFER, [this, &lod, wide](BinarySink& out) {
+        skins_.clear();
+        for (const Vertex& v : lod.vertices) {
+          const VertexSkin& s = skins_.emplace_back(vertexSkin(v));
+          for (int c = 0; c < 4; ++c) {
+            if (wide) {
+              out.put(s.joints[c]);
+            } else {
+              out.put(static_cast<std::uint8_t>(s.joints[c]));
+            }
+          }
         }
-      }
-      attributes["JOINTS_0"] =
-          addAccessor(addView(offset, ARRAY_BUFFER), 0, wide ? UNSIGNED_SHORT : UNSIGNED_BYTE, vertices, "VEC4");
-      offset = bin_.bytes.size();
-      at = bin_.grow(vertices * 16);
-      for (const VertexSkin& s : skins) {
-        for (int c = 0; c < 4; ++c) at = Binary::put(at, s.weights[c]);
-      }
-      attributes["WEIGHTS_0"] = addAccessor(addView(offset, ARRAY_BUFFER), 0, FLOAT, vertices, "VEC4");
+      });
+      attributes["JOINTS_0"] = addAccessor(view, 0, wide ? UNSIGNED_SHORT : UNSIGNED_BYTE, vertices, "VEC4");
+      view = addView(vertices * 16, ARRAY_BUFFER, [this](BinarySink& out) {
+        for (const VertexSkin& s : skins_) {
+          for (int c = 0; c < 4; ++c) out.put(s.weights[c]);
+        }
+      });
+      attributes["WEIGHTS_0"] = addAccessor(view, 0, FLOAT, vertices, "VEC4");
     }
 
     // The triangles that are left, u16 while every vertex number fits below
     // the primitive-restart value 65535.
     const bool wide = vertices > 65535;
-    offset = bin_.bytes.size();
-    at = bin_.grow(triangles * 3 * (wide ? 4 : 2));
-    for (std::size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
-      if (lod.indices[t] >= vertices || lod.indices[t + 1] >= vertices || lod.indices[t + 2] >= vertices) continue;
-      for (int c = 0; c < 3; ++c) {
-        const std::uint16_t index = lod.indices[t + static_cast<std::size_t>(c)];
-        at = wide ? Binary::put(at, std::uint32_t{index}) : Binary::put(at, index);
+    view = addView(triangles * 3 * (wide ? 4 : 2), ELEMENT_ARRAY_BUFFER, [&lod, vertices, wide](BinarySink& out) {
+      for (std::size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
+        if (lod.indices[t] >= vertices || lod.indices[t + 1] >= vertices || lod.indices[t + 2] >= vertices) continue;
+        for (std::size_t c = 0; c < 3; ++c) {
+          if (wide) {
+            out.put(std::uint32_t{lod.indices[t + c]});
+          } else {
+            out.put(lod.indices[t + c]);
+          }
+        }
       }
-    }
-    const int indices = addAccessor(addView(offset, ELEMENT_ARRAY_BUFFER), 0, wide ? UNSIGNED_INT : UNSIGNED_SHORT,
-                                    triangles * 3, "SCALAR");
+    });
+    const int indices = addAccessor(view, 0, wide ? UNSIGNED_INT : UNSIGNED_SHORT, triangles * 3, "SCALAR");
 
     Json primitive = {{"attributes", std::move(attributes)}, {"indices", indices}};
     const int m = material(lod);
@@ -459,16 +483,16 @@ class GlbWriter {
     return node;
   }
 
-  void writeMeshes() {
+  void planMeshes() {
     for (const Mesh& mesh : model_.meshes) {
       const std::size_t lods = writtenLodCount(mesh, options_);
       if (lods == 0) continue;
       const std::size_t first = nodes_.size();
-      nodes_.push_back(lodNode(mesh, 0, writeLod(mesh, 0)));
+      nodes_.push_back(lodNode(mesh, 0, planLod(mesh, 0)));
       sceneNodes_.push_back(first);
       Json ids = Json::array();
       for (std::size_t k = 1; k < lods; ++k) {
-        const int m = writeLod(mesh, k);
+        const int m = planLod(mesh, k);
         if (m < 0) continue;
         ids.push_back(nodes_.size());
         nodes_.push_back(lodNode(mesh, k, m));
@@ -480,37 +504,38 @@ class GlbWriter {
     }
   }
 
+  static float seconds(std::uint32_t milliseconds) {
+    return static_cast<float>(static_cast<double>(milliseconds) / 1000.0);
+  }
+
   // One animation per animation with keyframes: the times in seconds, then
   // per bone track a translation and a rotation output, in one buffer view.
-  void writeAnimations() {
+  void planAnimations() {
     if (!options_.withAnims || joints_ == 0) return;
     const std::size_t bones = std::min(writtenBoneCount(model_, options_), joints_);
     const std::size_t firstBoneSlot = slotOfBone0(options_.profile);
     for (const Animation& a : model_.animations) {
       if (a.keyframes.empty()) continue;
-      std::vector<std::size_t> kept;
+      auto kept = std::make_shared<std::vector<std::uint32_t>>();
       float last = 0.0f;
       for (std::size_t k = 0; k < a.keyframes.size(); ++k) {
-        const float t = static_cast<float>(static_cast<double>(a.keyframes.times[k]) / 1000.0);
+        const float t = seconds(a.keyframes.times[k]);
         if (k == 0 || t > last) {
-          kept.push_back(k);
+          kept->push_back(static_cast<std::uint32_t>(k));
           last = t;
         } else {
           ++mends_.keyframesDropped;
         }
       }
+      const std::size_t keys = kept->size();
 
-      const std::size_t offset = bin_.bytes.size();
-      std::uint8_t* at = bin_.grow(kept.size() * 4);
-      for (std::size_t k : kept) {
-        at = Binary::put(at, static_cast<float>(static_cast<double>(a.keyframes.times[k]) / 1000.0));
-      }
       struct Output {
         std::size_t node;
-        const char* path;
+        bool rotation;
         std::size_t byteOffset;
       };
-      std::vector<Output> outputs;
+      auto outputs = std::make_shared<std::vector<Output>>();
+      std::size_t size = keys * 4;
       // Bone 0 of a layout whose first slot is the reader's constant pose
       // has no track: it keeps its bind pose.
       for (std::size_t j = firstBoneSlot == 0 ? 1 : 0; j < bones; ++j) {
@@ -518,45 +543,48 @@ class GlbWriter {
         if (slot >= a.tracks.size()) break;
         const TrackKeys track = a.track(slot);
         if (!track.positions.empty()) {
-          outputs.push_back({j, "translation", bin_.bytes.size() - offset});
-          at = bin_.grow(kept.size() * 12);
-          for (std::size_t k : kept) {
-            const NodeKey key = track.key(k);
-            for (int c = 0; c < 3; ++c) at = Binary::put(at, finite(key.position[c]));
-          }
+          outputs->push_back({j, false, size});
+          size += keys * 12;
         }
         if (!track.rotations.empty()) {
-          outputs.push_back({j, "rotation", bin_.bytes.size() - offset});
-          at = bin_.grow(kept.size() * 16);
-          for (std::size_t k : kept) {
-            const NodeKey key = track.key(k);
-            double q[4];
-            rotation(key.rotation, q);
-            for (int c = 0; c < 4; ++c) at = Binary::put(at, static_cast<float>(q[c]));
-          }
+          outputs->push_back({j, true, size});
+          size += keys * 16;
         }
       }
-      if (outputs.empty()) {
-        bin_.bytes.resize(offset);
-        continue;
-      }
-      const int view = addView(offset, NO_TARGET);
-      const float first = static_cast<float>(static_cast<double>(a.keyframes.times[kept.front()]) / 1000.0);
-      const int input = addAccessor(view, 0, FLOAT, kept.size(), "SCALAR", Json::array({static_cast<double>(first)}),
+      if (outputs->empty()) continue;
+
+      const int view = addView(size, NO_TARGET, [this, &a, kept, outputs, firstBoneSlot](BinarySink& out) {
+        for (std::uint32_t k : *kept) out.put(seconds(a.keyframes.times[k]));
+        for (const Output& o : *outputs) {
+          const TrackKeys track = a.track(o.node + firstBoneSlot);
+          for (std::uint32_t k : *kept) {
+            const NodeKey key = track.key(k);
+            if (o.rotation) {
+              double q[4];
+              rotation(key.rotation, q);
+              for (int c = 0; c < 4; ++c) out.put(static_cast<float>(q[c]));
+            } else {
+              for (int c = 0; c < 3; ++c) out.put(finite(key.position[c]));
+            }
+          }
+        }
+      });
+      const int input = addAccessor(view, 0, FLOAT, keys, "SCALAR",
+                                    Json::array({static_cast<double>(seconds(a.keyframes.times[kept->front()]))}),
                                     Json::array({static_cast<double>(last)}));
       Json samplers = Json::array(), channels = Json::array();
-      for (const Output& o : outputs) {
-        const bool isRotation = o.path[0] == 'r';
-        const int output = addAccessor(view, o.byteOffset, FLOAT, kept.size(), isRotation ? "VEC4" : "VEC3");
-        channels.push_back({{"sampler", samplers.size()}, {"target", {{"node", o.node}, {"path", o.path}}}});
+      for (const Output& o : *outputs) {
+        const int output = addAccessor(view, o.byteOffset, FLOAT, keys, o.rotation ? "VEC4" : "VEC3");
+        channels.push_back({{"sampler", samplers.size()},
+                            {"target", {{"node", o.node}, {"path", o.rotation ? "rotation" : "translation"}}}});
         samplers.push_back({{"input", input}, {"output", output}, {"interpolation", "LINEAR"}});
       }
       Json animation = {{"name", text(a.name)}, {"samplers", std::move(samplers)}, {"channels", std::move(channels)}};
       Json strings = Json::array();
       for (std::size_t k = 0; k < a.keyframes.size(); ++k) {
         if (a.keyframes.values[k].empty()) continue;
-        strings.push_back(
-            {{"time", number(static_cast<double>(a.keyframes.times[k]) / 1000.0)}, {"value", text(a.keyframes.values[k])}});
+        strings.push_back({{"time", static_cast<double>(seconds(a.keyframes.times[k]))},
+                           {"value", text(a.keyframes.values[k])}});
       }
       if (!strings.empty()) animation["extras"] = {{"keyframeStrings", std::move(strings)}};
       animations_.push_back(std::move(animation));
@@ -564,7 +592,6 @@ class GlbWriter {
   }
 
   void writeFile(GlbOutput& out) {
-    bin_.align();
     Json doc = {{"asset", {{"version", "2.0"}, {"generator", "korvex"}}}, {"scene", 0}};
     Json scene = {{"name", text(sceneName(model_.inputPath))}};
     if (!sceneNodes_.empty()) scene["nodes"] = std::move(sceneNodes_);
@@ -575,44 +602,53 @@ class GlbWriter {
     put("nodes", nodes_);
     put("meshes", meshes_);
     put("materials", materials_);
-    put("skins", skins_);
+    put("skins", skinList_);
     put("animations", animations_);
     put("accessors", accessors_);
     put("bufferViews", views_);
-    if (!bin_.bytes.empty()) doc["buffers"] = Json::array({{{"byteLength", bin_.bytes.size()}}});
+    if (binarySize_ != 0) doc["buffers"] = Json::array({{{"byteLength", binarySize_}}});
     if (lodsUsed_) doc["extensionsUsed"] = Json::array({"MSFT_lod"});
 
     std::string json = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
-    json.resize((json.size() + 3) & ~std::size_t{3}, ' ');
-    const std::size_t binChunk = bin_.bytes.empty() ? 0 : 8 + bin_.bytes.size();
+    doc = Json();
+    json.resize(padded(json.size()), ' ');
+    const std::size_t binChunk = binarySize_ == 0 ? 0 : 8 + binarySize_;
     const std::size_t total = 12 + 8 + json.size() + binChunk;
 
-    std::uint8_t header[20];
-    std::uint8_t* at = header;
-    at = Binary::put(at, std::uint32_t{0x46546C67});  // "glTF"
-    at = Binary::put(at, std::uint32_t{2});
-    at = Binary::put(at, static_cast<std::uint32_t>(total));
-    at = Binary::put(at, static_cast<std::uint32_t>(json.size()));
-    Binary::put(at, std::uint32_t{0x4E4F534A});  // "JSON"
-    out.write(header, sizeof header);
+    BinarySink sink(out);
+    sink.put(std::uint32_t{0x46546C67});  // "glTF"
+    sink.put(std::uint32_t{2});
+    sink.put(static_cast<std::uint32_t>(total));
+    sink.put(static_cast<std::uint32_t>(json.size()));
+    sink.put(std::uint32_t{0x4E4F534A});  // "JSON"
+    sink.flush();
     out.write(reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
     if (binChunk != 0) {
-      std::uint8_t chunk[8];
-      Binary::put(Binary::put(chunk, static_cast<std::uint32_t>(bin_.bytes.size())), std::uint32_t{0x004E4942});
-      out.write(chunk, sizeof chunk);
-      out.write(bin_.bytes.data(), bin_.bytes.size());
+      sink.put(static_cast<std::uint32_t>(binarySize_));
+      sink.put(std::uint32_t{0x004E4942});  // "BIN\0"
+      const std::size_t start = sink.written();
+      for (const Blob& blob : blobs_) {
+        const std::size_t before = sink.written();
+        blob.emit(sink);
+        if (sink.written() - before != blob.size) throw std::logic_error("glTF blob size differs from its plan");
+        sink.zeros(padded(blob.size) - blob.size);
+      }
+      if (sink.written() - start != binarySize_) throw std::logic_error("glTF binary chunk differs from its plan");
     }
+    sink.flush();
   }
 
   const Model& model_;
   const Options& options_;
   GlbMends& mends_;
-  Binary bin_;
+  std::vector<Blob> blobs_;
+  std::size_t binarySize_ = 0;
   std::size_t joints_ = 0;
+  std::vector<VertexSkin> skins_;  // of the LOD being written, from its joints' blob to its weights'
   Json nodes_ = Json::array();
   Json meshes_ = Json::array();
   Json materials_ = Json::array();
-  Json skins_ = Json::array();
+  Json skinList_ = Json::array();
   Json animations_ = Json::array();
   Json accessors_ = Json::array();
   Json views_ = Json::array();
