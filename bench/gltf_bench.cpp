@@ -1,9 +1,9 @@
 // korvex_gltf_bench: the time of writing the .glb against writing the LTA of
 // the same model, in one process: the large and the huge benchmark model are
-// read once each, then written in turn (LTA with one writer thread, LTA with
-// one per core as a single run writes it, .glb) into files in DIR, RUNS times;
-// prints the medians, the ratio of the .glb to each LTA and the sizes, and
-// fails when the .glb takes longer than the LTA of one writer thread.
+// read once each, then written in turn into files in DIR, RUNS times: the
+// LTA and the .glb with one writer thread, then with one per core as a single
+// run writes them; prints the medians, the ratio of the .glb to the LTA at
+// each thread count and the sizes, and fails when the .glb takes longer.
 //
 //   korvex_gltf_bench DIR [RUNS]
 #include <algorithm>
@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
     const char* name;
     unsigned scale;
   } models[] = {{"large", 1}, {"huge", 5}};
-  std::printf("%-6s %10s %10s %10s %12s %12s %10s %10s\n", "model", "lta -j1", "lta -jN", "glb", "glb/lta-j1",
-              "glb/lta-jN", "lta MB", "glb MB");
+  std::printf("%-6s %9s %9s %9s %9s %8s %8s %8s %8s\n", "model", "lta -j1", "glb -j1", "lta -jN", "glb -jN",
+              "ratio 1", "ratio N", "lta MB", "glb MB");
   for (const auto& m : models) {
     korvex::Options options;
     options.profile = korvex::test::P_ROE;
@@ -96,23 +96,26 @@ int main(int argc, char** argv) {
       }
       std::fclose(f);
     };
-    auto writeGlbFile = [&] {
+    auto writeGlbFile = [&](unsigned writerThreads) {
+      korvex::Options o = options;
+      o.writerThreads = writerThreads;
       std::FILE* f = std::fopen(glb.c_str(), "wb");
       FileOutput out(f);
       korvex::GlbMends mends;
-      korvex::writeGlb(model, options, out, mends);
+      korvex::writeGlb(model, o, out, mends);
       std::fclose(f);
     };
-    std::vector<double> lta1, ltaN, glbTimes;
+    std::vector<double> lta1, glb1, ltaN, glbN;
     for (int r = 0; r < runs; ++r) {
       lta1.push_back(seconds([&] { writeLta(1); }));
-      glbTimes.push_back(seconds(writeGlbFile));
+      glb1.push_back(seconds([&] { writeGlbFile(1); }));
       ltaN.push_back(seconds([&] { writeLta(threads); }));
+      glbN.push_back(seconds([&] { writeGlbFile(threads); }));
     }
-    const double a = median(lta1), b = median(ltaN), g = median(glbTimes);
-    std::printf("%-6s %9.3fs %9.3fs %9.3fs %12.3f %12.3f %10.1f %10.1f\n", m.name, a, b, g, g / a, g / b,
-                static_cast<double>(fileSize(lta)) / 1e6, static_cast<double>(fileSize(glb)) / 1e6);
-    if (g > a) slower = true;
+    const double a1 = median(lta1), g1 = median(glb1), aN = median(ltaN), gN = median(glbN);
+    std::printf("%-6s %8.3fs %8.3fs %8.3fs %8.3fs %8.3f %8.3f %8.1f %8.1f\n", m.name, a1, g1, aN, gN, g1 / a1,
+                gN / aN, static_cast<double>(fileSize(lta)) / 1e6, static_cast<double>(fileSize(glb)) / 1e6);
+    if (g1 > a1 || gN > aN) slower = true;
   }
   std::printf("%d runs each, medians; -jN: %u writer threads\n", runs, threads);
   if (slower) {

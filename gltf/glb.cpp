@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <functional>
 #include <stdexcept>
@@ -75,37 +78,31 @@ std::string sceneName(const std::string& path) {
   return name;
 }
 
-// The binary chunk as it is written: little-endian values through a buffer
-// of 1 MiB drained to the output, so that the chunk is never held whole.
+// Where a blob of the binary chunk is formatted: its own buffer, of the
+// size its plan gave; little-endian values as the memory holds them.
 class BinarySink {
  public:
-  explicit BinarySink(GlbOutput& out) : out_(out), buffer_(new std::uint8_t[CAPACITY]) {}
-  ~BinarySink() = default;
-  BinarySink(const BinarySink&) = delete;
-  BinarySink& operator=(const BinarySink&) = delete;
+  BinarySink(std::uint8_t* at, std::size_t size) : at_(at), end_(at + size) {}
 
   template <class T>
   void put(T v) {
-    if (used_ + sizeof v > CAPACITY) flush();
-    std::memcpy(buffer_.get() + used_, &v, sizeof v);
-    used_ += sizeof v;
-    written_ += sizeof v;
+    room(sizeof v);
+    std::memcpy(at_, &v, sizeof v);
+    at_ += sizeof v;
   }
-  void zeros(std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) put(std::uint8_t{0});
+  void floats(const float* v, std::size_t n) {
+    room(4 * n);
+    std::memcpy(at_, v, 4 * n);
+    at_ += 4 * n;
   }
-  std::size_t written() const { return written_; }
-  void flush() {
-    if (used_ > 0) out_.write(buffer_.get(), used_);
-    used_ = 0;
-  }
+  bool full() const { return at_ == end_; }
 
  private:
-  static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
-  GlbOutput& out_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
-  std::size_t used_ = 0;
-  std::size_t written_ = 0;
+  void room(std::size_t n) const {
+    if (static_cast<std::size_t>(end_ - at_) < n) throw std::logic_error("a glTF blob is larger than its plan");
+  }
+  std::uint8_t* at_;
+  std::uint8_t* end_;
 };
 
 constexpr std::size_t padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
@@ -134,27 +131,40 @@ class GlbWriter {
   }
 
  private:
-  using Emit = std::function<void(BinarySink&)>;
+  // Writes a blob, counting its mends in the GlbMends given.
+  using Emit = std::function<void(BinarySink&, GlbMends&)>;
   struct Blob {
     std::size_t size;
     Emit emit;
   };
 
-  float finite(float v) {
+  static float finite(float v, GlbMends& mends) {
     if (std::isfinite(v)) return v;
-    ++mends_.nonFinite;
+    ++mends.nonFinite;
     return 0.0f;
   }
+  float finite(float v) { return finite(v, mends_); }
 
-  // A buffer view of size bytes that emit writes; its index.
-  int addView(std::size_t size, int target, Emit emit) {
-    Json v = {{"buffer", 0}, {"byteLength", size}};
-    if (binarySize_ != 0) v["byteOffset"] = binarySize_;
-    if (target != NO_TARGET) v["target"] = target;
-    views_.push_back(std::move(v));
+  // A blob of size bytes that emit writes; its offset in the binary chunk.
+  std::size_t addBlob(std::size_t size, Emit emit) {
+    const std::size_t offset = binarySize_;
     blobs_.push_back({size, std::move(emit)});
     binarySize_ += padded(size);
+    return offset;
+  }
+
+  int addView(std::size_t offset, std::size_t size, int target) {
+    Json v = {{"buffer", 0}, {"byteLength", size}};
+    if (offset != 0) v["byteOffset"] = offset;
+    if (target != NO_TARGET) v["target"] = target;
+    views_.push_back(std::move(v));
     return static_cast<int>(views_.size() - 1);
+  }
+
+  // A buffer view of its own blob; its index.
+  int addView(std::size_t size, int target, Emit emit) {
+    const std::size_t offset = addBlob(size, std::move(emit));
+    return addView(offset, size, target);
   }
 
   int addAccessor(int view, std::size_t byteOffset, int componentType, std::size_t count, const char* type,
@@ -219,7 +229,7 @@ class GlbWriter {
     sceneNodes_.push_back(0);
 
     // The inverse bind matrices, column after column, the last row exact.
-    const int view = addView(joints_ * 64, NO_TARGET, [inverse](BinarySink& out) {
+    const int view = addView(joints_ * 64, NO_TARGET, [inverse](BinarySink& out, GlbMends&) {
       for (const Matrix4& m : *inverse) {
         for (int c = 0; c < 4; ++c) {
           for (int r = 0; r < 4; ++r) out.put(r == 3 ? (c == 3 ? 1.0f : 0.0f) : static_cast<float>(m.m[4 * r + c]));
@@ -240,14 +250,28 @@ class GlbWriter {
   }
 
   // A rotation x, y, z, w as the file stores it, normalized.
-  void rotation(const float* stored, double out[4]) {
-    for (int i = 0; i < 4; ++i) out[i] = finite(stored[i]);
+  static void rotation(const float* stored, double out[4], GlbMends& mends) {
+    for (int i = 0; i < 4; ++i) out[i] = finite(stored[i], mends);
     const double length = normalizeQuaternion(out);
     if (length == 0.0) {
-      ++mends_.zeroRotations;
+      ++mends.zeroRotations;
     } else if (std::fabs(length - 1.0) > LENGTH_TOLERANCE) {
-      ++mends_.rotationsNormalized;
+      ++mends.rotationsNormalized;
     }
+  }
+
+  // rotation() as f32; a finite rotation already of length 1 to f32's
+  // precision is kept as stored.
+  static void unitRotation(const float* stored, float out[4], GlbMends& mends) {
+    const double x = stored[0], y = stored[1], z = stored[2], w = stored[3];
+    const double squared = x * x + y * y + z * z + w * w;
+    if (std::fabs(squared - 1.0) <= 1e-6) {
+      std::copy(stored, stored + 4, out);
+      return;
+    }
+    double q[4];
+    rotation(stored, q, mends);
+    for (int c = 0; c < 4; ++c) out[c] = static_cast<float>(q[c]);
   }
 
   // Sockets under their parent bone's node; one whose node is no bone of the
@@ -258,7 +282,7 @@ class GlbWriter {
       double position[3], rotationXyzw[4], scale[3];
       for (int i = 0; i < 3; ++i) position[i] = finite(s.position[i]);
       for (int i = 0; i < 3; ++i) scale[i] = finite(s.scale[i]);
-      rotation(s.rotation, rotationXyzw);
+      rotation(s.rotation, rotationXyzw, mends_);
       const std::size_t index = nodes_.size();
       nodes_.push_back({{"name", text(s.name)},
                         {"translation", numbers(position, 3)},
@@ -276,16 +300,16 @@ class GlbWriter {
   // their magnitudes) with the fourth as 1 minus their sum; a vertex of no
   // weight is shared equally by the bones it names (one bone for the whole
   // LOD: that bone, weight 1; none: bone 0).
-  VertexSkin vertexSkin(const Vertex& v) {
+  VertexSkin vertexSkin(const Vertex& v, GlbMends& mends) const {
     double w[4];
     bool negative = false;
     for (int s = 0; s < 3; ++s) {
-      const float x = finite(v.weights[s]);
+      const float x = finite(v.weights[s], mends);
       negative = negative || x < 0.0f;
       w[s] = std::fabs(static_cast<double>(x));
     }
     float bone[4];
-    for (int s = 0; s < 4; ++s) bone[s] = finite(v.boneIndices[s]);
+    for (int s = 0; s < 4; ++s) bone[s] = finite(v.boneIndices[s], mends);
 
     if (w[0] == 0.0 && w[1] == 0.0 && w[2] == 0.0) {
       int named = 0;
@@ -299,7 +323,7 @@ class GlbWriter {
         w[3] = 0.0;
         for (int s = 0; s < 3; ++s) w[s] /= sum;
       }
-      if (negative) ++mends_.weightsNormalized;
+      if (negative) ++mends.weightsNormalized;
     }
 
     std::size_t joint[4];
@@ -309,7 +333,7 @@ class GlbWriter {
         joint[s] = static_cast<std::size_t>(b);
       } else {
         joint[s] = 0;
-        if (w[s] > 0.0) ++mends_.bonesOutOfRange;
+        if (w[s] > 0.0) ++mends.bonesOutOfRange;
       }
     }
     bool duplicate = false;
@@ -324,7 +348,7 @@ class GlbWriter {
         }
       }
     }
-    if (duplicate) ++mends_.duplicateBones;
+    if (duplicate) ++mends.duplicateBones;
 
     VertexSkin out;
     // The largest weight takes what rounding leaves, so the four sum to 1.
@@ -388,49 +412,54 @@ class GlbWriter {
       min.push_back(static_cast<double>(low[c]));
       max.push_back(static_cast<double>(high[c]));
     }
-    int view = addView(vertices * 12, ARRAY_BUFFER, [this, &lod](BinarySink& out) {
+    int view = addView(vertices * 12, ARRAY_BUFFER, [&lod](BinarySink& out, GlbMends& m) {
       for (const Vertex& v : lod.vertices) {
-        for (int c = 0; c < 3; ++c) out.put(finite(v.position[c]));
+        const float p[3] = {finite(v.position[0], m), finite(v.position[1], m), finite(v.position[2], m)};
+        out.floats(p, 3);
       }
     });
     attributes["POSITION"] = addAccessor(view, 0, FLOAT, vertices, "VEC3", std::move(min), std::move(max));
 
     // Normals of length 1.
-    view = addView(vertices * 12, ARRAY_BUFFER, [this, &lod](BinarySink& out) {
+    view = addView(vertices * 12, ARRAY_BUFFER, [&lod](BinarySink& out, GlbMends& m) {
       for (const Vertex& v : lod.vertices) {
         double n[3];
-        for (int c = 0; c < 3; ++c) n[c] = finite(v.normal[c]);
+        for (int c = 0; c < 3; ++c) n[c] = finite(v.normal[c], m);
         double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         if (!(length > 0.0) || !std::isfinite(length)) {
-          ++mends_.zeroNormals;
+          ++m.zeroNormals;
           n[0] = n[1] = 0.0;
           n[2] = length = 1.0;
         } else if (std::fabs(length - 1.0) > LENGTH_TOLERANCE) {
-          ++mends_.normalsNormalized;
+          ++m.normalsNormalized;
         }
-        for (int c = 0; c < 3; ++c) out.put(static_cast<float>(n[c] / length));
+        const float unit[3] = {static_cast<float>(n[0] / length), static_cast<float>(n[1] / length),
+                               static_cast<float>(n[2] / length)};
+        out.floats(unit, 3);
       }
     });
     attributes["NORMAL"] = addAccessor(view, 0, FLOAT, vertices, "VEC3");
 
     // Texture coordinates as read; a vertex without them has (0, 0).
-    view = addView(vertices * 8, ARRAY_BUFFER, [this, &lod](BinarySink& out) {
+    view = addView(vertices * 8, ARRAY_BUFFER, [&lod](BinarySink& out, GlbMends& m) {
       for (std::size_t i = 0; i < lod.vertices.size(); ++i) {
         const Uv uv = i < lod.uvs.size() ? lod.uvs[i] : Uv{};
-        out.put(finite(uv.u));
-        out.put(finite(uv.v));
+        const float st[2] = {finite(uv.u, m), finite(uv.v, m)};
+        out.floats(st, 2);
       }
     });
     attributes["TEXCOORD_0"] = addAccessor(view, 0, FLOAT, vertices, "VEC2");
 
     if (joints_ > 0) {
-      // The joints' blob works out every vertex's skin; the weights' blob,
-      // written next, takes them from there.
+      // One blob for the joints' and the weights' views (the first ends
+      // 4-byte aligned): each vertex's skin is worked out once for both.
       const bool wide = joints_ > 256;
-      view = addView(vertices * (wide ? 8 : 4), ARRAY_BUFFER, [this, &lod, wide](BinarySink& out) {
-        skins_.clear();
+      const std::size_t jointBytes = vertices * (wide ? 8 : 4);
+      const std::size_t offset = addBlob(jointBytes + vertices * 16, [this, &lod, wide](BinarySink& out, GlbMends& m) {
+        std::vector<VertexSkin> skins;
+        skins.reserve(lod.vertices.size());
         for (const Vertex& v : lod.vertices) {
-          const VertexSkin& s = skins_.emplace_back(vertexSkin(v));
+          const VertexSkin& s = skins.emplace_back(vertexSkin(v, m));
           for (int c = 0; c < 4; ++c) {
             if (wide) {
               out.put(s.joints[c]);
@@ -439,20 +468,18 @@ class GlbWriter {
             }
           }
         }
+        for (const VertexSkin& s : skins) out.floats(s.weights, 4);
       });
+      view = addView(offset, jointBytes, ARRAY_BUFFER);
       attributes["JOINTS_0"] = addAccessor(view, 0, wide ? UNSIGNED_SHORT : UNSIGNED_BYTE, vertices, "VEC4");
-      view = addView(vertices * 16, ARRAY_BUFFER, [this](BinarySink& out) {
-        for (const VertexSkin& s : skins_) {
-          for (int c = 0; c < 4; ++c) out.put(s.weights[c]);
-        }
-      });
+      view = addView(offset + jointBytes, vertices * 16, ARRAY_BUFFER);
       attributes["WEIGHTS_0"] = addAccessor(view, 0, FLOAT, vertices, "VEC4");
     }
 
     // The triangles that are left, u16 while every vertex number fits below
     // the primitive-restart value 65535.
     const bool wide = vertices > 65535;
-    view = addView(triangles * 3 * (wide ? 4 : 2), ELEMENT_ARRAY_BUFFER, [&lod, vertices, wide](BinarySink& out) {
+    view = addView(triangles * 3 * (wide ? 4 : 2), ELEMENT_ARRAY_BUFFER, [&lod, vertices, wide](BinarySink& out, GlbMends&) {
       for (std::size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
         if (lod.indices[t] >= vertices || lod.indices[t + 1] >= vertices || lod.indices[t + 2] >= vertices) continue;
         for (std::size_t c = 0; c < 3; ++c) {
@@ -553,18 +580,19 @@ class GlbWriter {
       }
       if (outputs->empty()) continue;
 
-      const int view = addView(size, NO_TARGET, [this, &a, kept, outputs, firstBoneSlot](BinarySink& out) {
+      const int view = addView(size, NO_TARGET, [&a, kept, outputs, firstBoneSlot](BinarySink& out, GlbMends& m) {
         for (std::uint32_t k : *kept) out.put(seconds(a.keyframes.times[k]));
         for (const Output& o : *outputs) {
           const TrackKeys track = a.track(o.node + firstBoneSlot);
           for (std::uint32_t k : *kept) {
             const NodeKey key = track.key(k);
+            float v[4];
             if (o.rotation) {
-              double q[4];
-              rotation(key.rotation, q);
-              for (int c = 0; c < 4; ++c) out.put(static_cast<float>(q[c]));
+              unitRotation(key.rotation, v, m);
+              out.floats(v, 4);
             } else {
-              for (int c = 0; c < 3; ++c) out.put(finite(key.position[c]));
+              for (int c = 0; c < 3; ++c) v[c] = finite(key.position[c], m);
+              out.floats(v, 3);
             }
           }
         }
@@ -615,27 +643,105 @@ class GlbWriter {
     const std::size_t binChunk = binarySize_ == 0 ? 0 : 8 + binarySize_;
     const std::size_t total = 12 + 8 + json.size() + binChunk;
 
-    BinarySink sink(out);
-    sink.put(std::uint32_t{0x46546C67});  // "glTF"
-    sink.put(std::uint32_t{2});
-    sink.put(static_cast<std::uint32_t>(total));
-    sink.put(static_cast<std::uint32_t>(json.size()));
-    sink.put(std::uint32_t{0x4E4F534A});  // "JSON"
-    sink.flush();
+    std::uint8_t header[20];
+    const std::uint32_t words[5] = {0x46546C67, 2, static_cast<std::uint32_t>(total),  // "glTF"
+                                    static_cast<std::uint32_t>(json.size()), 0x4E4F534A};   // "JSON"
+    std::memcpy(header, words, sizeof header);
+    out.write(header, sizeof header);
     out.write(reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
+    json = std::string();
     if (binChunk != 0) {
-      sink.put(static_cast<std::uint32_t>(binarySize_));
-      sink.put(std::uint32_t{0x004E4942});  // "BIN\0"
-      const std::size_t start = sink.written();
-      for (const Blob& blob : blobs_) {
-        const std::size_t before = sink.written();
-        blob.emit(sink);
-        if (sink.written() - before != blob.size) throw std::logic_error("glTF blob size differs from its plan");
-        sink.zeros(padded(blob.size) - blob.size);
-      }
-      if (sink.written() - start != binarySize_) throw std::logic_error("glTF binary chunk differs from its plan");
+      const std::uint32_t chunk[2] = {static_cast<std::uint32_t>(binarySize_), 0x004E4942};  // "BIN\0"
+      out.write(reinterpret_cast<const std::uint8_t*>(chunk), sizeof chunk);
+      writeBlobs(out);
     }
-    sink.flush();
+  }
+
+  // Blob i formatted into a buffer of its padded size.
+  std::unique_ptr<std::uint8_t[]> formatBlob(std::size_t i, GlbMends& mends) const {
+    const Blob& blob = blobs_[i];
+    const std::size_t size = padded(blob.size);
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+    if (size >= 4) std::memset(bytes.get() + size - 4, 0, 4);
+    BinarySink sink(bytes.get(), blob.size);
+    blob.emit(sink, mends);
+    if (!sink.full()) throw std::logic_error("a glTF blob is smaller than its plan");
+    return bytes;
+  }
+
+  // The blobs in order: one after another, or formatted on writerThreads
+  // threads while the blobs before them are written, with at most about
+  // WINDOW_BYTES formatted ahead.
+  void writeBlobs(GlbOutput& out) {
+    const std::size_t n = blobs_.size();
+    const std::size_t threads = std::min<std::size_t>(options_.writerThreads, n);
+    if (threads <= 1) {
+      for (std::size_t i = 0; i < n; ++i) out.write(formatBlob(i, mends_).get(), padded(blobs_[i].size));
+      return;
+    }
+    constexpr std::size_t WINDOW_BYTES = std::size_t{64} << 20;
+    struct Slot {
+      std::unique_ptr<std::uint8_t[]> bytes;
+      GlbMends mends;
+      std::exception_ptr failure;
+      bool done = false;
+    };
+    std::vector<Slot> slots(n);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t next = 0;     // the next blob to format
+    std::size_t writing = 0;  // the next blob to write
+    std::size_t held = 0;     // bytes formatted or being formatted, not yet written
+    bool stop = false;
+    auto work = [&] {
+      std::unique_lock<std::mutex> l(lock);
+      for (;;) {
+        changed.wait(l, [&] { return stop || next == n || next == writing || held < WINDOW_BYTES; });
+        if (stop || next == n) return;
+        const std::size_t i = next++;
+        held += padded(blobs_[i].size);
+        l.unlock();
+        Slot result;
+        try {
+          result.bytes = formatBlob(i, result.mends);
+        } catch (...) {
+          result.failure = std::current_exception();
+        }
+        result.done = true;
+        l.lock();
+        slots[i] = std::move(result);
+        changed.notify_all();
+      }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+    std::exception_ptr failure;
+    for (std::size_t i = 0; i < n && !failure; ++i) {
+      std::unique_lock<std::mutex> l(lock);
+      changed.wait(l, [&] { return slots[i].done; });
+      Slot slot = std::move(slots[i]);
+      l.unlock();
+      failure = slot.failure;
+      if (failure) break;
+      try {
+        out.write(slot.bytes.get(), padded(blobs_[i].size));
+      } catch (...) {
+        failure = std::current_exception();
+        break;
+      }
+      mends_ += slot.mends;
+      l.lock();
+      held -= padded(blobs_[i].size);
+      writing = i + 1;
+      changed.notify_all();
+    }
+    {
+      std::lock_guard<std::mutex> l(lock);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
   }
 
   const Model& model_;
@@ -644,7 +750,6 @@ class GlbWriter {
   std::vector<Blob> blobs_;
   std::size_t binarySize_ = 0;
   std::size_t joints_ = 0;
-  std::vector<VertexSkin> skins_;  // of the LOD being written, from its joints' blob to its weights'
   Json nodes_ = Json::array();
   Json meshes_ = Json::array();
   Json materials_ = Json::array();
@@ -674,6 +779,23 @@ void appendCount(std::string& line, std::uint64_t n, std::string_view singular, 
 }
 
 }  // namespace
+
+GlbMends& GlbMends::operator+=(const GlbMends& o) {
+  trianglesDropped += o.trianglesDropped;
+  lodsWithoutMesh += o.lodsWithoutMesh;
+  nonFinite += o.nonFinite;
+  zeroNormals += o.zeroNormals;
+  normalsNormalized += o.normalsNormalized;
+  weightsNormalized += o.weightsNormalized;
+  duplicateBones += o.duplicateBones;
+  bonesOutOfRange += o.bonesOutOfRange;
+  matricesFitted += o.matricesFitted;
+  singularMatrices += o.singularMatrices;
+  keyframesDropped += o.keyframesDropped;
+  rotationsNormalized += o.rotationsNormalized;
+  zeroRotations += o.zeroRotations;
+  return *this;
+}
 
 bool GlbMends::any() const { return !warningLine().empty(); }
 

@@ -41,6 +41,7 @@ struct GlbMends {
   std::uint64_t rotationsNormalized = 0;  // of a length other than 1
   std::uint64_t zeroRotations = 0;        // written as the identity
 
+  GlbMends& operator+=(const GlbMends& other);
   bool any() const;
   // "Warning: glTF: <what was mended, with counts>\n" for the console, or ""
   // when nothing was.
@@ -59,6 +60,8 @@ class GlbOutput {
 // Writes the .glb of model (as the reader made it under options: the
 // section switches -no_lods, -no_anims and -no_bones apply) to out. The scene
 // is named after the file name of model.inputPath, without its extension.
+// The binary chunk is formatted on options.writerThreads threads (the same
+// bytes for any number) and never held whole.
 void writeGlb(const Model& model, const Options& options, GlbOutput& out, GlbMends& mends);
 
 // The same, into memory.

@@ -588,11 +588,21 @@ TEST(GltfReader, MendedValues) {
   }
 }
 
-// The same model gives the same bytes, however it was held.
-TEST(GltfReader, SameModelSameBytes) {
-  for (const GltfCase& c : builderCases()) {
-    GlbMends a, b;
-    EXPECT_EQ(glbOf(c.model, c.profile, a), glbOf(c.model, c.profile, b)) << c.name;
+// The same model gives the same bytes and the same mends, however many
+// threads format it.
+TEST(GltfReader, SameModelSameBytesOnAnyThreads) {
+  std::vector<GltfCase> cases = builderCases();
+  for (MendCase& c : mendCases()) cases.push_back({c.name, std::move(c.model), P_ROE});
+  for (const GltfCase& c : cases) {
+    GlbMends one;
+    const std::vector<std::uint8_t> bytes = glbOf(c.model, c.profile, one);
+    for (unsigned threads : {1u, 2u, 4u, 16u}) {
+      Options options;
+      options.writerThreads = threads;
+      GlbMends mends;
+      EXPECT_EQ(glbOf(c.model, c.profile, mends, options), bytes) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(mends.warningLine(), one.warningLine()) << c.name << ", " << threads << " threads";
+    }
   }
 }
 
