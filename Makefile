@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install test gltf-validator test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview windows test-windows example clean
+.PHONY: all build build-korvex demo install test gltf-validator test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview bench-gltf windows test-windows example clean
 
 all: build
 
@@ -96,10 +96,11 @@ fuzz:
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
 BENCH_WINDOWS ?= 1
-# `make bench` runs the hostile table and the cost of -preview too;
-# `make bench-hostile` and `make bench-preview` run them alone.
+# `make bench` runs the hostile table, the cost of -preview and the .glb
+# writer's time too; `make bench-hostile`, `make bench-preview` and
+# `make bench-gltf` run them alone.
 ifeq ($(BENCH_WINDOWS),1)
-bench: bench-hostile bench-preview windows
+bench: bench-hostile bench-preview bench-gltf windows
 	@bash .ci/deps wine64
 	@mkdir -p $(WINE_PREFIX)
 	WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -p || true  # fails when one already runs
@@ -109,7 +110,7 @@ bench: bench-hostile bench-preview windows
 	  --wine $(WINE) --windows $(CURDIR)/build-windows/korvex.exe; \
 	  status=$$?; WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -k; exit $$status
 else
-bench: bench-hostile bench-preview
+bench: bench-hostile bench-preview bench-gltf
 	$(BENCH_BUILD)/bench/korvex_bench run --korvex $(BENCH_BUILD)/korvex \
 	  --baseline $(BENCH_BUILD)/bench/korvex_iostream --dir $(BENCH_BUILD)/bench/models --runs $(BENCH_RUNS)
 endif
@@ -125,6 +126,13 @@ bench-preview:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
 	$(BENCH_BUILD)/bench/korvex_bench preview --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/preview
+
+# The time of writing the .glb against writing the LTA of the large and the
+# huge model, in one process (files in $(BENCH_BUILD)/bench/gltf, removed after).
+bench-gltf:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_gltf_bench
+	$(BENCH_BUILD)/bench/korvex_gltf_bench $(BENCH_BUILD)/bench/gltf $(BENCH_RUNS)
 
 # Rewrites the seed corpus fuzz/corpus from the test builder.
 fuzz-seeds: build

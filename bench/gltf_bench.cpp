@@ -4,6 +4,7 @@
 // LTA and the .glb with one writer thread, then with one per core as a single
 // run writes them; prints the medians, the ratio of the .glb to the LTA at
 // each thread count and the sizes, and fails when the .glb takes longer.
+// The files are removed after each model.
 //
 //   korvex_gltf_bench DIR [RUNS]
 #include <algorithm>
@@ -112,10 +113,13 @@ int main(int argc, char** argv) {
       ltaN.push_back(seconds([&] { writeLta(threads); }));
       glbN.push_back(seconds([&] { writeGlbFile(threads); }));
     }
+    const std::uintmax_t ltaBytes = fileSize(lta), glbBytes = fileSize(glb);
     const double a1 = median(lta1), g1 = median(glb1), aN = median(ltaN), gN = median(glbN);
     std::printf("%-6s %8.3fs %8.3fs %8.3fs %8.3fs %8.3f %8.3f %8.1f %8.1f\n", m.name, a1, g1, aN, gN, g1 / a1,
-                gN / aN, static_cast<double>(fileSize(lta)) / 1e6, static_cast<double>(fileSize(glb)) / 1e6);
+                gN / aN, static_cast<double>(ltaBytes) / 1e6, static_cast<double>(glbBytes) / 1e6);
     if (g1 > a1 || gN > aN) slower = true;
+    std::filesystem::remove(lta);
+    std::filesystem::remove(glb);
   }
   std::printf("%d runs each, medians; -jN: %u writer threads\n", runs, threads);
   if (slower) {

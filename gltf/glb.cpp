@@ -107,6 +107,25 @@ class BinarySink {
 
 constexpr std::size_t padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
+std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// A JSON array of many small objects (accessors, buffer views, animations),
+// each serialized as it is added: no tree of them all is ever held.
+class JsonList {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void push_back(const Json& item) {
+    text_ += size_++ == 0 ? '[' : ',';
+    text_ += dumped(item);
+  }
+  std::string text() const { return text_ + ']'; }
+
+ private:
+  std::string text_;
+  std::size_t size_ = 0;
+};
+
 // The joints and weights of one vertex.
 struct VertexSkin {
   std::uint16_t joints[4] = {0, 0, 0, 0};
@@ -620,25 +639,37 @@ class GlbWriter {
   }
 
   void writeFile(GlbOutput& out) {
-    Json doc = {{"asset", {{"version", "2.0"}, {"generator", "korvex"}}}, {"scene", 0}};
+    // The members in name order, as a JSON object of them would hold them.
     Json scene = {{"name", text(sceneName(model_.inputPath))}};
     if (!sceneNodes_.empty()) scene["nodes"] = std::move(sceneNodes_);
-    doc["scenes"] = Json::array({std::move(scene)});
-    const auto put = [&doc](const char* key, Json& list) {
-      if (!list.empty()) doc[key] = std::move(list);
+    std::vector<std::pair<const char*, std::string>> members;
+    const auto list = [&members](const char* key, const JsonList& l) {
+      if (!l.empty()) members.emplace_back(key, l.text());
     };
-    put("nodes", nodes_);
-    put("meshes", meshes_);
-    put("materials", materials_);
-    put("skins", skinList_);
-    put("animations", animations_);
-    put("accessors", accessors_);
-    put("bufferViews", views_);
-    if (binarySize_ != 0) doc["buffers"] = Json::array({{{"byteLength", binarySize_}}});
-    if (lodsUsed_) doc["extensionsUsed"] = Json::array({"MSFT_lod"});
-
-    std::string json = doc.dump(-1, ' ', false, Json::error_handler_t::replace);
-    doc = Json();
+    const auto tree = [&members](const char* key, const Json& j) {
+      if (!j.empty()) members.emplace_back(key, dumped(j));
+    };
+    list("accessors", accessors_);
+    list("animations", animations_);
+    tree("asset", Json{{"generator", "korvex"}, {"version", "2.0"}});
+    list("bufferViews", views_);
+    if (binarySize_ != 0) tree("buffers", Json::array({{{"byteLength", binarySize_}}}));
+    if (lodsUsed_) tree("extensionsUsed", Json::array({"MSFT_lod"}));
+    tree("materials", materials_);
+    tree("meshes", meshes_);
+    tree("nodes", nodes_);
+    tree("scene", Json(0));
+    tree("scenes", Json::array({std::move(scene)}));
+    tree("skins", skinList_);
+    std::string json = "{";
+    for (const auto& [key, value] : members) {
+      if (json.size() > 1) json += ',';
+      json += '"';
+      json += key;
+      json += "\":";
+      json += value;
+    }
+    json += '}';
     json.resize(padded(json.size()), ' ');
     const std::size_t binChunk = binarySize_ == 0 ? 0 : 8 + binarySize_;
     const std::size_t total = 12 + 8 + json.size() + binChunk;
@@ -679,7 +710,7 @@ class GlbWriter {
       for (std::size_t i = 0; i < n; ++i) out.write(formatBlob(i, mends_).get(), padded(blobs_[i].size));
       return;
     }
-    constexpr std::size_t WINDOW_BYTES = std::size_t{64} << 20;
+    constexpr std::size_t WINDOW_BYTES = std::size_t{16} << 20;
     struct Slot {
       std::unique_ptr<std::uint8_t[]> bytes;
       GlbMends mends;
@@ -754,9 +785,9 @@ class GlbWriter {
   Json meshes_ = Json::array();
   Json materials_ = Json::array();
   Json skinList_ = Json::array();
-  Json animations_ = Json::array();
-  Json accessors_ = Json::array();
-  Json views_ = Json::array();
+  JsonList animations_;
+  JsonList accessors_;
+  JsonList views_;
   Json sceneNodes_ = Json::array();
   std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint8_t>, int> materialIndex_;
   bool lodsUsed_ = false;
