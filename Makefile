@@ -48,11 +48,13 @@ gltf-validator:
 	  npm install --prefix $(BUILD)/gltf-validator --no-save --no-audit --no-fund $(GLTF_VALIDATOR)
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize:
+# The glTF validator test there uses the validator of $(BUILD).
+test-sanitize: gltf-validator
 	@bash .ci/deps $(BUILD_PACKAGES)
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+	KORVEX_GLTF_VALIDATOR_DIR=$(CURDIR)/$(BUILD)/gltf-validator \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
 # The test programs that run the reader and the writer in-process (every cut
 # and every mutated byte of the section tests, short reads, the text sink, the

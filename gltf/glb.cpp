@@ -4,16 +4,16 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <condition_variable>
-#include <map>
-#include <mutex>
-#include <thread>
-#include <memory>
+#include <cstring>
 #include <functional>
-#include <stdexcept>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <tuple>
 
 #include "gltf/transforms.h"
@@ -498,18 +498,20 @@ class GlbWriter {
     // The triangles that are left, u16 while every vertex number fits below
     // the primitive-restart value 65535.
     const bool wide = vertices > 65535;
-    view = addView(triangles * 3 * (wide ? 4 : 2), ELEMENT_ARRAY_BUFFER, [&lod, vertices, wide](BinarySink& out, GlbMends&) {
-      for (std::size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
-        if (lod.indices[t] >= vertices || lod.indices[t + 1] >= vertices || lod.indices[t + 2] >= vertices) continue;
-        for (std::size_t c = 0; c < 3; ++c) {
-          if (wide) {
-            out.put(std::uint32_t{lod.indices[t + c]});
-          } else {
-            out.put(lod.indices[t + c]);
+    view = addView(
+        triangles * 3 * (wide ? 4 : 2), ELEMENT_ARRAY_BUFFER, [&lod, vertices, wide](BinarySink& out, GlbMends&) {
+          for (std::size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
+            if (lod.indices[t] >= vertices || lod.indices[t + 1] >= vertices || lod.indices[t + 2] >= vertices)
+              continue;
+            for (std::size_t c = 0; c < 3; ++c) {
+              if (wide) {
+                out.put(std::uint32_t{lod.indices[t + c]});
+              } else {
+                out.put(lod.indices[t + c]);
+              }
+            }
           }
-        }
-      }
-    });
+        });
     const int indices = addAccessor(view, 0, wide ? UNSIGNED_INT : UNSIGNED_SHORT, triangles * 3, "SCALAR");
 
     Json primitive = {{"attributes", std::move(attributes)}, {"indices", indices}};
@@ -630,8 +632,8 @@ class GlbWriter {
       Json strings = Json::array();
       for (std::size_t k = 0; k < a.keyframes.size(); ++k) {
         if (a.keyframes.values[k].empty()) continue;
-        strings.push_back({{"time", static_cast<double>(seconds(a.keyframes.times[k]))},
-                           {"value", text(a.keyframes.values[k])}});
+        strings.push_back(
+            {{"time", static_cast<double>(seconds(a.keyframes.times[k]))}, {"value", text(a.keyframes.values[k])}});
       }
       if (!strings.empty()) animation["extras"] = {{"keyframeStrings", std::move(strings)}};
       animations_.push_back(std::move(animation));
@@ -675,8 +677,8 @@ class GlbWriter {
     const std::size_t total = 12 + 8 + json.size() + binChunk;
 
     std::uint8_t header[20];
-    const std::uint32_t words[5] = {0x46546C67, 2, static_cast<std::uint32_t>(total),  // "glTF"
-                                    static_cast<std::uint32_t>(json.size()), 0x4E4F534A};   // "JSON"
+    const std::uint32_t words[5] = {0x46546C67, 2, static_cast<std::uint32_t>(total),      // "glTF"
+                                    static_cast<std::uint32_t>(json.size()), 0x4E4F534A};  // "JSON"
     std::memcpy(header, words, sizeof header);
     out.write(header, sizeof header);
     out.write(reinterpret_cast<const std::uint8_t*>(json.data()), json.size());

@@ -132,7 +132,8 @@ std::vector<GltfCase> builderCases() {
       {"mesh types -carms", meshTypesModel(), P_CARMS},
       {"three deep", threeDeepModel(), P_ROE},
   };
-  for (std::uint32_t k : {0u, 1u, 2u, 3u}) cases.push_back({"compression " + std::to_string(k), compressionModel(k), P_ROE});
+  for (std::uint32_t k : {0u, 1u, 2u, 3u, 4u})
+    cases.push_back({"compression " + std::to_string(k), compressionModel(k), P_ROE});
   // Every animation with the node tracks that the profile reads.
   for (GltfCase& c : cases) {
     const std::uint32_t slots = trackSlots(static_cast<std::uint16_t>(c.model.bones.size()), c.profile);
@@ -141,7 +142,6 @@ std::vector<GltfCase> builderCases() {
   return cases;
 }
 
-
 std::vector<MendCase> mendCases() {
   using M = GlbMends;
   std::vector<MendCase> cases;
@@ -149,7 +149,8 @@ std::vector<MendCase> mendCases() {
                  std::vector<std::pair<std::uint64_t GlbMends::*, std::uint64_t>> expected) {
     TModel m = mendBase();
     fault(m);
-    for (TAnimation& a : m.animations) a.tracks.resize(trackSlots(static_cast<std::uint16_t>(m.bones.size()), P_ROE) - 1, a.tracks.front());
+    for (TAnimation& a : m.animations)
+      a.tracks.resize(trackSlots(static_cast<std::uint16_t>(m.bones.size()), P_ROE) - 1, a.tracks.front());
     cases.push_back({std::move(name), std::move(m), std::move(expected)});
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -184,13 +185,21 @@ std::vector<MendCase> mendCases() {
       },
       {{&M::keyframesDropped, 2}});
   add("a rotation of length 2",
-      [](TModel& m) { m.animations[0].tracks[0].rotations = {{0.0f, 0.0f, 0.0f, 2.0f}}; },
+      [](TModel& m) {
+        m.animations[0].tracks[0].rotations = {{0.0f, 0.0f, 0.0f, 2.0f}};
+      },
       {{&M::rotationsNormalized, 2}});
   add("a zero rotation",
-      [](TModel& m) { m.animations[0].tracks[1].rotations = {{0.0f, 0.0f, 0.0f, 0.0f}}; }, {{&M::zeroRotations, 2}});
+      [](TModel& m) {
+        m.animations[0].tracks[1].rotations = {{0.0f, 0.0f, 0.0f, 0.0f}};
+      },
+      {{&M::zeroRotations, 2}});
   add("a zero socket rotation", [](TModel& m) { m.sockets[0].rotation[3] = 0.0f; }, {{&M::zeroRotations, 1}});
   add("a NaN socket scale", [&](TModel& m) { m.sockets[1].scale[0] = nan; }, {{&M::nonFinite, 1}});
-  add("NaN keys", [&](TModel& m) { m.animations[0].tracks[2].positions = {{0.0f, nan, 0.0f}, {nan, 0.0f, 0.0f}}; },
+  add("NaN keys",
+      [&](TModel& m) {
+        m.animations[0].tracks[2].positions = {{0.0f, nan, 0.0f}, {nan, 0.0f, 0.0f}};
+      },
       {{&M::nonFinite, 2}});
   return cases;
 }

@@ -374,6 +374,17 @@ TEST(GltfReader, ExampleNamesAndReadings) {
   EXPECT_EQ(strings.Get(0).Get("value").Get<std::string>(), "sound");
 }
 
+// A socket whose node is no bone of the tree stands in the scene.
+TEST(GltfReader, SocketOfNoBoneStandsInTheScene) {
+  TModel m = exampleModel();
+  m.sockets[0].nodeIndex = 99;
+  GlbMends mends;
+  const tinygltf::Model g = load(glbOf(m, P_ROE, mends));
+  const int muzzle = nodeNamed(g, "Muzzle");
+  EXPECT_EQ(std::count(g.scenes[0].nodes.begin(), g.scenes[0].nodes.end(), muzzle), 1);
+  for (const tinygltf::Node& n : g.nodes) EXPECT_EQ(std::count(n.children.begin(), n.children.end(), muzzle), 0);
+}
+
 // The first slot: under Rubies and Tron it is the reader's constant pose, so
 // bone 0 has no channel; Combat Arms and view models give bone 0 slot 1.
 TEST(GltfReader, BoneZeroIsAnimatedOnlyWhereItHasATrack) {
@@ -461,7 +472,8 @@ TEST(GltfReader, IndexAndJointWidths) {
     EXPECT_EQ(a.componentType, row.indexType) << row.vertices;
     const std::vector<double> indices = values(g, g.meshes[0].primitives[0].indices);
     ASSERT_EQ(indices.size(), corners.size());
-    EXPECT_EQ(std::vector<double>(indices.begin(), indices.begin() + 6), (std::vector<double>{0, 1, 65534, 65534, 1, 0}));
+    EXPECT_EQ(std::vector<double>(indices.begin(), indices.begin() + 6),
+              (std::vector<double>{0, 1, 65534, 65534, 1, 0}));
   }
   for (std::size_t bones : {256u, 257u}) {
     TModel m = exampleModel();
@@ -476,7 +488,8 @@ TEST(GltfReader, IndexAndJointWidths) {
     m.meshes[1].lods[0].bone = 255;
     GlbMends mends;
     const tinygltf::Model g = load(glbOf(m, P_ROE, mends));
-    const tinygltf::Accessor& a = g.accessors.at(static_cast<std::size_t>(g.meshes[2].primitives[0].attributes.at("JOINTS_0")));
+    const tinygltf::Accessor& a =
+        g.accessors.at(static_cast<std::size_t>(g.meshes[2].primitives[0].attributes.at("JOINTS_0")));
     EXPECT_EQ(a.componentType,
               bones > 256 ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE);
     EXPECT_EQ(attribute(g, 2, "JOINTS_0")[0], 255.0);
@@ -626,7 +639,8 @@ TEST(GltfReader, ContainerLayout) {
   EXPECT_EQ(glb[20 + json - 1] == ' ' || glb[20 + json - 1] == '}', true);
   const std::size_t bin = 20 + json;
   EXPECT_EQ(u32(bin) % 4, 0u);
-  EXPECT_EQ(std::string(glb.begin() + static_cast<std::ptrdiff_t>(bin) + 4, glb.begin() + static_cast<std::ptrdiff_t>(bin) + 8),
+  EXPECT_EQ(std::string(glb.begin() + static_cast<std::ptrdiff_t>(bin) + 4,
+                        glb.begin() + static_cast<std::ptrdiff_t>(bin) + 8),
             std::string("BIN\0", 4));
   EXPECT_EQ(bin + 8 + u32(bin), glb.size());
 }

@@ -159,8 +159,9 @@ std::vector<Input> inputs() {
   for (std::uint16_t profile : {P_ROE, static_cast<std::uint16_t>(P_TRON | P_VIEW), P_CARMS}) {
     const Input whole = inputOf("", exampleModel(), profile);
     for (std::size_t n = 1; n < whole.bytes.size(); ++n) {
-      out.push_back({"example cut to " + std::to_string(n - 1) + " bytes, profile " + std::to_string(profile),
-                     std::vector<std::uint8_t>(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(n))});
+      out.push_back(
+          {"example cut to " + std::to_string(n - 1) + " bytes, profile " + std::to_string(profile),
+           std::vector<std::uint8_t>(whole.bytes.begin(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(n))});
     }
   }
   return out;
@@ -171,8 +172,8 @@ TEST(GltfValidator, EveryConvertedModelIsValid) {
   if (node.empty()) GTEST_SKIP() << "node is not on PATH: install Debian's nodejs (.ci/run does)";
   const std::string dir = validatorDir();
   if (!fs::exists(fs::path(dir) / "node_modules" / "gltf-validator")) {
-    GTEST_SKIP() << "gltf-validator is not installed in " << dir
-                 << ": `make test` installs it (npm install --prefix " << dir << " gltf-validator)";
+    GTEST_SKIP() << "gltf-validator is not installed in " << dir << ": `make test` installs it (npm install --prefix "
+                 << dir << " gltf-validator)";
   }
 
   TempDir out;
