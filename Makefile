@@ -58,14 +58,15 @@ test-sanitize: gltf-validator
 
 # The test programs that run the reader and the writer in-process (every cut
 # and every mutated byte of the section tests, short reads, the text sink, the
-# fuzz corpus in memory and from files with -debug)
+# fuzz corpus in memory and from files with -debug, the glTF writer)
 # under valgrind's memcheck,
 # JOBS at a time: any memcheck error or definite leak fails the run. The
 # programs that start the real binary are left to test-sanitize, as memcheck
 # would only watch the test process; number_format_test too (millions of
 # formatted numbers, over a minute under valgrind, and no file input).
 MEMCHECK_PROGRAMS ?= byte_reader_test mesh_reader_test skeleton_sections_test animation_reader_test \
-  socket_reader_test packed_values_test shape_deformer_test animation_sets_test text_sink_test fuzz_corpus_test
+  socket_reader_test packed_values_test shape_deformer_test animation_sets_test text_sink_test fuzz_corpus_test \
+  gltf_reader_test
 MEMCHECK_FLAGS ?=
 VALGRIND := valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
   --show-leak-kinds=definite -q $(MEMCHECK_FLAGS)

@@ -134,8 +134,9 @@ struct VertexSkin {
 
 // Writes the document in two passes: the plan walks the model once for the
 // JSON (counts, bounds, offsets) and lists the binary chunk's blobs; the
-// binary chunk is then written blob after blob, each formatted as it goes.
-// A blob's size is fixed by the plan and checked as it is written.
+// binary chunk is then written blob after blob, each formatted into a buffer
+// of its own (on the writer threads) just before it is written. A blob's
+// size is fixed by the plan and checked when it is formatted.
 class GlbWriter {
  public:
   GlbWriter(const Model& model, const Options& options, GlbMends& mends)
