@@ -39,13 +39,16 @@ test: build gltf-validator
 
 # The Khronos glTF validator that gltf_validator_test runs under node, from
 # npm into the build folder (npm comes with some nodejs packages; Debian's
-# own is installed only where there is none).
+# own is installed only where there is none). Where npm cannot fetch it the
+# test is skipped, except in CI, where that fails the run.
 GLTF_VALIDATOR ?= gltf-validator@2.0.0-dev.3.10
 gltf-validator:
 	@bash .ci/deps nodejs
 	@command -v npm >/dev/null 2>&1 || bash .ci/deps npm
 	@test -d $(BUILD)/gltf-validator/node_modules/gltf-validator || \
-	  npm install --prefix $(BUILD)/gltf-validator --no-save --no-audit --no-fund $(GLTF_VALIDATOR)
+	  npm install --prefix $(BUILD)/gltf-validator --no-save --no-audit --no-fund $(GLTF_VALIDATOR) || \
+	  { echo "korvex: npm could not install $(GLTF_VALIDATOR); gltf_validator_test will be skipped" >&2; \
+	    test -z "$$CI"; }
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # The glTF validator test there uses the validator of $(BUILD).
