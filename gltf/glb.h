@@ -11,8 +11,10 @@
 //   animations one per animation with keyframes, a translation and a rotation
 //              channel per bone track (the times in seconds)
 // Data that glTF cannot hold as it is gets mended and counted (GlbMends); the
-// LTA path never sees any of it. The bytes depend on the model and the
-// options alone.
+// LTA path never sees any of it. No model stops the writer: a bone tree whose
+// child counts run past the bones (which stops the LTA writer) is written as
+// far as the bones reach, so a run that must stop where the LTA run stops
+// decides that before. The bytes depend on the model and the options alone.
 #pragma once
 
 #include <cstddef>
