@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install test test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview windows test-windows example clean
+.PHONY: all build build-korvex demo install test gltf-validator test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview bench-gltf windows test-windows example clean
 
 all: build
 
@@ -35,20 +35,35 @@ demo: build-korvex
 install: build-korvex
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-test: build
+test: build gltf-validator
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
+# The Khronos glTF validator that gltf_validator_test runs under node, from
+# npm into the build folder (npm comes with some nodejs packages; Debian's
+# own is installed only where there is none). Where npm cannot fetch it the
+# test is skipped, except in CI, where that fails the run.
+GLTF_VALIDATOR ?= gltf-validator@2.0.0-dev.3.10
+gltf-validator:
+	@$(DEPS) tests
+	@command -v npm >/dev/null 2>&1 || $(DEPS) npm
+	@test -d $(BUILD)/gltf-validator/node_modules/gltf-validator || \
+	  npm install --prefix $(BUILD)/gltf-validator --no-save --no-audit --no-fund $(GLTF_VALIDATOR) || \
+	  { echo "korvex: npm could not install $(GLTF_VALIDATOR); gltf_validator_test will be skipped" >&2; \
+	    test -z "$$CI"; }
+
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize:
+# The glTF validator test there uses the validator of $(BUILD).
+test-sanitize: gltf-validator
 	@$(DEPS) korvex tests
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+	KORVEX_GLTF_VALIDATOR_DIR=$(CURDIR)/$(BUILD)/gltf-validator \
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 # The test programs labelled memcheck in tests/CMakeLists.txt (the reader and
 # the writer in-process: every cut and every mutated byte of the section
 # tests, short reads, the text sink, the fuzz corpus in memory and from files
-# with -debug) under valgrind's memcheck, JOBS at a time: any memcheck error
+# with -debug, the glTF writer) under valgrind's memcheck, JOBS at a time: any memcheck error
 # or definite leak fails the run. MEMCHECK_FLAGS adds valgrind options.
 MEMCHECK_FLAGS ?=
 test-memcheck:
@@ -76,10 +91,11 @@ fuzz:
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
 BENCH_WINDOWS ?= 1
-# `make bench` runs the hostile table and the cost of -preview too;
-# `make bench-hostile` and `make bench-preview` run them alone.
+# `make bench` runs the hostile table, the cost of -preview and the .glb
+# writer's time too; `make bench-hostile`, `make bench-preview` and
+# `make bench-gltf` run them alone.
 ifeq ($(BENCH_WINDOWS),1)
-bench: bench-hostile bench-preview windows
+bench: bench-hostile bench-preview bench-gltf windows
 	@$(DEPS) wine
 	@mkdir -p $(WINE_PREFIX)
 	WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -p || true  # fails when one already runs
@@ -89,7 +105,7 @@ bench: bench-hostile bench-preview windows
 	  --wine $(WINE) --windows $(CURDIR)/build-windows/korvex.exe; \
 	  status=$$?; WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -k; exit $$status
 else
-bench: bench-hostile bench-preview
+bench: bench-hostile bench-preview bench-gltf
 	$(BENCH_BUILD)/bench/korvex_bench run --korvex $(BENCH_BUILD)/korvex \
 	  --baseline $(BENCH_BUILD)/bench/korvex_iostream --dir $(BENCH_BUILD)/bench/models --runs $(BENCH_RUNS)
 endif
@@ -107,6 +123,13 @@ bench-preview:
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
 	$(BENCH_BUILD)/bench/korvex_bench preview --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/preview
+
+# The time of writing the .glb against writing the LTA of the large and the
+# huge model, in one process (files in $(BENCH_BUILD)/bench/gltf, removed after).
+bench-gltf:
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_gltf_bench
+	$(BENCH_BUILD)/bench/korvex_gltf_bench $(BENCH_BUILD)/bench/gltf $(BENCH_RUNS)
 
 # Rewrites the seed corpus fuzz/corpus from the test builder.
 fuzz-seeds: build

@@ -22,7 +22,8 @@ const std::map<std::string, std::set<std::string>> ALLOWED = {
     {"ltb", {"model", "text", "platform"}},
     {"lta", {"model", "text", "platform"}},
     {"preview", {"model", "text", "platform"}},
-    {"app", {"model", "text", "platform", "ltb", "lta", "preview"}},
+    {"gltf", {"model", "text", "platform"}},
+    {"app", {"model", "text", "platform", "ltb", "lta", "preview", "gltf"}},
 };
 
 struct Include {

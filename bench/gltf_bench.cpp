@@ -1,0 +1,130 @@
+// korvex_gltf_bench: the time of writing the .glb against writing the LTA of
+// the same model, in one process: the large and the huge benchmark model are
+// read once each, then written in turn into files in DIR, RUNS times: the
+// LTA and the .glb with one writer thread, then with one per core as a single
+// run writes them; prints the medians, the ratio of the .glb to the LTA at
+// each thread count and the sizes, and fails when the .glb takes longer.
+// The files are removed after each model.
+//
+//   korvex_gltf_bench DIR [RUNS]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gltf/glb.h"
+#include "lta/document.h"
+#include "lta/text_sink.h"
+#include "ltb/header.h"
+#include "ltb/input.h"
+#include "models.h"
+#include "platform/console.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class FileOutput : public korvex::GlbOutput {
+ public:
+  explicit FileOutput(std::FILE* file) : file_(file) {}
+  void write(const std::uint8_t* data, std::size_t size) override {
+    if (std::fwrite(data, 1, size, file_) != size) ok = false;
+  }
+  bool ok = true;
+
+ private:
+  std::FILE* file_;
+};
+
+double seconds(const std::function<void()>& f) {
+  const Clock::time_point start = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::uintmax_t fileSize(const std::string& path) { return std::filesystem::file_size(path); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: korvex_gltf_bench DIR [RUNS]\n");
+    return 1;
+  }
+  const std::string dir = argv[1];
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  std::filesystem::create_directories(dir);
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  bool slower = false;
+
+  const struct {
+    const char* name;
+    unsigned scale;
+  } models[] = {{"large", 1}, {"huge", 5}};
+  std::printf("%-6s %9s %9s %9s %9s %8s %8s %8s %8s\n", "model", "lta -j1", "glb -j1", "lta -jN", "glb -jN",
+              "ratio 1", "ratio N", "lta MB", "glb MB");
+  for (const auto& m : models) {
+    korvex::Options options;
+    options.profile = korvex::test::P_ROE;
+    korvex::Model model;
+    {
+      const std::vector<std::uint8_t> ltb = korvex::test::buildLtb(korvex::bench::benchModel(m.scale, options.profile),
+                                                                   options.profile);
+      korvex::Console silent(korvex::Console::Mode::Silent);
+      korvex::ByteReader in(ltb.data(), ltb.size());
+      readLtbBytes(in, model, options, silent);
+    }
+    const std::string lta = dir + "/" + m.name + ".lta";
+    const std::string glb = dir + "/" + m.name + ".glb";
+    auto writeLta = [&](unsigned writerThreads) {
+      korvex::Options o = options;
+      o.writerThreads = writerThreads;
+      std::FILE* f = std::fopen(lta.c_str(), "wb");
+      {
+        korvex::FileSink sink(f, false);
+        korvex::Console silent(korvex::Console::Mode::Silent);
+        korvex::writeLtaDocument(sink, model, o, silent);
+      }
+      std::fclose(f);
+    };
+    auto writeGlbFile = [&](unsigned writerThreads) {
+      korvex::Options o = options;
+      o.writerThreads = writerThreads;
+      std::FILE* f = std::fopen(glb.c_str(), "wb");
+      FileOutput out(f);
+      korvex::GlbMends mends;
+      korvex::writeGlb(model, o, out, mends);
+      std::fclose(f);
+    };
+    std::vector<double> lta1, glb1, ltaN, glbN;
+    for (int r = 0; r < runs; ++r) {
+      lta1.push_back(seconds([&] { writeLta(1); }));
+      glb1.push_back(seconds([&] { writeGlbFile(1); }));
+      ltaN.push_back(seconds([&] { writeLta(threads); }));
+      glbN.push_back(seconds([&] { writeGlbFile(threads); }));
+    }
+    const std::uintmax_t ltaBytes = fileSize(lta), glbBytes = fileSize(glb);
+    const double a1 = median(lta1), g1 = median(glb1), aN = median(ltaN), gN = median(glbN);
+    std::printf("%-6s %8.3fs %8.3fs %8.3fs %8.3fs %8.3f %8.3f %8.1f %8.1f\n", m.name, a1, g1, aN, gN, g1 / a1,
+                gN / aN, static_cast<double>(ltaBytes) / 1e6, static_cast<double>(glbBytes) / 1e6);
+    if (g1 > a1 || gN > aN) slower = true;
+    std::filesystem::remove(lta);
+    std::filesystem::remove(glb);
+  }
+  std::printf("%d runs each, medians; -jN: %u writer threads\n", runs, threads);
+  if (slower) {
+    std::printf("FAILED: the .glb took longer than the LTA\n");
+    return 1;
+  }
+  return 0;
+}

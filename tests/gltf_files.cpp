@@ -1,0 +1,233 @@
+#include "gltf_files.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#include <tiny_gltf.h>
+
+#include "ltb/header.h"
+#include "ltb/input.h"
+#include "platform/console.h"
+#include "support/example_model.h"
+
+namespace korvex::test {
+
+namespace {
+
+// A LOD with weights from two blocks (layout type 4 of every game).
+TLod blockLod(std::size_t vertices, std::uint8_t boneA, std::uint8_t boneB) {
+  TLod lod = simpleLod(4, vertices, vertices - 2);
+  for (std::size_t i = 0; i < vertices; ++i) {
+    lod.vertices[i].weights[0] = 0.6f;
+    lod.vertices[i].weights[1] = 0.3f;
+  }
+  TWeightBlock b;
+  b.start = 0;
+  b.count = static_cast<std::int16_t>(vertices);
+  b.bones[0] = boneA;
+  b.bones[1] = boneB;
+  b.bones[2] = 0;
+  lod.blocks = {b};
+  return lod;
+}
+
+// A chain of three bones with rotations, scale and translations: a skeleton
+// three deep whose world matrices are no plain translations.
+TModel threeDeepModel() {
+  TModel m = exampleModel();
+  m.bones = {bone("Hip", 1), bone("Knee", 1), bone("Ankle", 0)};
+  const float c = std::cos(0.5f), s = std::sin(0.5f);
+  // Hip: rotated about z, at (1, 2, 3).
+  float hip[16] = {c, -s, 0, 1, s, c, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1};
+  // Knee: rotated about x by the same angle on top, scaled by 2, at (1, 0, 3).
+  float knee[16] = {2 * c, -2 * s * c, 2 * s * s, 1, 2 * s, 2 * c * c, -2 * c * s, 0, 0, 2 * s, 2 * c, 3, 0, 0, 0, 1};
+  // Ankle: a mirror image in x (a negative scale) at (0, -4, 0).
+  float ankle[16] = {-1, 0, 0, 0, 0, 1, 0, -4, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::copy(hip, hip + 16, m.bones[0].matrix);
+  std::copy(knee, knee + 16, m.bones[1].matrix);
+  std::copy(ankle, ankle + 16, m.bones[2].matrix);
+  for (TAnimation& a : m.animations) a.tracks.resize(2, a.tracks.front());
+  for (TMesh& mesh : m.meshes) {
+    for (TLod& lod : mesh.lods) {
+      for (TWeightBlock& b : lod.blocks) {
+        if (b.bones[0] == 3) b.bones[0] = 2;  // no bone 3
+      }
+    }
+  }
+  m.sockets = {};
+  return m;
+}
+
+TModel compressionModel(std::uint32_t compression) {
+  TModel m = exampleModel();
+  TAnimation a;
+  a.name = "Packed";
+  a.compression = compression;
+  a.keyframes = {{0, ""}, {100, "a"}, {350, ""}};
+  for (int t = 0; t < 3; ++t) {
+    TTrack track;
+    if (compression == 2) {
+      track.packedPositions = {{0x0010, 0x0020, 0x0030}, {0x0040, 0x0050, 0x0060}};
+    } else {
+      track.positions = {{1.0f, 2.0f, float(t)}, {4.0f, 5.0f, 6.0f}, {7.0f, 8.0f, 9.0f}};
+    }
+    if (compression == 2 || compression == 3) {
+      track.packedRotations = {{0x0000, 0x4000, 0x0000, 0x7FFF}};
+    } else {
+      track.rotations = {{0.0f, 0.0f, 0.6f, 0.8f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    }
+    track.kind0Byte = 1;
+    a.tracks.push_back(track);
+  }
+  m.animations = {a};
+  return m;
+}
+
+TModel mendBase() {
+  TModel m = exampleModel();
+  m.animations.resize(1);  // Idle: unit rotations
+  return m;
+}
+
+}  // namespace
+
+TModel meshTypesModel() {
+  TModel m = exampleModel();
+  m.meshes.clear();
+  TLod type1 = simpleLod(1, 4, 2);
+  type1.bone = 3;
+  TLod type2 = blockLod(5, 1, 2);
+  type2.typeS = 2;
+  type2.typeF = 4;  // with texture coordinates
+  TLod type2NoUv = blockLod(5, 2, 3);
+  type2NoUv.typeS = 2;
+  TLod type3 = blockLod(4, 3, 1);
+  type3.typeS = 3;
+  TLod type5 = blockLod(6, 1, 3);
+  type5.typeF = 3;
+  type5.typeS = 5;
+  int i = 0;
+  for (const TLod& lod : {type1, type2, type2NoUv, type3, blockLod(4, 2, 1), type5}) {
+    TMesh mesh;
+    mesh.name = "Type" + std::to_string(i++);
+    mesh.lods = {lod};
+    m.meshes.push_back(mesh);
+  }
+  return m;
+}
+
+std::vector<GltfCase> builderCases() {
+  std::vector<GltfCase> cases = {
+      {"example -roe", exampleModel(), P_ROE},
+      {"example -tron", exampleModel(), P_TRON},
+      {"example -carms", exampleModel(), P_CARMS},
+      {"example -roe -view", exampleModel(), P_ROE | P_VIEW},
+      {"example -carms -view", exampleModel(), P_CARMS | P_VIEW},
+      {"mesh types -roe", meshTypesModel(), P_ROE},
+      {"mesh types -carms", meshTypesModel(), P_CARMS},
+      {"three deep", threeDeepModel(), P_ROE},
+  };
+  for (std::uint32_t k : {0u, 1u, 2u, 3u, 4u})
+    cases.push_back({"compression " + std::to_string(k), compressionModel(k), P_ROE});
+  // Every animation with the node tracks that the profile reads.
+  for (GltfCase& c : cases) {
+    const std::uint32_t slots = trackSlots(static_cast<std::uint16_t>(c.model.bones.size()), c.profile);
+    for (TAnimation& a : c.model.animations) a.tracks.resize(slots - 1, a.tracks.front());
+  }
+  return cases;
+}
+
+std::vector<MendCase> mendCases() {
+  using M = GlbMends;
+  std::vector<MendCase> cases;
+  auto add = [&](std::string name, std::function<void(TModel&)> fault,
+                 std::vector<std::pair<std::uint64_t GlbMends::*, std::uint64_t>> expected) {
+    TModel m = mendBase();
+    fault(m);
+    for (TAnimation& a : m.animations)
+      a.tracks.resize(trackSlots(static_cast<std::uint16_t>(m.bones.size()), P_ROE) - 1, a.tracks.front());
+    cases.push_back({std::move(name), std::move(m), std::move(expected)});
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  TLod& (*body0)(TModel&) = [](TModel& m) -> TLod& { return m.meshes[0].lods[0]; };
+  TLod& (*gun)(TModel&) = [](TModel& m) -> TLod& { return m.meshes[1].lods[0]; };
+
+  add("nothing to mend", [](TModel&) {}, {});
+  add("a triangle past the vertex list", [&](TModel& m) { body0(m).indices[5] = 6; }, {{&M::trianglesDropped, 1}});
+  add("a LOD left with no triangle",
+      [](TModel& m) { std::fill(m.meshes[0].lods[1].indices.begin(), m.meshes[0].lods[1].indices.end(), 9); },
+      {{&M::trianglesDropped, 2}, {&M::lodsWithoutMesh, 1}});
+  add("an infinite position", [&](TModel& m) { gun(m).vertices[0].position[0] = inf; }, {{&M::nonFinite, 1}});
+  add("a NaN normal", [&](TModel& m) { std::fill(gun(m).vertices[1].normal, gun(m).vertices[1].normal + 3, nan); },
+      {{&M::nonFinite, 3}, {&M::zeroNormals, 1}});
+  add("a zero normal", [&](TModel& m) { gun(m).vertices[1].normal[2] = 0.0f; }, {{&M::zeroNormals, 1}});
+  add("a long normal", [&](TModel& m) { gun(m).vertices[2].normal[2] = 2.0f; }, {{&M::normalsNormalized, 1}});
+  add("weights above 1", [&](TModel& m) { body0(m).vertices[1].weights[1] = 0.75f; }, {{&M::weightsNormalized, 1}});
+  add("a negative weight", [&](TModel& m) { body0(m).vertices[1].weights[0] = -0.5f; }, {{&M::weightsNormalized, 1}});
+  add("a NaN weight", [&](TModel& m) { body0(m).vertices[1].weights[0] = nan; }, {{&M::nonFinite, 1}});
+  add("a bone named twice", [&](TModel& m) { body0(m).blocks[0].bones[1] = 1; }, {{&M::duplicateBones, 1}});
+  add("a bone past the joints", [&](TModel& m) { gun(m).bone = 9; }, {{&M::bonesOutOfRange, 3}});
+  add("a sheared bone matrix", [](TModel& m) { m.bones[1].matrix[1] = 0.5f; }, {{&M::matricesFitted, 1}});
+  add("a projective bone matrix", [](TModel& m) { m.bones[3].matrix[12] = 0.25f; }, {{&M::matricesFitted, 1}});
+  add("a singular bone matrix", [](TModel& m) { std::fill(m.bones[2].matrix, m.bones[2].matrix + 16, 0.0f); },
+      {{&M::singularMatrices, 1}});
+  add("a NaN in a bone matrix", [&](TModel& m) { m.bones[3].matrix[0] = nan; },
+      {{&M::nonFinite, 1}, {&M::singularMatrices, 1}});
+  add("keyframe times that do not increase",
+      [](TModel& m) {
+        m.animations[0].keyframes = {{0, ""}, {500, "sound"}, {500, "again"}, {250, ""}, {750, ""}};
+      },
+      {{&M::keyframesDropped, 2}});
+  add("a rotation of length 2",
+      [](TModel& m) {
+        m.animations[0].tracks[0].rotations = {{0.0f, 0.0f, 0.0f, 2.0f}};
+      },
+      {{&M::rotationsNormalized, 2}});
+  add("a zero rotation",
+      [](TModel& m) {
+        m.animations[0].tracks[1].rotations = {{0.0f, 0.0f, 0.0f, 0.0f}};
+      },
+      {{&M::zeroRotations, 2}});
+  add("a zero socket rotation", [](TModel& m) { m.sockets[0].rotation[3] = 0.0f; }, {{&M::zeroRotations, 1}});
+  add("a NaN socket scale", [&](TModel& m) { m.sockets[1].scale[0] = nan; }, {{&M::nonFinite, 1}});
+  add("NaN keys",
+      [&](TModel& m) {
+        m.animations[0].tracks[2].positions = {{0.0f, nan, 0.0f}, {nan, 0.0f, 0.0f}};
+      },
+      {{&M::nonFinite, 2}});
+  return cases;
+}
+
+bool readModel(const std::vector<std::uint8_t>& bytes, Options& options, Model& model) {
+  Console silent(Console::Mode::Silent);
+  ByteReader in(bytes.data(), bytes.size());
+  try {
+    readLtbBytes(in, model, options, silent);
+  } catch (const Stop&) {
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> glbOf(const TModel& m, std::uint16_t profile, GlbMends& mends, Options options) {
+  TModel laid = m;
+  laid.version = versionFor(profile);
+  options.profile = profile;
+  Model model;
+  model.inputPath = "models/test.ltb";
+  if (!readModel(buildLtb(laid, profile), options, model)) return {};
+  return writeGlb(model, options, mends);
+}
+
+bool loadGlb(const std::vector<std::uint8_t>& glb, tinygltf::Model& out, std::string& err, std::string& warn) {
+  tinygltf::TinyGLTF loader;
+  return loader.LoadBinaryFromMemory(&out, &err, &warn, glb.data(), static_cast<unsigned>(glb.size()));
+}
+
+}  // namespace korvex::test

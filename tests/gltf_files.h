@@ -1,0 +1,61 @@
+// What the glTF tests share: a builder-made LTB read by the project's reader
+// into a Model, its .glb, and that .glb read back by an independent loader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gltf/glb.h"
+#include "model/model.h"
+#include "model/options.h"
+#include "support/ltb_builder.h"
+
+namespace tinygltf {
+class Model;
+}
+
+namespace korvex::test {
+
+// A builder-made model and the profile it is laid out for.
+struct GltfCase {
+  std::string name;
+  TModel model;
+  std::uint16_t profile;
+};
+
+// Models of every kind the reader reads: each mesh type, LODs, weights from
+// blocks and from one bone, a skeleton three deep with rotations, a scale
+// and a mirror image, sockets, each compression kind, view models; none
+// holds anything to mend but packed rotations, which are not of length 1.
+std::vector<GltfCase> builderCases();
+
+// The example with one mesh per LOD layout (types 1 to 5, with and without
+// texture coordinates), all of one LOD.
+TModel meshTypesModel();
+
+// A model with data that glTF cannot hold as it is, and the mends expected.
+struct MendCase {
+  std::string name;
+  TModel model;
+  std::vector<std::pair<std::uint64_t GlbMends::*, std::uint64_t>> expected;
+};
+
+// The example (-roe, its animation of packed keys left out) with one fault
+// each; the example itself needs no mend.
+std::vector<MendCase> mendCases();
+
+// The model that the reader makes of bytes under options (profile set);
+// false when the reading stops.
+bool readModel(const std::vector<std::uint8_t>& bytes, Options& options, Model& model);
+
+// The LTB of m laid out for profile, read under options (its profile is set
+// to profile), then written as a .glb; the reading must not stop.
+std::vector<std::uint8_t> glbOf(const TModel& m, std::uint16_t profile, GlbMends& mends, Options options = {});
+
+// The .glb read back by Debian's tinygltf; err and warn get the loader's
+// messages. False when it cannot load it.
+bool loadGlb(const std::vector<std::uint8_t>& glb, tinygltf::Model& out, std::string& err, std::string& warn);
+
+}  // namespace korvex::test

@@ -1,0 +1,649 @@
+// The .glb of builder-made models read back with an independent loader
+// (Debian's tinygltf) and compared with what the reader made of the LTB:
+// counts, names, vertices, triangles, joints and weights, the skeleton's world
+// and inverse bind matrices, keyframe times and keys; then the section
+// switches, the mends on hostile data and the bytes' determinism.
+#include <gtest/gtest.h>
+#include <tiny_gltf.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "gltf_files.h"
+#include "model/facts.h"
+#include "support/example_model.h"
+
+namespace korvex::test {
+namespace {
+
+using Mat4 = std::array<double, 16>;  // row r, column c at 4r + c, as a bone matrix
+
+tinygltf::Model load(const std::vector<std::uint8_t>& glb) {
+  tinygltf::Model m;
+  std::string err, warn;
+  EXPECT_FALSE(glb.empty());
+  EXPECT_TRUE(loadGlb(glb, m, err, warn)) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(warn, "");
+  return m;
+}
+
+// Every component of an accessor, element after element.
+std::vector<double> values(const tinygltf::Model& m, int index) {
+  const tinygltf::Accessor& a = m.accessors.at(static_cast<std::size_t>(index));
+  const tinygltf::BufferView& v = m.bufferViews.at(static_cast<std::size_t>(a.bufferView));
+  const std::vector<unsigned char>& data = m.buffers.at(static_cast<std::size_t>(v.buffer)).data;
+  const int components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(a.type));
+  const int size = tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(a.componentType));
+  const std::size_t stride = v.byteStride != 0 ? v.byteStride : static_cast<std::size_t>(components * size);
+  std::vector<double> out;
+  for (std::size_t i = 0; i < a.count; ++i) {
+    for (int c = 0; c < components; ++c) {
+      const std::size_t at = v.byteOffset + a.byteOffset + i * stride + static_cast<std::size_t>(c * size);
+      EXPECT_LE(at + static_cast<std::size_t>(size), data.size());
+      const unsigned char* p = data.data() + at;
+      switch (a.componentType) {
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+          out.push_back(p[0]);
+          break;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+          std::uint16_t x;
+          std::memcpy(&x, p, 2);
+          out.push_back(x);
+          break;
+        }
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+          std::uint32_t x;
+          std::memcpy(&x, p, 4);
+          out.push_back(x);
+          break;
+        }
+        default: {
+          float x;
+          std::memcpy(&x, p, 4);
+          out.push_back(x);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<double> attribute(const tinygltf::Model& m, int mesh, const char* name) {
+  const tinygltf::Primitive& p = m.meshes.at(static_cast<std::size_t>(mesh)).primitives.at(0);
+  auto it = p.attributes.find(name);
+  if (it == p.attributes.end()) return {};
+  return values(m, it->second);
+}
+
+Mat4 identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+Mat4 product(const Mat4& a, const Mat4& b) {
+  Mat4 out{};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      for (int k = 0; k < 4; ++k) out[4 * r + c] += a[4 * r + k] * b[4 * k + c];
+    }
+  }
+  return out;
+}
+
+// A node's own transform, from its translation, rotation and scale.
+Mat4 localOf(const tinygltf::Node& n) {
+  EXPECT_TRUE(n.matrix.empty());
+  double t[3] = {0, 0, 0}, q[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1};
+  for (std::size_t i = 0; i < n.translation.size(); ++i) t[i] = n.translation[i];
+  for (std::size_t i = 0; i < n.rotation.size(); ++i) q[i] = n.rotation[i];
+  for (std::size_t i = 0; i < n.scale.size(); ++i) s[i] = n.scale[i];
+  const double x = q[0], y = q[1], z = q[2], w = q[3];
+  const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                          {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                          {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+  Mat4 m = identity();
+  for (int row = 0; row < 3; ++row) {
+    for (int c = 0; c < 3; ++c) m[4 * row + c] = r[row][c] * s[c];
+    m[4 * row + 3] = t[row];
+  }
+  return m;
+}
+
+// The world matrix of a node: its parents' transforms times its own.
+Mat4 worldOf(const tinygltf::Model& m, int node) {
+  std::map<int, int> parent;
+  for (std::size_t i = 0; i < m.nodes.size(); ++i) {
+    for (int c : m.nodes[i].children) parent[c] = static_cast<int>(i);
+  }
+  Mat4 world = localOf(m.nodes.at(static_cast<std::size_t>(node)));
+  for (auto it = parent.find(node); it != parent.end(); it = parent.find(it->second)) {
+    world = product(localOf(m.nodes.at(static_cast<std::size_t>(it->second))), world);
+  }
+  return world;
+}
+
+// The inverse by Gauss-Jordan elimination with pivoting.
+Mat4 inverseOf(Mat4 a) {
+  Mat4 inv = identity();
+  for (int c = 0; c < 4; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < 4; ++r) {
+      if (std::fabs(a[4 * r + c]) > std::fabs(a[4 * pivot + c])) pivot = r;
+    }
+    for (int k = 0; k < 4; ++k) {
+      std::swap(a[4 * c + k], a[4 * pivot + k]);
+      std::swap(inv[4 * c + k], inv[4 * pivot + k]);
+    }
+    const double d = a[4 * c + c];
+    for (int k = 0; k < 4; ++k) {
+      a[4 * c + k] /= d;
+      inv[4 * c + k] /= d;
+    }
+    for (int r = 0; r < 4; ++r) {
+      if (r == c) continue;
+      const double f = a[4 * r + c];
+      for (int k = 0; k < 4; ++k) {
+        a[4 * r + k] -= f * a[4 * c + k];
+        inv[4 * r + k] -= f * inv[4 * c + k];
+      }
+    }
+  }
+  return inv;
+}
+
+void expectNear(const Mat4& got, const Mat4& want, double tolerance, const std::string& what) {
+  for (int e = 0; e < 16; ++e) EXPECT_NEAR(got[e], want[e], tolerance) << what << " element " << e;
+}
+
+Mat4 boneMatrix(const Bone& b) {
+  Mat4 m;
+  for (int e = 0; e < 16; ++e) m[e] = b.matrix[e];
+  return m;
+}
+
+int nodeNamed(const tinygltf::Model& m, const std::string& name) {
+  for (std::size_t i = 0; i < m.nodes.size(); ++i) {
+    if (m.nodes[i].name == name) return static_cast<int>(i);
+  }
+  ADD_FAILURE() << "no node " << name;
+  return -1;
+}
+
+Model modelOf(const GltfCase& c, Options& options) {
+  TModel laid = c.model;
+  laid.version = versionFor(c.profile);
+  options.profile = c.profile;
+  Model model;
+  EXPECT_TRUE(readModel(buildLtb(laid, c.profile), options, model));
+  return model;
+}
+
+// Each case against what the reader made of it: every vertex, triangle and
+// bone, every key of every channel.
+TEST(GltfReader, EveryModelHoldsWhatTheReaderRead) {
+  for (const GltfCase& c : builderCases()) {
+    SCOPED_TRACE(c.name);
+    Options options;
+    const Model model = modelOf(c, options);
+    GlbMends mends;
+    const tinygltf::Model g = load(glbOf(c.model, c.profile, mends));
+    mends.rotationsNormalized = 0;
+    EXPECT_EQ(mends.warningLine(), "");
+    ASSERT_EQ(g.scenes.size(), 1u);
+    EXPECT_EQ(g.scenes[0].name, "test");
+
+    // Bones: nodes 0 to n-1 in the file's order, nested as the hierarchy.
+    const std::size_t joints = nodeDepths(model).size();
+    ASSERT_EQ(g.skins.size(), 1u);
+    ASSERT_EQ(g.skins[0].joints.size(), joints);
+    const std::vector<double> ibm = values(g, g.skins[0].inverseBindMatrices);
+    ASSERT_EQ(ibm.size(), 16 * joints);
+    for (std::size_t j = 0; j < joints; ++j) {
+      EXPECT_EQ(g.skins[0].joints[j], static_cast<int>(j));
+      EXPECT_EQ(g.nodes[j].name, model.bones[j].name);
+      expectNear(worldOf(g, static_cast<int>(j)), boneMatrix(model.bones[j]), 1e-5, "world of " + g.nodes[j].name);
+      Mat4 inverse;
+      for (int r = 0; r < 4; ++r) {
+        for (int col = 0; col < 4; ++col) inverse[4 * r + col] = ibm[16 * j + 4 * col + r];  // column-major
+      }
+      expectNear(inverse, inverseOf(boneMatrix(model.bones[j])), 1e-5, "inverse bind of " + g.nodes[j].name);
+    }
+    EXPECT_EQ(g.scenes[0].nodes.at(0), 0);
+
+    // Meshes: one per LOD, in order, each vertex as read.
+    std::size_t gm = 0;
+    for (const Mesh& mesh : model.meshes) {
+      for (std::size_t k = 0; k < mesh.lods.size(); ++k, ++gm) {
+        const MeshLod& lod = mesh.lods[k];
+        ASSERT_LT(gm, g.meshes.size());
+        EXPECT_EQ(g.meshes[gm].name, k == 0 ? mesh.name.str() : mesh.name.str() + " LOD " + std::to_string(k));
+        const int meshIndex = static_cast<int>(gm);
+        const std::vector<double> p = attribute(g, meshIndex, "POSITION");
+        const std::vector<double> n = attribute(g, meshIndex, "NORMAL");
+        const std::vector<double> uv = attribute(g, meshIndex, "TEXCOORD_0");
+        const std::vector<double> w = attribute(g, meshIndex, "WEIGHTS_0");
+        const std::vector<double> jt = attribute(g, meshIndex, "JOINTS_0");
+        ASSERT_EQ(p.size(), 3 * lod.vertices.size());
+        ASSERT_EQ(n.size(), p.size());
+        ASSERT_EQ(uv.size(), 2 * lod.vertices.size());
+        ASSERT_EQ(w.size(), 4 * lod.vertices.size());
+        ASSERT_EQ(jt.size(), w.size());
+        for (std::size_t i = 0; i < lod.vertices.size(); ++i) {
+          for (int e = 0; e < 3; ++e) {
+            EXPECT_EQ(p[3 * i + e], lod.vertices[i].position[e]);
+            EXPECT_EQ(n[3 * i + e], lod.vertices[i].normal[e]);  // unit normals stay as read
+          }
+          const Uv expected = i < lod.uvs.size() ? lod.uvs[i] : Uv{};
+          EXPECT_EQ(uv[2 * i], expected.u);
+          EXPECT_EQ(uv[2 * i + 1], expected.v);
+          EXPECT_NEAR(w[4 * i] + w[4 * i + 1] + w[4 * i + 2] + w[4 * i + 3], 1.0, 1e-6);
+          for (int s = 0; s < 4; ++s) EXPECT_LT(jt[4 * i + s], static_cast<double>(joints));
+        }
+        const tinygltf::Primitive& prim = g.meshes[gm].primitives.at(0);
+        EXPECT_EQ(prim.mode, TINYGLTF_MODE_TRIANGLES);
+        const std::vector<double> indices = values(g, prim.indices);
+        ASSERT_EQ(indices.size(), lod.indices.size());
+        for (std::size_t i = 0; i < indices.size(); ++i) EXPECT_EQ(indices[i], lod.indices[i]);
+      }
+    }
+    EXPECT_EQ(gm, g.meshes.size());
+
+    // Animations: one per animation with keyframes; times in seconds, every
+    // key of every channel the track's key at that keyframe.
+    const std::size_t slot0 = slotOfBone0(options.profile);
+    std::size_t ga = 0;
+    for (const Animation& a : model.animations) {
+      if (a.keyframes.empty()) continue;
+      ASSERT_LT(ga, g.animations.size());
+      const tinygltf::Animation& anim = g.animations[ga++];
+      EXPECT_EQ(anim.name, a.name);
+      std::size_t expectedChannels = 0;
+      for (std::size_t j = slot0 == 0 ? 1 : 0; j < writtenBoneCount(model, options) && j < joints; ++j) {
+        const TrackKeys t = a.track(j + slot0);
+        expectedChannels += (t.positions.empty() ? 0 : 1) + (t.rotations.empty() ? 0 : 1);
+      }
+      EXPECT_EQ(anim.channels.size(), expectedChannels);
+      for (const tinygltf::AnimationChannel& ch : anim.channels) {
+        const tinygltf::AnimationSampler& s = anim.samplers.at(static_cast<std::size_t>(ch.sampler));
+        EXPECT_EQ(s.interpolation, "LINEAR");
+        const std::vector<double> times = values(g, s.input);
+        ASSERT_EQ(times.size(), a.keyframes.size());
+        for (std::size_t k = 0; k < times.size(); ++k) {
+          EXPECT_EQ(times[k], static_cast<float>(a.keyframes.times[k] / 1000.0));
+        }
+        const TrackKeys track = a.track(static_cast<std::size_t>(ch.target_node) + slot0);
+        const std::vector<double> out = values(g, s.output);
+        const bool rotation = ch.target_path == "rotation";
+        ASSERT_EQ(out.size(), times.size() * (rotation ? 4 : 3));
+        for (std::size_t k = 0; k < times.size(); ++k) {
+          const NodeKey key = track.key(k);
+          const double length = std::sqrt(key.rotation[0] * key.rotation[0] + key.rotation[1] * key.rotation[1] +
+                                          key.rotation[2] * key.rotation[2] + key.rotation[3] * key.rotation[3]);
+          for (int e = 0; e < (rotation ? 4 : 3); ++e) {
+            // Rotations as stored, normalized (the packed ones are not of length 1).
+            const double want = rotation ? key.rotation[e] / length : key.position[e];
+            EXPECT_NEAR(out[k * (rotation ? 4 : 3) + static_cast<std::size_t>(e)], want, 1e-6)
+                << ch.target_path << " of node " << ch.target_node << " key " << k;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(ga, g.animations.size());
+  }
+}
+
+// The example, named: its LODs, materials, weights, one-bone mesh, sockets
+// and keyframe strings.
+TEST(GltfReader, ExampleNamesAndReadings) {
+  GlbMends mends;
+  const tinygltf::Model g = load(glbOf(exampleModel(), P_ROE, mends));
+  EXPECT_EQ(g.asset.version, "2.0");
+  ASSERT_EQ(g.meshes.size(), 3u);
+  EXPECT_EQ(g.meshes[0].name, "Body");
+  EXPECT_EQ(g.meshes[1].name, "Body LOD 1");
+  EXPECT_EQ(g.meshes[2].name, "Gun");
+  EXPECT_EQ(g.extensionsUsed, std::vector<std::string>{"MSFT_lod"});
+  EXPECT_TRUE(g.extensionsRequired.empty());
+
+  // Body's node holds LOD 0 and lists LOD 1's node, which is in no scene.
+  const int body = nodeNamed(g, "Body");
+  const int bodyLod1 = nodeNamed(g, "Body LOD 1");
+  EXPECT_EQ(g.nodes[body].mesh, 0);
+  EXPECT_EQ(g.nodes[body].skin, 0);
+  EXPECT_EQ(g.nodes[bodyLod1].mesh, 1);
+  EXPECT_EQ(g.nodes[bodyLod1].skin, 0);
+  const tinygltf::Value& ids = g.nodes[body].extensions.at("MSFT_lod").Get("ids");
+  ASSERT_EQ(ids.ArrayLen(), 1u);
+  EXPECT_EQ(ids.Get(0).GetNumberAsInt(), bodyLod1);
+  EXPECT_EQ(g.nodes[bodyLod1].extras.Get("lodDistance").GetNumberAsDouble(), 50.0);
+  EXPECT_EQ(g.nodes[body].extras.Get("lodDistance").GetNumberAsDouble(), 0.0);
+  const std::vector<int>& scene = g.scenes[0].nodes;
+  EXPECT_EQ(std::count(scene.begin(), scene.end(), body), 1);
+  EXPECT_EQ(std::count(scene.begin(), scene.end(), bodyLod1), 0);
+
+  // One material per texture index: Body's LODs share "texture 3".
+  ASSERT_EQ(g.materials.size(), 2u);
+  EXPECT_EQ(g.materials[0].name, "texture 3");
+  EXPECT_EQ(g.materials[0].extras.Get("renderPriority").GetNumberAsInt(), 1);
+  EXPECT_EQ(g.materials[0].extras.Get("renderStyle").GetNumberAsInt(), 0);
+  EXPECT_EQ(g.materials[1].name, "texture 0");
+  EXPECT_EQ(g.meshes[0].primitives[0].material, 0);
+  EXPECT_EQ(g.meshes[1].primitives[0].material, 0);
+  EXPECT_EQ(g.meshes[2].primitives[0].material, 1);
+
+  // Weights from blocks: vertices 0 to 2 name bones 1 and 2, 3 to 5 bones 3
+  // and 1; even vertices weigh (1, 0, 0), odd ones (0.75, 0.25, 0).
+  const std::vector<double> w = attribute(g, 0, "WEIGHTS_0");
+  const std::vector<double> j = attribute(g, 0, "JOINTS_0");
+  const std::vector<double> w0 = {1, 0, 0, 0}, j0 = {1, 0, 0, 0};
+  const std::vector<double> w1 = {0.75, 0.25, 0, 0}, j1 = {1, 2, 0, 0};
+  const std::vector<double> j3 = {3, 1, 0, 0};
+  EXPECT_EQ(std::vector<double>(w.begin(), w.begin() + 4), w0);
+  EXPECT_EQ(std::vector<double>(j.begin(), j.begin() + 4), j0);
+  EXPECT_EQ(std::vector<double>(w.begin() + 4, w.begin() + 8), w1);
+  EXPECT_EQ(std::vector<double>(j.begin() + 4, j.begin() + 8), j1);
+  EXPECT_EQ(std::vector<double>(j.begin() + 12, j.begin() + 16), j3);
+  EXPECT_EQ(std::vector<double>(w.begin() + 12, w.begin() + 16), w1);
+
+  // One bone for the whole LOD: Gun's vertices are bound to bone 2 alone.
+  const std::vector<double> gw = attribute(g, 2, "WEIGHTS_0");
+  const std::vector<double> gj = attribute(g, 2, "JOINTS_0");
+  ASSERT_EQ(gw.size(), 12u);
+  for (std::size_t v = 0; v < 3; ++v) {
+    EXPECT_EQ(std::vector<double>(gw.begin() + 4 * v, gw.begin() + 4 * v + 4), w0);
+    EXPECT_EQ(std::vector<double>(gj.begin() + 4 * v, gj.begin() + 4 * v + 4), (std::vector<double>{2, 0, 0, 0}));
+  }
+
+  // Sockets under their bones, with their position, rotation and scale.
+  const int muzzle = nodeNamed(g, "Muzzle");
+  const int eye = nodeNamed(g, "Eye");
+  const std::vector<int>& armChildren = g.nodes[nodeNamed(g, "Arm")].children;
+  const std::vector<int>& headChildren = g.nodes[nodeNamed(g, "Head")].children;
+  EXPECT_EQ(armChildren, std::vector<int>{muzzle});
+  EXPECT_EQ(headChildren, std::vector<int>{eye});
+  EXPECT_EQ(g.nodes[muzzle].translation, (std::vector<double>{4, 0, 0}));
+  EXPECT_EQ(g.nodes[muzzle].rotation, (std::vector<double>{0, 0, 0, 1}));
+  EXPECT_EQ(g.nodes[eye].scale, (std::vector<double>{1, 2, 1}));
+
+  // Keyframe strings: those that hold text, at their times in seconds.
+  ASSERT_EQ(g.animations.size(), 2u);
+  EXPECT_EQ(g.animations[0].name, "Idle");
+  const tinygltf::Value& strings = g.animations[0].extras.Get("keyframeStrings");
+  ASSERT_EQ(strings.ArrayLen(), 1u);
+  EXPECT_EQ(strings.Get(0).Get("time").GetNumberAsDouble(), 0.5);
+  EXPECT_EQ(strings.Get(0).Get("value").Get<std::string>(), "sound");
+}
+
+// A socket whose node is no bone of the tree stands in the scene.
+TEST(GltfReader, SocketOfNoBoneStandsInTheScene) {
+  TModel m = exampleModel();
+  m.sockets[0].nodeIndex = 99;
+  GlbMends mends;
+  const tinygltf::Model g = load(glbOf(m, P_ROE, mends));
+  const int muzzle = nodeNamed(g, "Muzzle");
+  EXPECT_EQ(std::count(g.scenes[0].nodes.begin(), g.scenes[0].nodes.end(), muzzle), 1);
+  for (const tinygltf::Node& n : g.nodes) EXPECT_EQ(std::count(n.children.begin(), n.children.end(), muzzle), 0);
+}
+
+// The first slot: under Rubies and Tron it is the reader's constant pose, so
+// bone 0 has no channel; Combat Arms and view models give bone 0 slot 1.
+TEST(GltfReader, BoneZeroIsAnimatedOnlyWhereItHasATrack) {
+  const struct {
+    std::uint16_t profile;
+    bool rootAnimated;
+  } rows[] = {{P_ROE, false}, {P_TRON, false}, {P_CARMS, true}, {P_ROE | P_VIEW, true}, {P_TRON | P_VIEW, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.profile);
+    TModel m = exampleModel();
+    for (TAnimation& a : m.animations) a.tracks.resize(trackSlots(4, row.profile) - 1, a.tracks.front());
+    GlbMends mends;
+    const tinygltf::Model g = load(glbOf(m, row.profile, mends));
+    bool rootAnimated = false;
+    std::set<int> animated;
+    for (const tinygltf::AnimationChannel& ch : g.animations.at(0).channels) animated.insert(ch.target_node);
+    rootAnimated = animated.count(0) == 1;
+    EXPECT_EQ(rootAnimated, row.rootAnimated);
+    // Bones 1 to 3 always are; the extra view-model record never is.
+    EXPECT_EQ(animated.size(), row.rootAnimated ? 4u : 3u);
+    EXPECT_EQ(g.skins.at(0).joints.size(), 4u);
+  }
+}
+
+// Combat Arms writes no texture coordinates in the LTA; the .glb keeps those
+// the file holds.
+TEST(GltfReader, CombatArmsKeepsTheTextureCoordinates) {
+  TModel m = meshTypesModel();
+  m.animations.clear();
+  GlbMends mends;
+  const tinygltf::Model g = load(glbOf(m, P_CARMS, mends));
+  const std::vector<double> uv = attribute(g, 4, "TEXCOORD_0");  // type 4: coordinates in the file
+  ASSERT_EQ(uv.size(), 8u);
+  EXPECT_FLOAT_EQ(static_cast<float>(uv[2]), 0.1f);
+  EXPECT_FLOAT_EQ(static_cast<float>(uv[3]), 0.9f);
+}
+
+// -no_lods: LOD 0 only; -no_anims: no animation; -no_bones: meshes only.
+TEST(GltfReader, SectionSwitches) {
+  GlbMends mends;
+  Options noLods;
+  noLods.withLods = false;
+  const tinygltf::Model lods = load(glbOf(exampleModel(), P_ROE, mends, noLods));
+  EXPECT_EQ(lods.meshes.size(), 2u);
+  EXPECT_TRUE(lods.extensionsUsed.empty());
+  EXPECT_EQ(lods.nodes[nodeNamed(lods, "Body")].extensions.count("MSFT_lod"), 0u);
+  EXPECT_EQ(lods.animations.size(), 2u);
+
+  Options noAnims;
+  noAnims.withAnims = false;
+  const tinygltf::Model anims = load(glbOf(exampleModel(), P_ROE, mends, noAnims));
+  EXPECT_TRUE(anims.animations.empty());
+  EXPECT_EQ(anims.skins.size(), 1u);
+  EXPECT_EQ(anims.meshes.size(), 3u);
+
+  Options noBones;
+  noBones.withBones = false;
+  const tinygltf::Model bones = load(glbOf(exampleModel(), P_ROE, mends, noBones));
+  EXPECT_TRUE(bones.skins.empty());
+  EXPECT_TRUE(bones.animations.empty());
+  EXPECT_EQ(bones.meshes.size(), 3u);
+  EXPECT_EQ(bones.nodes.size(), 3u);  // Body, Body LOD 1, Gun
+  for (const tinygltf::Mesh& mesh : bones.meshes) {
+    EXPECT_EQ(mesh.primitives[0].attributes.count("JOINTS_0"), 0u);
+    EXPECT_EQ(mesh.primitives[0].attributes.count("WEIGHTS_0"), 0u);
+  }
+}
+
+// Indices are u16 while every vertex number is below 65535, u32 past that;
+// joints are u8 up to 256 bones, u16 past that.
+TEST(GltfReader, IndexAndJointWidths) {
+  const struct {
+    std::size_t vertices;
+    int indexType;
+  } rows[] = {{65535, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT}, {65536, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT}};
+  for (const auto& row : rows) {
+    // The reader wants no fewer corners than vertices.
+    TModel m = exampleWithMeshes({simpleLod(1, row.vertices, row.vertices / 3 + 1)});
+    std::vector<std::uint16_t>& corners = m.meshes[0].lods[0].indices;
+    const std::vector<std::uint16_t> first = {0, 1, 65534, 65534, 1, 0};
+    std::copy(first.begin(), first.end(), corners.begin());
+    GlbMends mends;
+    const tinygltf::Model g = load(glbOf(m, P_ROE, mends));
+    const tinygltf::Accessor& a = g.accessors.at(static_cast<std::size_t>(g.meshes[0].primitives[0].indices));
+    EXPECT_EQ(a.componentType, row.indexType) << row.vertices;
+    const std::vector<double> indices = values(g, g.meshes[0].primitives[0].indices);
+    ASSERT_EQ(indices.size(), corners.size());
+    EXPECT_EQ(std::vector<double>(indices.begin(), indices.begin() + 6),
+              (std::vector<double>{0, 1, 65534, 65534, 1, 0}));
+  }
+  for (std::size_t bones : {256u, 257u}) {
+    TModel m = exampleModel();
+    m.bones = {bone("Root", static_cast<std::uint32_t>(bones - 1))};
+    for (std::size_t b = 1; b < bones; ++b) {
+      std::string name = "B";
+      name += std::to_string(b);
+      m.bones.push_back(bone(name, 0));
+    }
+    m.animations.clear();
+    m.sockets.clear();
+    m.meshes[1].lods[0].bone = 255;
+    GlbMends mends;
+    const tinygltf::Model g = load(glbOf(m, P_ROE, mends));
+    const tinygltf::Accessor& a =
+        g.accessors.at(static_cast<std::size_t>(g.meshes[2].primitives[0].attributes.at("JOINTS_0")));
+    EXPECT_EQ(a.componentType,
+              bones > 256 ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE);
+    EXPECT_EQ(attribute(g, 2, "JOINTS_0")[0], 255.0);
+  }
+}
+
+// Each fault mended and counted, nothing else; the file still loads.
+TEST(GltfReader, MendsAreCounted) {
+  for (const MendCase& c : mendCases()) {
+    SCOPED_TRACE(c.name);
+    GlbMends mends;
+    load(glbOf(c.model, P_ROE, mends));
+    GlbMends expected;
+    for (const auto& [field, count] : c.expected) expected.*field = count;
+    EXPECT_EQ(mends.warningLine(), expected.warningLine());
+    EXPECT_EQ(mends.any(), !c.expected.empty());
+  }
+}
+
+// What the mends leave: the values glTF can hold, said in one line.
+TEST(GltfReader, MendedValues) {
+  std::map<std::string, MendCase> byName;
+  for (MendCase& c : mendCases()) byName.emplace(c.name, std::move(c));
+  auto glb = [&](const char* name, GlbMends& mends) { return load(glbOf(byName.at(name).model, P_ROE, mends)); };
+  {
+    GlbMends mends;
+    const tinygltf::Model g = glb("a LOD left with no triangle", mends);
+    EXPECT_EQ(mends.warningLine(),
+              "Warning: glTF: 2 triangles past the vertex list left out, 1 LOD with no triangle left without a mesh\n");
+    ASSERT_EQ(g.meshes.size(), 2u);  // Body, Gun
+    EXPECT_TRUE(g.extensionsUsed.empty());
+  }
+  {
+    GlbMends mends;
+    const tinygltf::Model g = glb("a triangle past the vertex list", mends);
+    EXPECT_EQ(values(g, g.meshes[0].primitives[0].indices).size(), 9u);
+  }
+  {
+    GlbMends mends;
+    const tinygltf::Model g = glb("an infinite position", mends);
+    EXPECT_EQ(attribute(g, 2, "POSITION")[0], 0.0);
+    EXPECT_EQ(g.accessors.at(static_cast<std::size_t>(g.meshes[2].primitives[0].attributes.at("POSITION"))).minValues,
+              (std::vector<double>{0, 0, 0}));
+  }
+  for (const char* name : {"a NaN normal", "a zero normal"}) {
+    GlbMends mends;
+    const tinygltf::Model g = glb(name, mends);
+    const std::vector<double> n = attribute(g, 2, "NORMAL");
+    EXPECT_EQ(std::vector<double>(n.begin() + 3, n.begin() + 6), (std::vector<double>{0, 0, 1})) << name;
+  }
+  {
+    GlbMends mends;
+    const tinygltf::Model g = glb("a long normal", mends);
+    EXPECT_EQ(attribute(g, 2, "NORMAL")[8], 1.0);
+  }
+  const struct {
+    const char* name;
+    std::size_t vertex;
+    std::vector<double> joints, weights;
+  } skins[] = {
+      {"weights above 1", 1, {1, 2, 0, 0}, {0.5, 0.5, 0, 0}},
+      {"a negative weight", 1, {1, 2, 0, 0}, {0.5, 0.25, 0, 0.25}},
+      {"a bone named twice", 1, {1, 0, 0, 0}, {1, 0, 0, 0}},
+      {"a NaN weight", 1, {0, 2, 0, 0}, {0, 0.25, 0, 0.75}},
+  };
+  for (const auto& row : skins) {
+    GlbMends mends;
+    const tinygltf::Model g = glb(row.name, mends);
+    const std::vector<double> j = attribute(g, 0, "JOINTS_0");
+    const std::vector<double> w = attribute(g, 0, "WEIGHTS_0");
+    const auto at = static_cast<std::ptrdiff_t>(4 * row.vertex);
+    EXPECT_EQ(std::vector<double>(j.begin() + at, j.begin() + at + 4), row.joints) << row.name;
+    EXPECT_EQ(std::vector<double>(w.begin() + at, w.begin() + at + 4), row.weights) << row.name;
+  }
+  {
+    GlbMends mends;
+    const tinygltf::Model g = glb("a bone past the joints", mends);
+    EXPECT_EQ(attribute(g, 2, "JOINTS_0"), std::vector<double>(12, 0.0));
+  }
+  {
+    GlbMends mends;
+    const tinygltf::Model g = glb("a singular bone matrix", mends);
+    expectNear(worldOf(g, 2), identity(), 1e-6, "singular Head");
+    const std::vector<double> ibm = values(g, g.skins[0].inverseBindMatrices);
+    const Mat4 one = identity();
+    EXPECT_EQ(std::vector<double>(ibm.begin() + 32, ibm.begin() + 48), std::vector<double>(one.begin(), one.end()));
+  }
+  {
+    // The nearest rotation and scale of a shear keeps the translation.
+    GlbMends mends;
+    const tinygltf::Model g = glb("a sheared bone matrix", mends);
+    const Mat4 w = worldOf(g, 1);
+    EXPECT_NEAR(w[7], 1.5, 1e-6);
+    EXPECT_NEAR(w[3], 0.0, 1e-6);
+  }
+  {
+    GlbMends mends;
+    const tinygltf::Model g = glb("keyframe times that do not increase", mends);
+    const tinygltf::AnimationSampler& s = g.animations.at(0).samplers.at(0);
+    EXPECT_EQ(values(g, s.input), (std::vector<double>{0, 0.5, 0.75}));
+    EXPECT_EQ(values(g, s.output).size(), 9u);
+    // Every keyframe string is kept, also of a dropped keyframe.
+    EXPECT_EQ(g.animations[0].extras.Get("keyframeStrings").ArrayLen(), 2u);
+  }
+  {
+    GlbMends mends;
+    const tinygltf::Model g = glb("a zero socket rotation", mends);
+    EXPECT_EQ(g.nodes[nodeNamed(g, "Muzzle")].rotation, (std::vector<double>{0, 0, 0, 1}));
+  }
+}
+
+// The same model gives the same bytes and the same mends, however many
+// threads format it.
+TEST(GltfReader, SameModelSameBytesOnAnyThreads) {
+  std::vector<GltfCase> cases = builderCases();
+  for (MendCase& c : mendCases()) cases.push_back({c.name, std::move(c.model), P_ROE});
+  for (const GltfCase& c : cases) {
+    GlbMends one;
+    const std::vector<std::uint8_t> bytes = glbOf(c.model, c.profile, one);
+    for (unsigned threads : {1u, 2u, 4u, 16u}) {
+      Options options;
+      options.writerThreads = threads;
+      GlbMends mends;
+      EXPECT_EQ(glbOf(c.model, c.profile, mends, options), bytes) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(mends.warningLine(), one.warningLine()) << c.name << ", " << threads << " threads";
+    }
+  }
+}
+
+// The container: header, a JSON chunk padded with blanks and a binary chunk
+// padded with zeros, each 4-byte aligned, the lengths adding up.
+TEST(GltfReader, ContainerLayout) {
+  GlbMends mends;
+  const std::vector<std::uint8_t> glb = glbOf(exampleModel(), P_ROE, mends);
+  auto u32 = [&](std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, glb.data() + at, 4);
+    return v;
+  };
+  ASSERT_GE(glb.size(), 28u);
+  EXPECT_EQ(std::string(glb.begin(), glb.begin() + 4), "glTF");
+  EXPECT_EQ(u32(4), 2u);
+  EXPECT_EQ(u32(8), glb.size());
+  const std::uint32_t json = u32(12);
+  EXPECT_EQ(json % 4, 0u);
+  EXPECT_EQ(std::string(glb.begin() + 16, glb.begin() + 20), "JSON");
+  EXPECT_EQ(glb[20 + json - 1] == ' ' || glb[20 + json - 1] == '}', true);
+  const std::size_t bin = 20 + json;
+  EXPECT_EQ(u32(bin) % 4, 0u);
+  EXPECT_EQ(std::string(glb.begin() + static_cast<std::ptrdiff_t>(bin) + 4,
+                        glb.begin() + static_cast<std::ptrdiff_t>(bin) + 8),
+            std::string("BIN\0", 4));
+  EXPECT_EQ(bin + 8 + u32(bin), glb.size());
+}
+
+}  // namespace
+}  // namespace korvex::test
