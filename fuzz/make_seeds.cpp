@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_layouts.h"
+#include "fuzz/fuzz_entry.h"
 #include "model/layouts.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_layouts.h"
+#include "fuzz/fuzz_entry.h"
 #include "model/layouts.h"
 #include "model/stop.h"
 #include "support/example_model.h"

@@ -15,7 +15,7 @@
 #include <map>
 #include <sstream>
 
-#include "fuzz/fuzz_layouts.h"
+#include "fuzz/fuzz_entry.h"
 #include "gltf_files.h"
 #include "support/example_model.h"
 #include "support/run_korvex.h"

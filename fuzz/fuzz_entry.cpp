@@ -1,4 +1,4 @@
-#include "fuzz/fuzz_layouts.h"
+#include "fuzz/fuzz_entry.h"
 
 #include <optional>
 
