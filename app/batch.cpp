@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "text/byte_strings.h"
+#include "text/sinks.h"
 
 namespace korvex {
 
@@ -59,15 +60,9 @@ std::string unreadableReason(const std::string& path) {
 // is replaced, never written through), with this system's line ends; a file
 // that cannot be written is skipped, as a dump is.
 void writeConsoleFile(const std::string& path, const std::string& text) {
-  std::string bytes;
-  if (TEXT_FILES_USE_CRLF) {
-    bytes.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-      if (c == '\n') bytes += '\r';
-      bytes += c;
-    }
-  }
-  std::string reason = writeWholeFile(path, TEXT_FILES_USE_CRLF ? bytes : text, AtLink::Replace);
+  StringSink file(TEXT_FILES_USE_CRLF);
+  file.appendBlock(text);
+  std::string reason = writeWholeFile(path, file.text(), AtLink::Replace);
   (void)reason;
 }
 
