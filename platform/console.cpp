@@ -60,7 +60,7 @@ class StdoutSink : public TextSink {
   }
 };
 
-// Text at most this long waits in the buffer for a flush.
+// Standard output gets the text once this much of it waits (and at every flush).
 constexpr std::size_t FLUSH_BYTES = 4096;
 
 }  // namespace
