@@ -4,14 +4,31 @@
 
 namespace korvex {
 
+namespace {
+
 // Page-aligned: the system copies a chunk out of an aligned buffer about
 // twice as fast as out of one that is not.
-TextSink::TextSink(bool crlf)
-    : buffer_(static_cast<char*>(::operator new[](CAPACITY, std::align_val_t{PAGE}))), crlf_(crlf) {}
+char* newBuffer(std::size_t size) { return static_cast<char*>(::operator new[](size, std::align_val_t{TextSink::PAGE})); }
+void deleteBuffer(char* buffer) { ::operator delete[](buffer, std::align_val_t{TextSink::PAGE}); }
+
+}  // namespace
+
+TextSink::TextSink(bool crlf) : buffer_(newBuffer(CAPACITY)), crlf_(crlf) {
+  if (!crlf_) return;
+  // Made here, so that a flush never allocates (a destructor flushes the
+  // dumps, also while a stop unwinds).
+  try {
+    expanded_ = newBuffer(2 * CAPACITY);
+  } catch (...) {
+    deleteBuffer(buffer_);
+    throw;
+  }
+  expandedCapacity_ = 2 * CAPACITY;
+}
 
 TextSink::~TextSink() {
-  ::operator delete[](buffer_, std::align_val_t{PAGE});
-  if (expanded_ != nullptr) ::operator delete[](expanded_, std::align_val_t{PAGE});
+  deleteBuffer(buffer_);
+  if (expanded_ != nullptr) deleteBuffer(expanded_);
 }
 
 void TextSink::store(const char* data, std::size_t size) {
@@ -22,15 +39,12 @@ void TextSink::store(const char* data, std::size_t size) {
   // A chunk is expanded whole, so that a file gets one write per chunk (a
   // write per line costs several times the formatting on some systems).
   if (expandedCapacity_ < 2 * size) {
-    // Chunks are at most the buffer, so this happens once but for a long
-    // block of appendBlock.
-    constexpr std::size_t usual = 2 * CAPACITY;
-    const std::size_t capacity = 2 * size > usual ? 2 * size : usual;
-    if (expanded_ != nullptr) ::operator delete[](expanded_, std::align_val_t{PAGE});
+    // Only a block of appendBlock longer than the buffer gets here.
+    deleteBuffer(expanded_);
     expanded_ = nullptr;
     expandedCapacity_ = 0;
-    expanded_ = static_cast<char*>(::operator new[](capacity, std::align_val_t{PAGE}));
-    expandedCapacity_ = capacity;
+    expanded_ = newBuffer(2 * size);
+    expandedCapacity_ = 2 * size;
   }
   drain(expanded_, expandLineEnds(data, size, expanded_));
 }

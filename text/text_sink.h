@@ -114,7 +114,7 @@ class TextSink {
   }
 
   // Hands the buffered text to drain(), its line ends expanded when the
-  // sink stores "\r\n".
+  // sink stores "\r\n"; allocates nothing (a destructor may flush).
   void flush();
   // Hands block to drain() after the buffered text, expanded as flush()
   // does and not copied into the buffer: for long stretches formatted
