@@ -2,6 +2,7 @@
 
 #include "model/options.h"
 #include "platform/files.h"
+#include "text/number_format.h"
 #include "text/sinks.h"
 
 namespace korvex {
@@ -66,6 +67,21 @@ std::string dumpPath(const std::string& inputPath, std::string_view suffix) {
   std::string p = inputPath;
   p.append(suffix);
   return p;
+}
+
+std::string lodDumpSuffix(std::string_view meshName, std::uint32_t lodNumber) {
+  char digits[NUMBER_BUFFER];
+  std::string suffix(1, '_');
+  suffix.append(safeFileNamePart(meshName)).append("_LOD").append(digits, formatU32(lodNumber, digits));
+  return suffix.append(".txt");
+}
+
+std::string weightsDumpSuffix(std::string_view meshName, std::uint32_t lodNumber) {
+  char digits[NUMBER_BUFFER];
+  std::string suffix(1, '_');
+  suffix.append(safeFileNamePart(meshName)).append("_Weights[");
+  suffix.append(digits, formatI32(static_cast<std::int32_t>(lodNumber), digits));
+  return suffix.append("].txt");
 }
 
 std::string safeFileNamePart(std::string_view name) {

@@ -51,6 +51,12 @@ class DumpFile {
 // inputPath followed by suffix ("%s_Bones.txt" style names).
 std::string dumpPath(const std::string& inputPath, std::string_view suffix);
 
+// The name ends of a LOD's dumps after the input path, the mesh's name made
+// safe: "_NAME_LOD2.txt" (its vertices and indices) and "_NAME_Weights[2].txt"
+// (its weight blocks; the number as a signed 32-bit one).
+std::string lodDumpSuffix(std::string_view meshName, std::uint32_t lodNumber);
+std::string weightsDumpSuffix(std::string_view meshName, std::uint32_t lodNumber);
+
 // A name from the file made safe as part of a file name: path separators,
 // drive colons, wildcard and control bytes become '_'.
 std::string safeFileNamePart(std::string_view name);
