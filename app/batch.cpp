@@ -60,7 +60,7 @@ std::string unreadableReason(const std::string& path) {
 // is replaced, never written through), with this system's line ends; a file
 // that cannot be written is skipped, as a dump is.
 void writeConsoleFile(const std::string& path, const std::string& text) {
-  StringSink file(TEXT_FILES_USE_CRLF);
+  StringSink file(TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY);
   file.appendBlock(text);
   std::string reason = writeWholeFile(path, file.text(), AtLink::Replace);
   (void)reason;

@@ -21,7 +21,7 @@ void DumpFile::open(const std::string& path, const DumpFilter* filter) {
     temp_.reset();
     return;
   }
-  sink_ = std::make_unique<FileSink>(temp_->file(), TEXT_FILES_USE_CRLF);
+  sink_ = std::make_unique<FileSink>(temp_->file(), TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY);
 }
 
 void DumpFile::close() {

@@ -34,7 +34,7 @@ bool stdoutIsTerminal() {
 // disk) are dropped on purpose.
 class StdoutSink : public TextSink {
  public:
-  StdoutSink() : TextSink(TEXT_FILES_USE_CRLF) {}
+  StdoutSink() : TextSink(TEXT_FILES_USE_CRLF, LINE_CAPACITY) {}
 
  protected:
   void drain(const char* data, std::size_t size) override {
@@ -69,7 +69,7 @@ Console::Console(Mode mode) : mode_(mode) {
   if (mode_ == Mode::Stdout) {
     out_ = std::make_unique<StdoutSink>();
   } else if (mode_ == Mode::Capture) {
-    auto kept = std::make_unique<StringSink>();
+    auto kept = std::make_unique<StringSink>(false, TextSink::LINE_CAPACITY);
     kept_ = kept.get();
     out_ = std::move(kept);
   }

@@ -130,7 +130,8 @@ TEST(TextSink, WritesAcrossTheBufferWithLineEndsAndStopsAtTheFirstError) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     if (!row.deviceFull) {
-      StringSink memory(row.crlf);
+      // The console's and the dumps' smaller buffer, crossed many times.
+      StringSink memory(row.crlf, TextSink::LINE_CAPACITY);
       row.write(memory);
       EXPECT_TRUE(memory.text() == (row.crlf ? withCrlf(row.text) : row.text)) << "in memory: " << memory.text().size();
       EXPECT_EQ(memory.written(), row.text.size());  // counted before the expansion

@@ -4,7 +4,7 @@
 
 namespace korvex {
 
-FileSink::FileSink(std::FILE* file, bool crlf) : TextSink(crlf), file_(file) {
+FileSink::FileSink(std::FILE* file, bool crlf, std::size_t capacity) : TextSink(crlf, capacity), file_(file) {
   // Chunks and blocks are large: through the file's buffer, a block whose
   // length is no multiple of it would take two writes, the second from a
   // misaligned address.

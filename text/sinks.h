@@ -17,7 +17,7 @@ namespace korvex {
 class FileSink : public TextSink {
  public:
   // With crlf every "\n" is stored as "\r\n".
-  FileSink(std::FILE* file, bool crlf);
+  FileSink(std::FILE* file, bool crlf, std::size_t capacity = CAPACITY);
   ~FileSink() override;
   bool ok() const { return ok_; }
   int error() const { return error_; }
@@ -34,7 +34,7 @@ class FileSink : public TextSink {
 // Keeps the text in memory, as stored (with crlf, every "\n" as "\r\n").
 class StringSink : public TextSink {
  public:
-  explicit StringSink(bool crlf = false) : TextSink(crlf) {}
+  explicit StringSink(bool crlf = false, std::size_t capacity = CAPACITY) : TextSink(crlf, capacity) {}
   ~StringSink() override;
   // Flushes and returns the text.
   const std::string& text();

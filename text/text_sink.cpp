@@ -13,17 +13,18 @@ void deleteBuffer(char* buffer) { ::operator delete[](buffer, std::align_val_t{T
 
 }  // namespace
 
-TextSink::TextSink(bool crlf) : buffer_(newBuffer(CAPACITY)), crlf_(crlf) {
+TextSink::TextSink(bool crlf, std::size_t capacity)
+    : buffer_(newBuffer(capacity)), capacity_(capacity), crlf_(crlf) {
   if (!crlf_) return;
   // Made here, so that a flush never allocates (a destructor flushes the
   // dumps, also while a stop unwinds).
   try {
-    expanded_ = newBuffer(2 * CAPACITY);
+    expanded_ = newBuffer(2 * capacity_);
   } catch (...) {
     deleteBuffer(buffer_);
     throw;
   }
-  expandedCapacity_ = 2 * CAPACITY;
+  expandedCapacity_ = 2 * capacity_;
 }
 
 TextSink::~TextSink() {
@@ -72,8 +73,8 @@ void TextSink::appendExpandedBlock(std::string_view block, std::uint64_t textByt
 
 void TextSink::appendLong(std::string_view s) {
   while (!s.empty()) {
-    if (used_ == CAPACITY) flush();
-    std::size_t room = CAPACITY - used_;
+    if (used_ == capacity_) flush();
+    std::size_t room = capacity_ - used_;
     std::size_t step = s.size() < room ? s.size() : room;
     std::memcpy(buffer_ + used_, s.data(), step);
     used_ += step;

@@ -44,21 +44,27 @@ inline void copyFragment(char* to, const char* from, std::size_t n) {
 
 class TextSink {
  public:
+  // The buffer of a document; text that comes a line at a time (the console,
+  // the dumps) takes a smaller one, which the C library's heap holds: a large
+  // one is mapped and unmapped for each sink, which costs every thread of the
+  // process a pause (folder mode makes a console per file).
   static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
+  static constexpr std::size_t LINE_CAPACITY = std::size_t{64} << 10;
   static constexpr std::size_t PAGE = 4096;  // the buffer's alignment
 
-  // With crlf every "\n" is stored as "\r\n" (a text file on Windows).
-  explicit TextSink(bool crlf = false);
+  // With crlf every "\n" is stored as "\r\n" (a text file on Windows);
+  // capacity is at least NUMBER_BUFFER.
+  explicit TextSink(bool crlf = false, std::size_t capacity = CAPACITY);
   virtual ~TextSink();
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
 
   void put(char c) {
-    if (used_ == CAPACITY) flush();
+    if (used_ == capacity_) flush();
     buffer_[used_++] = c;
   }
   void append(std::string_view s) {
-    if (s.size() > CAPACITY - used_) {
+    if (s.size() > capacity_ - used_) {
       appendLong(s);
       return;
     }
@@ -67,14 +73,14 @@ class TextSink {
   }
   void tabs(std::size_t n) {
     static constexpr char TABS[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    if (n <= 16 && CAPACITY - used_ >= n) {
+    if (n <= 16 && capacity_ - used_ >= n) {
       copyFragment(buffer_ + used_, TABS, n);
       used_ += n;
       return;
     }
     while (n > 0) {
-      if (used_ == CAPACITY) flush();
-      std::size_t room = CAPACITY - used_;
+      if (used_ == capacity_) flush();
+      std::size_t room = capacity_ - used_;
       std::size_t step = n < room ? n : room;
       std::memset(buffer_ + used_, '\t', step);
       used_ += step;
@@ -129,6 +135,7 @@ class TextSink {
   // The buffered text, not yet drained; dropPending() forgets it.
   std::string_view pending() const { return {buffer_, used_}; }
   void dropPending() { used_ = 0; }
+  std::size_t capacity() const { return capacity_; }
   // Bytes handed to the sink so far.
   std::uint64_t written() const { return drained_ + used_; }
 
@@ -143,13 +150,14 @@ class TextSink {
   // Room for any number (NUMBER_BUFFER holds DUMP_FLOAT_BUFFER too).
   void reserve() {
     static_assert(NUMBER_BUFFER >= DUMP_FLOAT_BUFFER);
-    if (CAPACITY - used_ < static_cast<std::size_t>(NUMBER_BUFFER)) flush();
+    if (capacity_ - used_ < static_cast<std::size_t>(NUMBER_BUFFER)) flush();
   }
   void appendLong(std::string_view s);
   // Drains text, expanded first with crlf.
   void store(const char* data, std::size_t size);
 
   char* buffer_;
+  std::size_t capacity_;
   std::size_t used_ = 0;
   std::uint64_t drained_ = 0;
   bool discard_ = false;

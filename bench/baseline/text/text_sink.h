@@ -22,6 +22,8 @@ namespace korvex {
 
 class TextSink {
  public:
+  static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
+  static constexpr std::size_t LINE_CAPACITY = std::size_t{64} << 10;
   virtual ~TextSink() = default;
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
@@ -61,7 +63,8 @@ class TextSink {
 
  protected:
   struct Discarding {};
-  explicit TextSink(bool crlf = false) : crlf_(crlf), buffer_(*this), stream_(&buffer_) {
+  // The capacity is the buffered sink's; the stream buffer is always 8 KiB.
+  explicit TextSink(bool crlf = false, std::size_t = CAPACITY) : crlf_(crlf), buffer_(*this), stream_(&buffer_) {
     stream_ << std::fixed << std::setprecision(6);
   }
   // A stream that has failed takes nothing: the discarding sink.
