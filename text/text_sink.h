@@ -135,7 +135,6 @@ class TextSink {
   // The buffered text, not yet drained; dropPending() forgets it.
   std::string_view pending() const { return {buffer_, used_}; }
   void dropPending() { used_ = 0; }
-  std::size_t capacity() const { return capacity_; }
   // Bytes handed to the sink so far.
   std::uint64_t written() const { return drained_ + used_; }
 
