@@ -21,6 +21,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "text/byte_strings.h"
+#include "text/sinks.h"
 
 namespace korvex {
 
@@ -51,15 +52,9 @@ std::string openFailure(const std::string& path) {
 // is replaced, never written through), with this system's line ends; a file
 // that cannot be written is skipped, as a dump is.
 void writeConsoleFile(const std::string& path, const std::string& text) {
-  std::string bytes;
-  if (TEXT_FILES_USE_CRLF) {
-    bytes.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-      if (c == '\n') bytes += '\r';
-      bytes += c;
-    }
-  }
-  (void)runGuarded([&] { writeWholeFile(path, TEXT_FILES_USE_CRLF ? bytes : text, AtLink::Replace, FileStep::WriteConsoleFile); });
+  StringSink file(TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY);
+  file.appendBlock(text);
+  (void)runGuarded([&] { writeWholeFile(path, file.text(), AtLink::Replace, FileStep::WriteConsoleFile); });
 }
 
 // Result lines and the progress line share the console; one thread at a time.

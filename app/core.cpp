@@ -1,6 +1,5 @@
 #include "app/core.h"
 
-#include <cstdio>
 
 #include "ltb/header.h"
 #include "ltb/input.h"
@@ -13,9 +12,7 @@ namespace {
 
 void countLine(Console& console, std::string_view label, std::uint64_t count) {
   console.text(label);
-  char digits[24];
-  int n = std::snprintf(digits, sizeof digits, "%5llu", static_cast<unsigned long long>(count));
-  console.text(std::string_view(digits, static_cast<std::size_t>(n)));
+  console.padded(count, 5);
   console.text("\n");
   console.flush();
 }

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lta/text_sink.h"
+#include "text/line_ends.h"
+#include "text/text_sink.h"
 
 namespace korvex {
 

@@ -1,10 +1,9 @@
 #include "ltb/dumps.h"
 
-#include <charconv>
-
 #include "model/options.h"
 #include "platform/files.h"
 #include "text/number_format.h"
+#include "text/sinks.h"
 
 namespace korvex {
 
@@ -22,68 +21,67 @@ void DumpFile::open(const std::string& path, const DumpFilter* filter) {
     temp_.reset();
     return;
   }
-  file_ = temp_->file();
-  if (buffer_ == nullptr) buffer_.reset(new char[CAPACITY]);
-}
-
-void DumpFile::flush() {
-  if (used_ > 0) {
-    std::size_t n = std::fwrite(buffer_.get(), 1, used_, file_);
-    (void)n;  // dump errors are not reported
-  }
-  used_ = 0;
+  sink_ = std::make_unique<FileSink>(temp_->file(), TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY);
 }
 
 void DumpFile::close() {
-  if (file_ != nullptr) {
-    flush();
-    file_ = nullptr;
-    bool committed = temp_->commit();
-    (void)committed;  // nor is a dump that cannot be renamed into place
-    temp_.reset();
-  }
+  if (sink_ == nullptr) return;
+  sink_->flush();  // dump errors are not reported
+  sink_.reset();
+  bool committed = temp_->commit();
+  (void)committed;  // nor is a dump that cannot be renamed into place
+  temp_.reset();
 }
 
 DumpFile& DumpFile::text(std::string_view s) {
-  if (file_ == nullptr) return *this;
-  for (char c : s) {
-    // Room for a line end of two bytes.
-    if (CAPACITY - used_ < 2) flush();
-    if (c == '\n' && TEXT_FILES_USE_CRLF) buffer_[used_++] = '\r';
-    buffer_[used_++] = c;
-  }
+  if (sink_ != nullptr) sink_->append(s);
   return *this;
 }
 
 DumpFile& DumpFile::u32(std::uint32_t v) {
-  char b[NUMBER_BUFFER];
-  return text(std::string_view(b, static_cast<std::size_t>(formatU32(v, b) - b)));
+  if (sink_ != nullptr) sink_->u32(v);
+  return *this;
 }
 
 DumpFile& DumpFile::u64(std::uint64_t v) {
-  char b[24];
-  return text(std::string_view(b, static_cast<std::size_t>(std::to_chars(b, b + sizeof b, v).ptr - b)));
+  if (sink_ != nullptr) sink_->u64(v);
+  return *this;
 }
 
 DumpFile& DumpFile::i32(std::int32_t v) {
-  char b[NUMBER_BUFFER];
-  return text(std::string_view(b, static_cast<std::size_t>(formatI32(v, b) - b)));
+  if (sink_ != nullptr) sink_->i32(v);
+  return *this;
 }
 
 DumpFile& DumpFile::showpoint(float v) {
-  char b[DUMP_FLOAT_BUFFER];
-  return text(std::string_view(b, static_cast<std::size_t>(formatShowpoint6(static_cast<double>(v), b) - b)));
+  if (sink_ != nullptr) sink_->showpoint6(v);
+  return *this;
 }
 
 DumpFile& DumpFile::general(float v) {
-  char b[DUMP_FLOAT_BUFFER];
-  return text(std::string_view(b, static_cast<std::size_t>(formatGeneral6(static_cast<double>(v), b) - b)));
+  if (sink_ != nullptr) sink_->general6(v);
+  return *this;
 }
 
 std::string dumpPath(const std::string& inputPath, std::string_view suffix) {
   std::string p = inputPath;
   p.append(suffix);
   return p;
+}
+
+std::string lodDumpSuffix(std::string_view meshName, std::uint32_t lodNumber) {
+  char digits[NUMBER_BUFFER];
+  std::string suffix(1, '_');
+  suffix.append(safeFileNamePart(meshName)).append("_LOD").append(digits, formatU32(lodNumber, digits));
+  return suffix.append(".txt");
+}
+
+std::string weightsDumpSuffix(std::string_view meshName, std::uint32_t lodNumber) {
+  char digits[NUMBER_BUFFER];
+  std::string suffix(1, '_');
+  suffix.append(safeFileNamePart(meshName)).append("_Weights[");
+  suffix.append(digits, formatI32(static_cast<std::int32_t>(lodNumber), digits));
+  return suffix.append("].txt");
 }
 
 std::string safeFileNamePart(std::string_view name) {

@@ -1,16 +1,15 @@
 // Debug dumps: plain-text files beside the input, written only with -debug.
 //
 // A dump that cannot be created, or whose path names a device, a pipe, a
-// socket or a folder, is skipped silently. The text is kept in a
-// buffer with each "\n" already turned into the platform's line end and
-// written in large pieces to a temporary file beside the dump, which closing
+// socket or a folder, is skipped silently. The text goes through a FileSink
+// (text/sinks.h), which stores each "\n" as the platform's line end and
+// writes in large pieces to a temporary file beside the dump, which closing
 // renames onto it (replacing a link there, never writing through it). Closing
 // happens in the destructor, so a stop keeps every line written before it; an
 // interrupt removes the temporary file of a dump still open.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@
 namespace korvex {
 
 class DumpFilter;
+class FileSink;
 class TempFile;
 
 class DumpFile {
@@ -33,7 +33,7 @@ class DumpFile {
   // only when it allows path (a name that comes from the file).
   void open(const std::string& path, const DumpFilter* filter = nullptr);
   void close();
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return sink_ != nullptr; }
 
   DumpFile& text(std::string_view s);
   DumpFile& u32(std::uint32_t v);
@@ -44,18 +44,18 @@ class DumpFile {
   DumpFile& newline() { return text("\n"); }
 
  private:
-  static constexpr std::size_t CAPACITY = std::size_t{64} << 10;
-
-  void flush();
-
   std::unique_ptr<TempFile> temp_;
-  std::FILE* file_ = nullptr;       // temp_'s, while open
-  std::unique_ptr<char[]> buffer_;  // CAPACITY bytes while open
-  std::size_t used_ = 0;
+  std::unique_ptr<FileSink> sink_;  // into temp_'s file, while open
 };
 
 // inputPath followed by suffix ("%s_Bones.txt" style names).
 std::string dumpPath(const std::string& inputPath, std::string_view suffix);
+
+// The name ends of a LOD's dumps after the input path, the mesh's name made
+// safe: "_NAME_LOD2.txt" (its vertices and indices) and "_NAME_Weights[2].txt"
+// (its weight blocks; the number as a signed 32-bit one).
+std::string lodDumpSuffix(std::string_view meshName, std::uint32_t lodNumber);
+std::string weightsDumpSuffix(std::string_view meshName, std::uint32_t lodNumber);
 
 // A name from the file made safe as part of a file name: path separators,
 // drive colons, wildcard and control bytes become '_'.

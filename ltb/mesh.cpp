@@ -89,8 +89,7 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, Conso
       const std::uint32_t lodNumber = std::uint32_t{j} + 1;
       DumpFile dump;
       if (options.debug) {
-        std::string suffix(1, '_');
-        suffix.append(safeFileNamePart(name)).append("_LOD").append(std::to_string(lodNumber)).append(".txt");
+        const std::string suffix = lodDumpSuffix(name, lodNumber);
         // Named after the mesh, so the run could not plan it: its filter refuses
         // a name that would replace an input or another file of the run.
         dump.open(dumpPath(model.inputPath, suffix), options.dumpFilter);

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/files.h"
 #include "text/byte_strings.h"
 #include "text/number_format.h"
+#include "text/sinks.h"
 
 #ifdef _WIN32
 
@@ -27,40 +29,50 @@ bool stdoutIsTerminal() {
 #endif
 }
 
-void writeStdout(const std::string& s) {
-  if (s.empty()) return;
-  // Errors (a closed pipe, a full disk) are dropped on purpose.
+// Standard output, one write per chunk, with the line ends of text files
+// ("\r\n" on Windows, also on a console). Errors (a closed pipe, a full
+// disk) are dropped on purpose.
+class StdoutSink : public TextSink {
+ public:
+  StdoutSink() : TextSink(TEXT_FILES_USE_CRLF, LINE_CAPACITY) {}
+
+ protected:
+  void drain(const char* data, std::size_t size) override {
 #ifdef _WIN32
-  // Straight to the handle with the line ends expanded here, in one write:
-  // the C library's unbuffered standard output on a character device (NUL,
-  // or under Wine a redirection to /dev/null) makes a system call per byte.
-  std::string text;
-  text.reserve(s.size() + s.size() / 8);
-  for (char c : s) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  const char* data = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    DWORD step = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-    DWORD done = 0;
-    if (!WriteFile(out, data, step, &done, nullptr) || done == 0) break;
-    data += done;
-    left -= done;
-  }
+    // Straight to the handle: the C library's unbuffered standard output on
+    // a character device (NUL, or under Wine a redirection to /dev/null)
+    // makes a system call per byte.
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    std::size_t left = size;
+    while (left > 0) {
+      DWORD step = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+      DWORD done = 0;
+      if (!WriteFile(out, data, step, &done, nullptr) || done == 0) break;
+      data += done;
+      left -= done;
+    }
 #else
-  std::size_t n = std::fwrite(s.data(), 1, s.size(), stdout);
-  (void)n;
-  std::fflush(stdout);
-  std::clearerr(stdout);
+    std::size_t n = std::fwrite(data, 1, size, stdout);
+    (void)n;
+    std::fflush(stdout);
+    std::clearerr(stdout);
 #endif
-}
+  }
+};
+
+// Standard output gets the text once this much of it waits (and at every flush).
+constexpr std::size_t FLUSH_BYTES = 4096;
 
 }  // namespace
 
 Console::Console(Mode mode) : mode_(mode) {
+  if (mode_ == Mode::Stdout) {
+    out_ = std::make_unique<StdoutSink>();
+  } else if (mode_ == Mode::Capture) {
+    auto kept = std::make_unique<StringSink>(false, TextSink::LINE_CAPACITY);
+    kept_ = kept.get();
+    out_ = std::move(kept);
+  }
   terminal_ = mode_ == Mode::Stdout && stdoutIsTerminal();
 #ifdef _WIN32
   // The batch progress line uses ANSI codes, which a Windows console obeys
@@ -105,12 +117,8 @@ void Console::alert(std::string_view s) {
       ++column_;
     }
   }
-  if (mode_ == Mode::Capture) {
-    captured_.append(s);
-    return;
-  }
-  buffer_.append(s);
-  if (buffer_.size() >= 4096) flush();
+  out_->append(s);
+  if (mode_ == Mode::Stdout && out_->pending().size() >= FLUSH_BYTES) flush();
 }
 
 void Console::u32(std::uint32_t v) {
@@ -121,6 +129,16 @@ void Console::u32(std::uint32_t v) {
 void Console::i32(std::int32_t v) {
   char digits[NUMBER_BUFFER];
   text(std::string_view(digits, static_cast<std::size_t>(formatI32(v, digits) - digits)));
+}
+
+void Console::padded(std::uint64_t v, int width) {
+  char digits[NUMBER_BUFFER];
+  text(std::string_view(digits, static_cast<std::size_t>(formatU64Padded(v, width, digits) - digits)));
+}
+
+const std::string& Console::captured() const {
+  static const std::string none;
+  return kept_ != nullptr ? kept_->text() : none;
 }
 
 bool Console::escapesNames() const {
@@ -146,9 +164,7 @@ std::string Console::shown(std::string_view s) const {
 }
 
 void Console::flush() {
-  if (mode_ != Mode::Stdout) return;
-  writeStdout(buffer_);
-  buffer_.clear();
+  if (mode_ == Mode::Stdout) out_->flush();
 }
 
 CursorPosition Console::cursor() {
@@ -205,23 +221,15 @@ void Console::moveCursor(const CursorPosition& to) {
 #endif
   if (!terminal_) return;
   // Relative moves keep working when the terminal has scrolled since the mark.
-  std::string codes;
-  char digits[NUMBER_BUFFER];
   if (line_ > to.line) {
-    std::uint64_t up = line_ - to.line;
-    codes += "\x1b[";
-    codes.append(digits, formatU32(static_cast<std::uint32_t>(up), digits));
-    codes += 'A';
+    out_->append("\x1b[");
+    out_->u32(static_cast<std::uint32_t>(line_ - to.line));
+    out_->put('A');
   }
-  codes += "\x1b[";
-  codes.append(digits, formatU32(to.column + 1, digits));
-  codes += 'G';
-  if (mode_ == Mode::Capture) {
-    captured_ += codes;
-  } else {
-    buffer_ += codes;
-    flush();
-  }
+  out_->append("\x1b[");
+  out_->u32(to.column + 1);
+  out_->put('G');
+  flush();
   line_ = to.line;
   column_ = to.column;
 }

@@ -1,7 +1,8 @@
 // Console output: everything the program tells the user goes through here.
 //
-// Text is buffered and written to standard output (or kept, or dropped, for
-// in-process runs). Write errors are ignored: a closed pipe on the console
+// Text is buffered in a TextSink (text/text_sink.h) and written to standard
+// output (or kept, or dropped, for in-process runs); on Windows its line ends
+// are stored as "\r\n". Write errors are ignored: a closed pipe on the console
 // must never stop a conversion. The cursor functions move the console cursor
 // back to a kept place; they act only on a terminal (Windows console calls,
 // or ANSI codes on POSIX terminals) and write nothing otherwise.
@@ -10,10 +11,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace korvex {
+
+class StringSink;
+class TextSink;
 
 struct CursorPosition {
   std::uint64_t line = 0;
@@ -42,6 +47,8 @@ class Console {
   void alert(std::string_view s);
   void u32(std::uint32_t v);
   void i32(std::int32_t v);
+  // v right-aligned in width columns (at most PADDED_WIDTH_MAX).
+  void padded(std::uint64_t v, int width);
   void flush();
 
   // A piece of a line that comes from the file or the user (a name, a path)
@@ -80,15 +87,15 @@ class Console {
   // Moves the cursor back to a kept position (no effect when not a terminal).
   void moveCursor(const CursorPosition& to);
 
-  // Text kept in Capture mode.
-  const std::string& captured() const { return captured_; }
+  // Text kept in Capture mode (empty in the others).
+  const std::string& captured() const;
 
  private:
   Mode mode_;
   bool terminal_ = false;
   bool quiet_ = false;
-  std::string buffer_;
-  std::string captured_;
+  std::unique_ptr<TextSink> out_;  // to standard output, or the kept text; none when silent
+  StringSink* kept_ = nullptr;     // out_ in Capture mode
   std::uint64_t line_ = 0;
   std::uint32_t column_ = 0;
   Clock clock_;

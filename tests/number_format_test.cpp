@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "text/number_format.h"
 
@@ -157,6 +158,32 @@ TEST(FormatIntegers, Extremes) {
   EXPECT_EQ(std::string(b, formatI32(-2147483647 - 1, b)), "-2147483648");
   EXPECT_EQ(std::string(b, formatI32(-7, b)), "-7");
   EXPECT_EQ(std::string(b, formatI32(1234567, b)), "1234567");
+}
+
+// 64-bit and padded integers (the dumps' file positions, the summary's
+// counts) as printf writes "%llu" and "%*llu": every digit count on both
+// sides of its edge, the 32-bit edge, widths below, at and above the digits.
+TEST(FormatIntegers, U64AndPaddedMatchPrintf) {
+  std::vector<std::uint64_t> values = {0, 4294967295ull, 4294967296ull, 18446744073709551615ull};
+  for (std::uint64_t p = 1; p <= 1000000000000000000ull; p *= 10) {
+    values.insert(values.end(), {p - 1, p, p + 1, 9 * p});
+  }
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 2000; ++i) values.push_back(rng() >> (rng() % 64));
+  for (std::uint64_t v : values) {
+    char b[NUMBER_BUFFER];
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "%llu", static_cast<unsigned long long>(v));
+    ASSERT_EQ(std::string(b, formatU64(v, b)), expected) << v;
+    for (int width : {0, 1, 5, 19, 20, 21, PADDED_WIDTH_MAX}) {
+      std::snprintf(expected, sizeof expected, "%*llu", width, static_cast<unsigned long long>(v));
+      ASSERT_EQ(std::string(b, formatU64Padded(v, width, b)), expected) << v << " in " << width;
+    }
+  }
+  // A wider request stays within the buffer: it is PADDED_WIDTH_MAX columns.
+  char b[NUMBER_BUFFER];
+  EXPECT_EQ(std::string(b, formatU64Padded(42, 1000, b)), std::string(PADDED_WIDTH_MAX - 2, ' ') + "42");
+  EXPECT_EQ(std::string(b, formatU64Padded(42, -3, b)), "42");
 }
 
 }  // namespace

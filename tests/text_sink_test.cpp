@@ -1,6 +1,7 @@
-// The text sink of the LTA writer: text that crosses the buffer, "\n" turned
-// into "\r\n" at the edges of the chunks the buffer drains, and a write error
-// that makes the sink drop everything after it.
+// The text sink every output goes through: text that crosses the buffer,
+// "\n" turned into "\r\n" at the edges of the chunks the buffer drains (to a
+// file and to memory alike), and a write error that makes a file sink drop
+// everything after it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -66,6 +67,32 @@ TEST(TextSink, WritesAcrossTheBufferWithLineEndsAndStopsAtTheFirstError) {
          s.f32(-1.5f);
        },
        a + "4000000000\t\t\t\t\t-1.500000", false},
+      {"every number format at the buffer end", false,
+       [&](TextSink& s) {
+         for (int i = 0; i < 3; ++i) {
+           s.append(a);
+           s.u64(18446744073709551615ull);
+           s.append(a);
+           s.i32(-2147483647 - 1);
+           s.append(a);
+           s.showpoint6(1.0f);
+           s.append(a);
+           s.general6(1e-7f);
+         }
+       },
+       [&] {
+         std::string t;
+         for (int i = 0; i < 3; ++i) t += a + "18446744073709551615" + a + "-2147483648" + a + "1.00000" + a + "1e-07";
+         return t;
+       }(),
+       false},
+      {"crlf: a long block handed on whole", true,
+       [&](TextSink& s) {
+         s.append("before\n");
+         s.appendBlock(longText + lines);
+         s.append("after\n");
+       },
+       "before\n" + longText + lines + "after\n", false},
       {"crlf: \\n as the last byte of a chunk", true,
        [&](TextSink& s) {
          s.append(x);
@@ -102,6 +129,13 @@ TEST(TextSink, WritesAcrossTheBufferWithLineEndsAndStopsAtTheFirstError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    if (!row.deviceFull) {
+      // The console's and the dumps' smaller buffer, crossed many times.
+      StringSink memory(row.crlf, TextSink::LINE_CAPACITY);
+      row.write(memory);
+      EXPECT_TRUE(memory.text() == (row.crlf ? withCrlf(row.text) : row.text)) << "in memory: " << memory.text().size();
+      EXPECT_EQ(memory.written(), row.text.size());  // counted before the expansion
+    }
     TempDir dir;
     const std::string path = dir.file("out.txt");
     std::FILE* file = std::fopen(row.deviceFull ? "/dev/full" : path.c_str(), "wb");
@@ -135,6 +169,40 @@ TEST(TextSink, WritesAcrossTheBufferWithLineEndsAndStopsAtTheFirstError) {
       EXPECT_TRUE(got == (row.crlf ? withCrlf(row.text) : row.text)) << "got " << got.size() << " bytes";
     }
   }
+}
+
+// A block expanded elsewhere (by the thread that formatted it) is stored as
+// it comes and counted as its text before, between text the sink expands.
+TEST(TextSink, AnExpandedBlockIsStoredAsItComes) {
+  StringSink sink(true);
+  sink.append("a\n");
+  sink.appendExpandedBlock("b\r\nc\r\n", 4);
+  sink.append("d\n");
+  EXPECT_EQ(sink.text(), "a\r\nb\r\nc\r\nd\r\n");
+  EXPECT_EQ(sink.written(), 8u);
+  EXPECT_TRUE(sink.expandsLineEnds());
+  EXPECT_FALSE(StringSink().expandsLineEnds());
+}
+
+// A capturing console keeps its text in a sink of its own: what it holds at
+// any moment is everything written so far, cursor moves and numbers in their
+// places, also past the sink's buffer.
+TEST(Console, CapturesEverythingInOrder) {
+  Console console(Console::Mode::Capture);
+  console.setTerminal(true);
+  const std::string big(CAPACITY + 100, 'b');
+  console.text("Bones:");
+  console.padded(80, 5);
+  console.text("\n");
+  EXPECT_EQ(console.captured(), "Bones:   80\n");
+  CursorPosition mark = console.cursor();
+  console.text(big);
+  console.u32(4000000000u);
+  console.text("\nx");
+  console.moveCursor(mark);
+  console.i32(-5);
+  console.padded(1234567, 5);
+  EXPECT_EQ(console.captured(), "Bones:   80\n" + big + "4000000000\nx\x1b[1A\x1b[1G-51234567");
 }
 
 // The fuzz harness's memory sink: a document past its limit is cut off by a

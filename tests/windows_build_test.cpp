@@ -70,7 +70,9 @@ class WindowsBuild : public testing::Test {
 TEST_F(WindowsBuild, ExampleModelGivesTheLinuxFilesWithCrlfLineEnds) {
   std::vector<std::uint8_t> example = buildLtb(exampleModel(), EXAMPLE_PROFILE);
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"example.ltb"}, std::vector<std::string>{"example.ltb", "-debug"}}) {
+       {std::vector<std::string>{"example.ltb"}, std::vector<std::string>{"example.ltb", "-debug"},
+        // Folder mode: the file's console text beside its dumps too.
+        std::vector<std::string>{".", "-debug"}}) {
     SCOPED_TRACE(args.back());
     expectSameRun({args, "example.ltb", example, EXIT_OK});
   }

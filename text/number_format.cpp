@@ -107,6 +107,26 @@ char* formatI32(std::int32_t v, char* out) {
   return appendU32(static_cast<std::uint32_t>(v), out);
 }
 
+char* formatU64(std::uint64_t v, char* out) {
+  if (v <= UINT32_MAX) return appendU32(static_cast<std::uint32_t>(v), out);
+  char digits[24];
+  char* end = digits + sizeof digits;
+  const char* first = digitsBackward(v, end);
+  std::size_t n = static_cast<std::size_t>(end - first);
+  std::memcpy(out, first, n);
+  return out + n;
+}
+
+char* formatU64Padded(std::uint64_t v, int width, char* out) {
+  char digits[NUMBER_BUFFER];
+  const std::size_t n = static_cast<std::size_t>(formatU64(v, digits) - digits);
+  const std::size_t columns = static_cast<std::size_t>(width < 0 ? 0 : width > PADDED_WIDTH_MAX ? PADDED_WIDTH_MAX : width);
+  const std::size_t pad = columns > n ? columns - n : 0;
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, digits, n);
+  return out + pad + n;
+}
+
 char* formatFixed6(float v, char* out) {
   std::uint32_t bits;
   std::memcpy(&bits, &v, 4);

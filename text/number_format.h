@@ -12,6 +12,12 @@ constexpr int NUMBER_BUFFER = 64;
 
 char* formatU32(std::uint32_t v, char* out);
 char* formatI32(std::int32_t v, char* out);
+char* formatU64(std::uint64_t v, char* out);
+// v right-aligned in width columns, spaces before it (printf's "%5llu" for
+// width 5); a wider number is written whole. A width above PADDED_WIDTH_MAX
+// is taken as PADDED_WIDTH_MAX, so that NUMBER_BUFFER holds the result.
+constexpr int PADDED_WIDTH_MAX = 40;
+char* formatU64Padded(std::uint64_t v, int width, char* out);
 // Exactly what printf("%.6f", (double)v) writes: the float's binary value
 // rounded half to even at the sixth decimal; "nan"/"-nan", "inf"/"-inf".
 char* formatFixed6(float v, char* out);

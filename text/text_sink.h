@@ -1,8 +1,11 @@
-// The buffer of the one text sink: fixed fragments are appended whole and
-// numbers are formatted straight into it; a derived sink drains it (to a file,
-// to memory, or nowhere). The benchmark builds korvex a second time with a
-// header of this name of its own (bench/baseline/), whose TextSink has the
-// same members but passes every fragment and number to an iostream.
+// TextSink, the one buffer every text output goes through (the LTA file, the
+// dumps, the console, the console files): fixed fragments are appended whole
+// and numbers are formatted straight into it; each chunk it hands on has its
+// line ends stored as the sink was made to store them (text/line_ends.h), and
+// a derived sink drains it (to a file, to memory, to the console, or nowhere).
+// The benchmark builds korvex a second time with a header of this name of its
+// own (bench/baseline/), whose TextSink has the same members but passes every
+// fragment and number to an iostream.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/line_ends.h"
 #include "text/number_format.h"
 
 namespace korvex {
@@ -40,20 +44,27 @@ inline void copyFragment(char* to, const char* from, std::size_t n) {
 
 class TextSink {
  public:
+  // The buffer of a document; text that comes a line at a time (the console,
+  // the dumps) takes a smaller one, which the C library's heap holds: a large
+  // one is mapped and unmapped for each sink, which costs every thread of the
+  // process a pause (folder mode makes a console per file).
   static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
+  static constexpr std::size_t LINE_CAPACITY = std::size_t{64} << 10;
   static constexpr std::size_t PAGE = 4096;  // the buffer's alignment
 
-  TextSink();
+  // With crlf every "\n" is stored as "\r\n" (a text file on Windows);
+  // capacity is at least NUMBER_BUFFER.
+  explicit TextSink(bool crlf = false, std::size_t capacity = CAPACITY);
   virtual ~TextSink();
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
 
   void put(char c) {
-    if (used_ == CAPACITY) flush();
+    if (used_ == capacity_) flush();
     buffer_[used_++] = c;
   }
   void append(std::string_view s) {
-    if (s.size() > CAPACITY - used_) {
+    if (s.size() > capacity_ - used_) {
       appendLong(s);
       return;
     }
@@ -62,14 +73,14 @@ class TextSink {
   }
   void tabs(std::size_t n) {
     static constexpr char TABS[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
-    if (n <= 16 && CAPACITY - used_ >= n) {
+    if (n <= 16 && capacity_ - used_ >= n) {
       copyFragment(buffer_ + used_, TABS, n);
       used_ += n;
       return;
     }
     while (n > 0) {
-      if (used_ == CAPACITY) flush();
-      std::size_t room = CAPACITY - used_;
+      if (used_ == capacity_) flush();
+      std::size_t room = capacity_ - used_;
       std::size_t step = n < room ? n : room;
       std::memset(buffer_ + used_, '\t', step);
       used_ += step;
@@ -86,19 +97,37 @@ class TextSink {
     reserve();
     used_ = static_cast<std::size_t>(formatI32(v, buffer_ + used_) - buffer_);
   }
+  void u64(std::uint64_t v) {
+    if (discard_) return;
+    reserve();
+    used_ = static_cast<std::size_t>(formatU64(v, buffer_ + used_) - buffer_);
+  }
   void f32(float v) {
     if (discard_) return;
     reserve();
     used_ = static_cast<std::size_t>(formatFixed6(v, buffer_ + used_) - buffer_);
   }
+  // The dumps' "%g" and "%#g" of a float (formatGeneral6, formatShowpoint6).
+  void general6(float v) {
+    if (discard_) return;
+    reserve();
+    used_ = static_cast<std::size_t>(formatGeneral6(static_cast<double>(v), buffer_ + used_) - buffer_);
+  }
+  void showpoint6(float v) {
+    if (discard_) return;
+    reserve();
+    used_ = static_cast<std::size_t>(formatShowpoint6(static_cast<double>(v), buffer_ + used_) - buffer_);
+  }
 
-  // Hands the buffered text to drain().
+  // Hands the buffered text to drain(), its line ends expanded when the
+  // sink stores "\r\n"; allocates nothing (a destructor may flush).
   void flush();
-  // Hands block to drain() as it stands, after the buffered text: for long
-  // stretches formatted elsewhere, which a copy into the buffer only slows.
+  // Hands block to drain() after the buffered text, expanded as flush()
+  // does and not copied into the buffer: for long stretches formatted
+  // elsewhere, which a copy into the buffer only slows.
   void appendBlock(std::string_view block);
-  // Whether the sink stores each "\n" as "\r\n" (a file sink on Windows).
-  virtual bool expandsLineEnds() const { return false; }
+  // Whether the sink stores each "\n" as "\r\n" (a text file on Windows).
+  bool expandsLineEnds() const { return crlf_; }
   // appendBlock for a block whose line ends are already as the sink stores
   // them (expanded elsewhere, by the thread that formatted it); textBytes is
   // its length before.
@@ -113,20 +142,27 @@ class TextSink {
   struct Discarding {};
   // A sink that drops its numbers unformatted (for DiscardSink).
   explicit TextSink(Discarding) : TextSink() { discard_ = true; }
+  // Takes the text as stored: with crlf every "\n" is "\r\n".
   virtual void drain(const char* data, std::size_t size) = 0;
-  // Takes bytes whose line ends are already expanded.
-  virtual void drainExpanded(const char* data, std::size_t size) { drain(data, size); }
 
  private:
+  // Room for any number (NUMBER_BUFFER holds DUMP_FLOAT_BUFFER too).
   void reserve() {
-    if (CAPACITY - used_ < static_cast<std::size_t>(NUMBER_BUFFER)) flush();
+    static_assert(NUMBER_BUFFER >= DUMP_FLOAT_BUFFER);
+    if (capacity_ - used_ < static_cast<std::size_t>(NUMBER_BUFFER)) flush();
   }
   void appendLong(std::string_view s);
+  // Drains text, expanded first with crlf.
+  void store(const char* data, std::size_t size);
 
   char* buffer_;
+  std::size_t capacity_;
   std::size_t used_ = 0;
   std::uint64_t drained_ = 0;
   bool discard_ = false;
+  bool crlf_;
+  char* expanded_ = nullptr;  // crlf: a chunk with its line ends expanded (page-aligned)
+  std::size_t expandedCapacity_ = 0;
 };
 
 }  // namespace korvex

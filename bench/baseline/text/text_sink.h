@@ -1,9 +1,10 @@
 // The benchmark's iostream baseline of TextSink: korvex_iostream is korvex
-// built with this header in place of lta/text_sink_base.h, so the two programs
+// built with this header in place of text/text_sink.h, so the two programs
 // share every writer and every derived sink and differ only in how text gets
 // into the buffer. Here every fragment and every number is one operator<< on a
 // std::ostream in std::fixed with six decimals, over a stream buffer of 8 KiB
-// (what std::ofstream uses) that hands its text to drain().
+// (what std::ofstream uses) that hands its text to drain(), with its line ends
+// expanded by the same function as the buffered sink's.
 #pragma once
 
 #include <cstddef>
@@ -12,11 +13,17 @@
 #include <ostream>
 #include <streambuf>
 #include <string_view>
+#include <vector>
+
+#include "text/line_ends.h"
+#include "text/number_format.h"
 
 namespace korvex {
 
 class TextSink {
  public:
+  static constexpr std::size_t CAPACITY = std::size_t{1} << 20;
+  static constexpr std::size_t LINE_CAPACITY = std::size_t{64} << 10;
   virtual ~TextSink() = default;
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
@@ -28,17 +35,27 @@ class TextSink {
   }
   void u32(std::uint32_t v) { stream_ << v; }
   void i32(std::int32_t v) { stream_ << v; }
+  void u64(std::uint64_t v) { stream_ << v; }
   // A float is inserted as the double it promotes to: the same digits as
   // printf("%.6f").
   void f32(float v) { stream_ << v; }
+  // The dumps' formats, which the benchmark does not time.
+  void general6(float v) {
+    char b[DUMP_FLOAT_BUFFER];
+    stream_.write(b, formatGeneral6(static_cast<double>(v), b) - b);
+  }
+  void showpoint6(float v) {
+    char b[DUMP_FLOAT_BUFFER];
+    stream_.write(b, formatShowpoint6(static_cast<double>(v), b) - b);
+  }
 
   void flush() { stream_.flush(); }
   void appendBlock(std::string_view block) { stream_ << block; }
-  virtual bool expandsLineEnds() const { return false; }
+  bool expandsLineEnds() const { return crlf_; }
   // The baseline writes on one thread, where no block comes expanded.
   void appendExpandedBlock(std::string_view block, std::uint64_t) {
     stream_.flush();
-    drainExpanded(block.data(), block.size());
+    drain(block.data(), block.size());
   }
   std::string_view pending() const { return buffer_.pending(); }
   void dropPending() { buffer_.dropPending(); }
@@ -46,11 +63,13 @@ class TextSink {
 
  protected:
   struct Discarding {};
-  TextSink() : buffer_(*this), stream_(&buffer_) { stream_ << std::fixed << std::setprecision(6); }
+  // The capacity is the buffered sink's; the stream buffer is always 8 KiB.
+  explicit TextSink(bool crlf = false, std::size_t = CAPACITY) : crlf_(crlf), buffer_(*this), stream_(&buffer_) {
+    stream_ << std::fixed << std::setprecision(6);
+  }
   // A stream that has failed takes nothing: the discarding sink.
   explicit TextSink(Discarding) : TextSink() { stream_.setstate(std::ios::badbit); }
   virtual void drain(const char* data, std::size_t size) = 0;
-  virtual void drainExpanded(const char* data, std::size_t size) { drain(data, size); }
 
  private:
   class DrainBuffer : public std::streambuf {
@@ -77,16 +96,23 @@ class TextSink {
    private:
     void drainAll() {
       std::size_t n = static_cast<std::size_t>(pptr() - pbase());
-      if (n > 0) sink_.drain(pbase(), n);
+      if (n > 0 && sink_.crlf_) {
+        expanded_.resize(2 * n);
+        sink_.drain(expanded_.data(), expandLineEnds(pbase(), n, expanded_.data()));
+      } else if (n > 0) {
+        sink_.drain(pbase(), n);
+      }
       drained_ += n;
       setp(bytes_, bytes_ + sizeof bytes_);
     }
 
     TextSink& sink_;
     char bytes_[8192];
+    std::vector<char> expanded_;
     std::uint64_t drained_ = 0;
   };
 
+  bool crlf_;
   DrainBuffer buffer_;
   std::ostream stream_;
 };
