@@ -74,7 +74,32 @@ void writePictureFile(const std::string& output, const std::string& png) {
   writeWholeFile(output, png, AtLink::Replace, FileStep::WritePicture);
 }
 
+void writeStandardOutput(std::string_view bytes, FileStep step) {
+  std::FILE* out = binaryStandardOutput();
+  errno = 0;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  const bool flushed = std::fflush(out) == 0;
+  if (!written || !flushed) {
+    const int error = errno != 0 ? errno : EIO;
+    std::clearerr(out);
+    throw fileStop(step, "-", systemReason(error));
+  }
+}
+
 void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, Console& console) {
+  if (outputs.ltaToStandardOutput) {
+    MemorySink sink;
+    writeLtaDocument(sink, model, options, console);
+    const std::string& text = sink.text();
+    if constexpr (!TEXT_FILES_USE_CRLF) {
+      writeStandardOutput(text, FileStep::WriteLta);
+      return;
+    }
+    std::string expanded(2 * text.size(), '\0');
+    expanded.resize(expandLineEnds(text.data(), text.size(), expanded.data()));
+    writeStandardOutput(expanded, FileStep::WriteLta);
+    return;
+  }
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
   replaceFile(outputs.lta, link, FileStep::WriteLta, [&](std::FILE* file) {
     FileSink sink(file, TEXT_FILES_USE_CRLF);

@@ -17,17 +17,23 @@ namespace korvex {
 
 namespace {
 
-bool stdoutIsTerminal() {
+#ifdef _WIN32
+HANDLE consoleHandle(bool toStandardError) {
+  return GetStdHandle(toStandardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+}
+#endif
+
+bool streamIsTerminal(bool toStandardError) {
 #ifdef _WIN32
   // A console, not merely a character device (_isatty is also true for NUL).
   DWORD mode;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  return GetConsoleMode(consoleHandle(toStandardError), &mode) != 0;
 #else
-  return isatty(STDOUT_FILENO) == 1;
+  return isatty(toStandardError ? STDERR_FILENO : STDOUT_FILENO) == 1;
 #endif
 }
 
-void writeStdout(const std::string& s) {
+void writeStream(const std::string& s, bool toStandardError) {
   if (s.empty()) return;
   // Errors (a closed pipe, a full disk) are dropped on purpose.
 #ifdef _WIN32
@@ -40,7 +46,7 @@ void writeStdout(const std::string& s) {
     if (c == '\n') text += '\r';
     text += c;
   }
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE out = consoleHandle(toStandardError);
   const char* data = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -51,23 +57,26 @@ void writeStdout(const std::string& s) {
     left -= done;
   }
 #else
-  std::size_t n = std::fwrite(s.data(), 1, s.size(), stdout);
+  std::FILE* out = toStandardError ? stderr : stdout;
+  std::size_t n = std::fwrite(s.data(), 1, s.size(), out);
   (void)n;
-  std::fflush(stdout);
-  std::clearerr(stdout);
+  std::fflush(out);
+  std::clearerr(out);
 #endif
 }
 
 }  // namespace
 
-Console::Console(Mode mode) : mode_(mode) {
-  terminal_ = mode_ == Mode::Stdout && stdoutIsTerminal();
+Console::Console(Mode mode) : mode_(mode) { detectTerminal(); }
+
+void Console::detectTerminal() {
+  terminal_ = mode_ == Mode::Stdout && streamIsTerminal(toStandardError_);
 #ifdef _WIN32
   // The batch progress line uses ANSI codes, which a Windows console obeys
   // only with virtual terminal processing; without it there is no progress line.
   windowsConsole_ = terminal_;
   if (terminal_) {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE out = consoleHandle(toStandardError_);
     DWORD previous = 0;
     GetConsoleMode(out, &previous);
     if ((previous & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
@@ -85,8 +94,19 @@ Console::Console(Mode mode) : mode_(mode) {
 Console::~Console() {
   flush();
 #ifdef _WIN32
-  if (restoreConsoleMode_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), static_cast<DWORD>(savedConsoleMode_));
+  if (restoreConsoleMode_) SetConsoleMode(consoleHandle(toStandardError_), static_cast<DWORD>(savedConsoleMode_));
 #endif
+}
+
+void Console::useStandardError() {
+  if (mode_ != Mode::Stdout || toStandardError_) return;
+  flush();
+#ifdef _WIN32
+  if (restoreConsoleMode_) SetConsoleMode(consoleHandle(false), static_cast<DWORD>(savedConsoleMode_));
+  restoreConsoleMode_ = false;
+#endif
+  toStandardError_ = true;
+  detectTerminal();
 }
 
 void Console::text(std::string_view s) {
@@ -147,7 +167,7 @@ std::string Console::shown(std::string_view s) const {
 
 void Console::flush() {
   if (mode_ != Mode::Stdout) return;
-  writeStdout(buffer_);
+  writeStream(buffer_, toStandardError_);
   buffer_.clear();
 }
 
@@ -159,7 +179,7 @@ CursorPosition Console::cursor() {
 #ifdef _WIN32
   if (mode_ == Mode::Stdout) {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+    if (GetConsoleScreenBufferInfo(consoleHandle(toStandardError_), &info)) {
       p.consoleX = info.dwCursorPosition.X;
       p.consoleY = info.dwCursorPosition.Y;
     }
@@ -196,7 +216,7 @@ void Console::moveCursor(const CursorPosition& to) {
       COORD c;
       c.X = static_cast<SHORT>(to.consoleX);
       c.Y = static_cast<SHORT>(to.consoleY);
-      SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), c);
+      SetConsoleCursorPosition(consoleHandle(toStandardError_), c);
       line_ = to.line;
       column_ = to.column;
     }
