@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/options.h"
@@ -512,6 +513,93 @@ TEST(Quiet, OnlyWhatWentWrongAndTheLastLine) {
   ASSERT_EQ(runBinary({run.file("m.ltb"), "-debug", "-quiet"}).status, 0);
   for (const std::string& name : debug.dumps) EXPECT_TRUE(readTextFile(run.file(name)) == debug.dump(name)) << name;
   EXPECT_TRUE(readTextFile(run.file("m.lta")) == debug.lta);
+}
+
+// -o - puts the LTA document on standard output and -report - the JSON; all
+// the console text then goes to standard error.
+TEST(StandardOutput, TheDocumentOrTheReportThereTheConsoleTextOnStandardError) {
+  Reference plain, debug({"-debug"});
+  TempDir beside;
+  writeFile(beside.file("m.ltb"), model());
+  const std::string besideText = runBinary({"m.ltb"}, "", beside.path()).out;
+  const std::string closing = "Finished Decompiling:   m.lta \n";
+  ASSERT_NE(besideText.find(closing), std::string::npos) << besideText;
+  std::string expectedText = besideText;
+  expectedText.replace(expectedText.find(closing), closing.size(), "Finished Decompiling:   - \n");
+
+  TempDir dir;
+  fs::create_directories(dir.file("dir"));
+  writeFile(dir.file("m.ltb"), model());
+  writeFile(dir.file("bad.ltb"), junk());
+  writeFile(dir.file("dir/a.ltb"), model());
+  writeFile(dir.file("dir/b.ltb"), model());
+  RunResult r = runBinary({"m.ltb", "-o", "-"}, "", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == plain.lta);
+  EXPECT_EQ(fromPlatformText(r.err, "standard error"), expectedText);
+  EXPECT_EQ(filesBelow(dir.path()), (std::vector<std::string>{"bad.ltb", "dir/a.ltb", "dir/b.ltb", "m.ltb"}));
+
+  // The dumps go beside the input, as without -o.
+  r = runBinary({"-debug", "-o", "-", "m.ltb"}, "", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == debug.lta);
+  for (const std::string& name : debug.dumps) {
+    EXPECT_TRUE(fileExists(dir.file(name)) && readTextFile(dir.file(name)) == debug.dump(name)) << name;
+    fs::remove(dir.file(name));
+  }
+
+  // A model that stops sends nothing to standard output.
+  r = runBinary({"bad.ltb", "-o", "-"}, "", dir.path());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(std::string(ERROR_BANNER)), std::string::npos) << r.err;
+
+  // -report -: the JSON alone on standard output, the files where they go.
+  r = runBinary({"m.ltb", "-report", "-", "-o", "x.lta"}, "", dir.path());
+  EXPECT_EQ(r.status, 0);
+  nlohmann::json one = nlohmann::json::parse(r.out);
+  ASSERT_EQ(one.size(), 1u) << r.out;
+  EXPECT_EQ(one[0]["input"], "m.ltb");
+  EXPECT_EQ(one[0]["output"], "x.lta");
+  EXPECT_TRUE(fromPlatformText(r.err, "standard error").ends_with("Finished Decompiling:   x.lta \n \n")) << r.err;
+  EXPECT_TRUE(readTextFile(dir.file("x.lta")) == plain.lta);
+  r = runBinary({"dir", "bad.ltb", "-report", "-", "-jobs", "1"}, "", dir.path());
+  EXPECT_EQ(r.status, 5);
+  nlohmann::json several = nlohmann::json::parse(r.out);
+  ASSERT_EQ(several.size(), 3u) << r.out;
+  EXPECT_EQ(several[2]["input"], "bad.ltb");
+  EXPECT_EQ(several[2]["status"], 3);
+  EXPECT_NE(fromPlatformText(r.err, "standard error").find("Converted: 2, Failed: 1\n"), std::string::npos) << r.err;
+}
+
+TEST(StandardOutput, RefusedWhereItCannotCarryOneDocument) {
+  const std::string several = "-o writes the LTA file of one model; for a folder or several models use -out DIR";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"a.ltb", "b.ltb", "-o", "-"}, several},
+      {{"dir", "-o", "-"}, several},
+      {{"a.ltb", "-o", "-", "-preview"},
+       "-o - sends the LTA document to standard output, which leaves -preview no path for the picture; give -o a "
+       "file"},
+      {{"a.ltb", "-o", "-", "-info"}, "-o - sends the LTA document to standard output, and -info writes none"},
+      {{"a.ltb", "-report", "-", "-o", "-"}, "-o - and -report - cannot both write to standard output"},
+      {{"a.ltb", "-o", "-", "-out", "o"}, "-o and -out cannot be used together"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    fs::create_directories(dir.file("dir"));
+    writeFile(dir.file("a.ltb"), model());
+    writeFile(dir.file("b.ltb"), model());
+    writeFile(dir.file("dir/c.ltb"), model());
+    RunResult r = runBinary(c.args, "", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fromPlatformText(r.err, "standard error").starts_with(BANNER + c.message + "\n")) << r.err;
+    EXPECT_EQ(filesBelow(dir.path()), (std::vector<std::string>{"a.ltb", "b.ltb", "dir/c.ltb"}));
+  }
 }
 
 // Windows paths: "\" separators and drive letters (Wine's Z: is the Linux root).
