@@ -74,10 +74,16 @@ void writePictureFile(const std::string& output, const std::string& png) {
   writeWholeFile(output, png, AtLink::Replace, FileStep::WritePicture);
 }
 
-void writeStandardOutput(std::string_view bytes, FileStep step) {
+void writeStandardOutput(std::string_view text, FileStep step) {
+  std::string expanded;
+  if constexpr (TEXT_FILES_USE_CRLF) {
+    expanded.resize(2 * text.size());
+    expanded.resize(expandLineEnds(text.data(), text.size(), expanded.data()));
+    text = expanded;
+  }
   std::FILE* out = binaryStandardOutput();
   errno = 0;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   const bool flushed = std::fflush(out) == 0;
   if (!written || !flushed) {
     const int error = errno != 0 ? errno : EIO;
@@ -90,14 +96,7 @@ void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options&
   if (outputs.ltaToStandardOutput) {
     MemorySink sink;
     writeLtaDocument(sink, model, options, console);
-    const std::string& text = sink.text();
-    if constexpr (!TEXT_FILES_USE_CRLF) {
-      writeStandardOutput(text, FileStep::WriteLta);
-      return;
-    }
-    std::string expanded(2 * text.size(), '\0');
-    expanded.resize(expandLineEnds(text.data(), text.size(), expanded.data()));
-    writeStandardOutput(expanded, FileStep::WriteLta);
+    writeStandardOutput(sink.text(), FileStep::WriteLta);
     return;
   }
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;

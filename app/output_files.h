@@ -37,9 +37,9 @@ void writeWholeFile(const std::string& path, std::string_view bytes, AtLink link
 // run is checked before the run reads anything (app/output_plan).
 void writePictureFile(const std::string& output, const std::string& png);
 
-// Writes bytes to standard output, unchanged; a failure is the stop of step
-// naming "-".
-void writeStandardOutput(std::string_view bytes, FileStep step);
+// Writes text to standard output with this system's line ends (as the LTA
+// file has them); a failure is the stop of step naming "-".
+void writeStandardOutput(std::string_view text, FileStep step);
 
 // Writes the document to outputs.lta, atomically, checked as the picture is;
 // with outputs.ltaToStandardOutput the whole document is made in memory and

@@ -552,7 +552,7 @@ TEST(StandardOutput, TheDocumentOrTheReportThereTheConsoleTextOnStandardError) {
   r = runBinary({"bad.ltb", "-o", "-"}, "", dir.path());
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find(std::string(ERROR_BANNER)), std::string::npos) << r.err;
+  EXPECT_NE(fromPlatformText(r.err, "standard error").find(std::string(ERROR_BANNER)), std::string::npos) << r.err;
 
   // -report -: the JSON alone on standard output, the files where they go.
   r = runBinary({"m.ltb", "-report", "-", "-o", "x.lta"}, "", dir.path());
