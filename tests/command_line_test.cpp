@@ -539,6 +539,12 @@ TEST(StandardOutput, TheDocumentOrTheReportThereTheConsoleTextOnStandardError) {
   EXPECT_EQ(fromPlatformText(r.err, "standard error"), expectedText);
   EXPECT_EQ(filesBelow(dir.path()), (std::vector<std::string>{"bad.ltb", "dir/a.ltb", "dir/b.ltb", "m.ltb"}));
 
+  // -auto finds the layout; its line is console text too.
+  r = runBinary({"-auto", "m.ltb", "-o", "-"}, "", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == plain.lta);
+  EXPECT_NE(fromPlatformText(r.err, "standard error").find("\nLayout: "), std::string::npos) << r.err;
+
   // The dumps go beside the input, as without -o.
   r = runBinary({"-debug", "-o", "-", "m.ltb"}, "", dir.path());
   EXPECT_EQ(r.status, 0);
