@@ -11,6 +11,7 @@
 #include "app/guard.h"
 #include "app/info.h"
 #include "app/options.h"
+#include "app/output_files.h"
 #include "app/output_paths.h"
 #include "app/output_plan.h"
 #include "app/report.h"
@@ -55,49 +56,106 @@ constexpr bool usageNamesEveryLayout() {
 }
 static_assert(usageNamesEveryLayout(), "a layout's option word is missing from the usage text");
 
-// --help prints the usage text without the line that asks for a key, as it
-// waits for none, then the options korvex adds.
-constexpr std::string_view PRESS_ANY_KEY = "Press Any Key To Continue...\n";
-constexpr std::string_view MORE_OPTIONS =
+// The program's name as it is started on this system.
+#ifdef _WIN32
+constexpr std::string_view PROGRAM = "korvex.exe";
+#else
+constexpr std::string_view PROGRAM = "korvex";
+#endif
+
+// The usage lines of the help: the arguments after the program's name, and
+// what such a run does.
+struct UsageLine {
+  std::string_view arguments;
+  std::string_view does;
+};
+constexpr UsageLine USAGE_LINES[] = {
+    {"MODEL.ltb", "convert one model, MODEL.lta beside it"},
+    {"MODEL.ltb -auto", "find the game layout by trying each one"},
+    {"FOLDER -auto -out DIR", "each .ltb below FOLDER, LTA files in DIR"},
+    {"a.ltb b.ltb FOLDER -auto", "several models and folders"},
+    {"MODEL.ltb -info", "what the model holds; nothing written"},
+    {"MODEL.ltb -o - > out.lta", "the LTA document on standard output"},
+};
+
+constexpr std::string_view HELP_OPTIONS =
+    "Options may stand anywhere, before or after the inputs. A word that is no\n"
+    "option is an input; a file whose name begins with \"-\" is named ./-name.\n"
+    "\n"
+    "Game options (the layout of the file; without one, the file header names it):\n"
+    "  -roe         Rubies of Eventide\n"
+    "  -tron        Tron 2.0\n"
+    "  -satk        Sudden Attack (read as Tron 2.0)\n"
+    "  -carms       Combat Arms (shapes are written without texture coordinates)\n"
+    "  -view        a first-person view or gun model; give it after the game option\n"
+    "\n"
+    "What is read and written (the sections of a file can only be read in order,\n"
+    "so switching one off also skips every section after it):\n"
+    "  -all         levels of detail, animations and sockets back on\n"
+    "  -no_lods     write only the first level of detail of each mesh\n"
+    "  -no_bones    stop reading after the meshes (no bones, animations, sockets)\n"
+    "  -no_anims    stop reading before the animations\n"
+    "  -no_sockets  stop reading before the sockets\n"
+    "  -no_child    stop reading before the child models\n"
+    "  -no_wsets    stop reading before the weight sets (-no_wset is the same)\n"
+    "  -none        levels of detail, animations, sockets, child models and weight\n"
+    "               sets off\n"
+    "  -debug       write a plain-text dump of every section read, beside the input\n"
+    "\n"
     "korvex options:\n"
-    "  -auto       find the game layout by trying each one (recommended for your own models)\n"
-    "  -info       print what the model holds (meshes, bones, animations...) and write nothing\n"
-    "              but the pictures of -preview\n"
-    "  -jobs N     convert up to N files of a folder at a time (fewer when their memory would\n"
-    "              not fit), or read and write one model with up to N threads (default: one\n"
-    "              per core)\n"
-    "  -o PATH     write the LTA file of the one model to PATH (not a folder)\n"
-    "  -out DIR    write every LTA file and dump below the folder DIR\n"
-    "  -preview    also write a PNG picture of each model (front, side, top) beside its LTA\n"
-    "              file, and for a folder or several models index.html, a contact sheet;\n"
-    "              with -info the pictures alone\n"
-    "  -quiet      print only failures, warnings and the last line\n"
-    "  -report F   write a JSON record of every input to the file F at the end of the run\n"
-    "  -no_wset    the same as -no_wsets\n"
-    "  -h, --help  print this text (as the first argument)\n"
-    "  --version   print the version (as the first argument)\n"
-    "Models and folders named after the first are converted too, as a folder is.\n"
-    "Names and paths in korvex's own lines (OK, FAILED, the Failed: list, -info, \"Could not ...\")\n"
-    "show control bytes, DEL and bytes that are not UTF-8 escaped (\\n, \\x1b); on a terminal the\n"
-    "rest of the console text too. A backslash is shown as it is.\n"
-    "A link at -o or -report is written through; at any other output path it is replaced by\n"
-    "the file. No output may replace an input or another output of the run.\n"
+    "  -auto        find the game layout by trying each one (game options given\n"
+    "               with it are ignored)\n"
+    "  -info        print what the model holds (meshes, bones, animations...);\n"
+    "               write nothing but the pictures of -preview\n"
+    "  -jobs N      convert up to N files of a folder at a time, or write one model\n"
+    "               with up to N threads (default: one per core)\n"
+    "  -o PATH      write the LTA file of the one model to PATH; -o - writes it to\n"
+    "               standard output, and the console text goes to standard error\n"
+    "  -out DIR     write every LTA file and dump below the folder DIR\n"
+    "  -preview     also write a PNG picture of each model beside its LTA file, and\n"
+    "               for a folder or several models index.html, a contact sheet\n"
+    "  -quiet       print only failures, warnings and the last line\n"
+    "  -report F    write a JSON record of every input to the file F at the end;\n"
+    "               -report - writes it to standard output (console text to\n"
+    "               standard error)\n"
+    "  -h, --help   print this text\n"
+    "  --version    print the version\n"
+    "\n"
     "Exit status:\n"
-    "  0  converted (folder mode: every file)\n"
-    "  1  no input; an input that cannot be opened (\"Could not open PATH: REASON\"); a bad option\n"
-    "     value; a folder that cannot be read or holds no .ltb file\n"
-    "  2  \"Invaild number found!\": a count or structure the model cannot hold\n"
-    "  3  \"Program has reached the end of file unexpectantly!\": the layout does not fit, or the\n"
-    "     file is cut short; under -auto also \"No layout fits this model\"\n"
-    "  4  an LTA file, picture, contact sheet or report that cannot be written (\"Could not write\n"
-    "     the ...: PATH: REASON\") or that would replace an input or another output of the run\n"
-    "     (\"Output would overwrite the input file: PATH\", \"PATH would replace the input OTHER\",\n"
-    "     \"PATH would replace OTHER, a file of this run\"); a picture that zlib cannot make\n"
-    "     (\"Could not make the picture: zlib CALL failed (CODE)\")\n"
-    "  5  folder mode or several inputs: at least one file failed\n"
-    "  6  \"not enough memory to convert it\" (no hint follows); folder mode tries such a file\n"
-    "     again alone after the others, and runs only as many at once as the memory holds\n"
-    "  128 + signal: interrupted (Ctrl-C 130, SIGTERM 143, SIGHUP 129)\n";
+    "  0    converted (a folder or several inputs: every file); help, version\n"
+    "  1    no input; an unknown option; a bad option value; an input that cannot\n"
+    "       be opened (\"Could not open PATH: REASON\"); a folder that cannot be\n"
+    "       read or holds no .ltb file\n"
+    "  2    a count or structure in the file that the model cannot hold\n"
+    "  3    the file ends before its reading does: the layout does not fit, or the\n"
+    "       file is cut short; under -auto also \"No layout fits this model\"\n"
+    "  4    an output that cannot be written (\"Could not write the ...\"), or that\n"
+    "       would replace an input or another output of the run; a picture that\n"
+    "       cannot be made\n"
+    "  5    a folder or several inputs: at least one file failed\n"
+    "  6    not enough memory to convert a model\n"
+#ifdef _WIN32
+    "  128 + signal: interrupted (Ctrl-C 130, Ctrl-Break 149, console closed 129)\n"
+#else
+    "  128 + signal: interrupted (Ctrl-C 130, SIGTERM 143, SIGHUP 129)\n"
+#endif
+    "More in the README and docs/usage.md.\n";
+
+// The help of -h and --help: what korvex does, how it is run, its options.
+std::string helpText() {
+  std::size_t width = 0;
+  for (const UsageLine& u : USAGE_LINES) width = std::max(width, PROGRAM.size() + 1 + u.arguments.size());
+  std::string text(BANNER);
+  text += "Converts a game model from the binary LTB format to the text LTA format.\n\nUsage:\n";
+  for (const UsageLine& u : USAGE_LINES) {
+    std::string line = "  " + std::string(PROGRAM) + " " + std::string(u.arguments);
+    line.resize(2 + width + 2, ' ');
+    text += line + std::string(u.does) + "\n";
+  }
+  text += "\n";
+  text += HELP_OPTIONS;
+  return text;
+}
 
 #ifndef KORVEX_VERSION
 #error "KORVEX_VERSION comes from the project version in CMakeLists.txt"
@@ -114,8 +172,9 @@ void waitForLine(std::FILE* input) {
 // started (a file of the run's end would replace one of the run): nothing
 // more is written then.
 bool runFolders(const CommandLine& line, Console& console, std::vector<ReportEntry>& report, int& status) {
-  BatchRun run = runBatch(line.inputs, line.options, line.outputFolder, console, line.reportFile,
-                          !line.reportFile.empty());
+  // A report on standard output is no file of the run.
+  BatchRun run = runBatch(line.inputs, line.options, line.outputFolder, console,
+                          line.reportToStandardOutput() ? std::string() : line.reportFile, !line.reportFile.empty());
   status = run.status;
   if (run.refused) return false;
   if (!run.ran) return true;
@@ -139,20 +198,24 @@ bool runFolders(const CommandLine& line, Console& console, std::vector<ReportEnt
 
 // The one model of a single run. False when the run ended before it
 // started (the report would replace a file of the run).
-bool runSingle(const CommandLine& line, Console& console, const std::string& heldText,
-               std::vector<ReportEntry>& report, int& status) {
+bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntry>& report, int& status) {
   const std::string& path = line.inputs.front();
-  OutputPaths outputs = !line.outputFile.empty()     ? outputsAt(path, line.outputFile)
+  OutputPaths outputs = line.ltaToStandardOutput()   ? outputsToStandardOutput(path)
+                        : !line.outputFile.empty()   ? outputsAt(path, line.outputFile)
                         : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
                                                      : outputsBeside(path);
-  // Every file of the run is known before the first is written.
+  // Every file of the run is known before the first is written; standard
+  // output is none of them.
   OutputPlan plan;
   plan.addInput(0, path, path, true);
-  const std::string clash = plan.claimModelFiles(0, path, modelFiles(outputs, outputs, line.options, false));
-  if (!line.reportFile.empty()) {
+  std::vector<PlannedFile> files = modelFiles(outputs, outputs, line.options, false);
+  if (outputs.ltaToStandardOutput) {
+    std::erase_if(files, [&](const PlannedFile& f) { return f.path == outputs.lta; });
+  }
+  const std::string clash = plan.claimModelFiles(0, path, files);
+  if (!line.reportFile.empty() && !line.reportToStandardOutput()) {
     std::string refused = plan.claimRunFile({line.reportFile, line.reportFile, true}, true);
     if (!refused.empty()) {
-      console.alert(heldText);
       printStop(console, Stop(refused, EXIT_WRITE_FAILED, false));
       status = EXIT_WRITE_FAILED;
       return false;
@@ -166,10 +229,9 @@ bool runSingle(const CommandLine& line, Console& console, const std::string& hel
   FileResult r;
   if (clash.empty()) {
     useOneHeapWithLargePages();
-    r = runInputFile(path, options, console, heldText, outputs);
+    r = runInputFile(path, options, console, std::string(), outputs);
   } else {
     // Refused before it is read.
-    console.alert(heldText);
     printStop(console, Stop(clash, EXIT_WRITE_FAILED, false));
     r.status = EXIT_WRITE_FAILED;
     r.message = clash;
@@ -179,34 +241,41 @@ bool runSingle(const CommandLine& line, Console& console, const std::string& hel
   return true;
 }
 
+// The report at the end of the run: to its file, or to standard output.
+void writeRunReport(const CommandLine& line, const std::vector<ReportEntry>& report) {
+  if (line.reportToStandardOutput()) {
+    writeStandardOutput(reportText(report), FileStep::WriteReport);
+  } else {
+    writeReport(line.reportFile, report);
+  }
+}
+
 }  // namespace
 
 int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE* input) {
-  if (args.size() >= 2 && (args[1] == "-h" || args[1] == "--help")) {
-    console.text(BANNER);
-    console.text(USAGE.substr(0, USAGE.size() - PRESS_ANY_KEY.size()));
-    console.text(MORE_OPTIONS);
-    return EXIT_OK;
-  }
-  if (args.size() >= 2 && args[1] == "--version") {
-    console.text("korvex " KORVEX_VERSION "\n");
-    return EXIT_OK;
-  }
-  // Option warnings follow the "Layout: " line of -auto, so they are held back.
-  Console optionText(Console::Mode::Capture);
-  optionText.setTerminal(console.escapesNames());  // it is written to console, names escaped as there
-  CommandLine line = parseCommandLine(std::vector<std::string>(args.begin() + 1, args.end()), optionText);
-  console.setQuiet(line.quiet);
-  console.text(BANNER);
   if (args.size() < 2) {
+    console.text(BANNER);
     console.text(USAGE);
     console.flush();
     waitForLine(input);
     return EXIT_USAGE;
   }
+  CommandLine line = parseCommandLine(std::vector<std::string>(args.begin() + 1, args.end()));
+  if (line.ask == CommandLine::Ask::Help) {
+    console.text(helpText());
+    return EXIT_OK;
+  }
+  if (line.ask == CommandLine::Ask::Version) {
+    console.text("korvex " KORVEX_VERSION "\n");
+    return EXIT_OK;
+  }
+  // Standard output carries a document: everything the run says goes to
+  // standard error.
+  if (line.ltaToStandardOutput() || line.reportToStandardOutput()) console.useStandardError();
+  console.setQuiet(line.quiet);
+  console.text(BANNER);
   if (!line.error.empty()) {
-    console.alert(optionText.captured());
-    console.alert(escapedForLine(line.error) + "\n");
+    console.alert(line.error + "\n");
     console.flush();
     return EXIT_USAGE;
   }
@@ -214,14 +283,14 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
   int status = EXIT_OK;
   bool started;
   if (line.inputs.size() > 1 || isFolder(line.inputs.front())) {
-    console.alert(optionText.captured());
     started = runFolders(line, console, report, status);
   } else {
-    started = runSingle(line, console, optionText.captured(), report, status);
+    started = runSingle(line, console, report, status);
   }
   if (!started || line.reportFile.empty()) return status;
   enterLastStep();
-  std::optional<Stop> stop = runGuarded([&] { writeReport(line.reportFile, report); });
+  console.flush();
+  std::optional<Stop> stop = runGuarded([&] { writeRunReport(line, report); });
   if (!stop) return status;
   printStop(console, *stop);
   return stop->status();

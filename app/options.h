@@ -2,13 +2,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/options.h"
 
 namespace korvex {
-
-class Console;
 
 // The options of a conversion, and those that only the driver reads.
 struct RunOptions : Options {
@@ -18,24 +17,48 @@ struct RunOptions : Options {
   unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
 };
 
-// Applies the option arguments (everything after the input path) left to
-// right; unknown ones are reported on the console and ignored.
-void parseOptions(const std::vector<std::string>& args, Options& options, Console& console);
+// The path that -o and -report take for standard output.
+constexpr std::string_view STANDARD_OUTPUT_PATH = "-";
+
+// Every option word korvex knows, in the order of the help text.
+const std::vector<std::string_view>& optionWords();
+
+// The option word closest to word when one is within two edits (a letter
+// inserted, removed or changed; a difference of letter case alone counts as
+// one), else an empty string. Of equally close words the longer is taken,
+// then the first in optionWords().
+std::string_view closestOption(std::string_view word);
+
+// "Unknown option: WORD (did you mean OPTION?)" and the line that points to
+// the help, without the last line end; WORD as a console line shows it.
+std::string unknownOptionMessage(std::string_view word);
+
+// Applies the conversion options among args left to right; returns the
+// message of the first word that names no option (see unknownOptionMessage),
+// or an empty string.
+std::string parseOptions(const std::vector<std::string>& args, Options& options);
 
 // Everything a run takes from its command line.
 struct CommandLine {
-  std::vector<std::string> inputs;  // the first argument, then every later one that names a file or folder
+  enum class Ask { Run, Help, Version };
+  Ask ask = Ask::Run;               // -h / --help or --version anywhere: print that, convert nothing
+  std::vector<std::string> inputs;  // every word that is no option and no option's value, in order
   RunOptions options;
-  std::string outputFile;    // -o PATH: the LTA file of the one model
+  std::string outputFile;    // -o PATH: the LTA file of the one model ("-": standard output)
   std::string outputFolder;  // -out DIR: every output below this folder
-  std::string reportFile;    // -report FILE: the JSON record of the run, written at its end
+  std::string reportFile;    // -report FILE: the JSON record of the run, written at its end ("-": standard output)
   bool quiet = false;        // -quiet: only failures, warnings and the last line
-  std::string error;         // a command line that cannot run: the message, exit status 1
+  std::string error;         // a command line that cannot run: the text to print (names escaped), exit status 1
+
+  bool ltaToStandardOutput() const { return outputFile == STANDARD_OUTPUT_PATH; }
+  bool reportToStandardOutput() const { return reportFile == STANDARD_OUTPUT_PATH; }
 };
 
-// Parses the arguments after the program name: the first is always an input,
-// a later word that does not begin with "-" and names an existing file or
-// folder is one more. Unknown words go to console as parseOptions reports them.
-CommandLine parseCommandLine(const std::vector<std::string>& args, Console& console);
+// Parses the arguments after the program name. An option word is that
+// option wherever it stands; -o, -out, -report and -jobs take the next
+// argument as their value, whatever it is. Any other word that begins with
+// "-" is an unknown option (the first one is the error); every other word
+// is an input, whether or not it names a file.
+CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 }  // namespace korvex

@@ -74,7 +74,31 @@ void writePictureFile(const std::string& output, const std::string& png) {
   writeWholeFile(output, png, AtLink::Replace, FileStep::WritePicture);
 }
 
+void writeStandardOutput(std::string_view text, FileStep step) {
+  std::string expanded;
+  if constexpr (TEXT_FILES_USE_CRLF) {
+    expanded.resize(2 * text.size());
+    expanded.resize(expandLineEnds(text.data(), text.size(), expanded.data()));
+    text = expanded;
+  }
+  std::FILE* out = binaryStandardOutput();
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  const bool flushed = std::fflush(out) == 0;
+  if (!written || !flushed) {
+    const int error = errno != 0 ? errno : EIO;
+    std::clearerr(out);
+    throw fileStop(step, "-", systemReason(error));
+  }
+}
+
 void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, Console& console) {
+  if (outputs.ltaToStandardOutput) {
+    MemorySink sink;
+    writeLtaDocument(sink, model, options, console);
+    writeStandardOutput(sink.text(), FileStep::WriteLta);
+    return;
+  }
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
   replaceFile(outputs.lta, link, FileStep::WriteLta, [&](std::FILE* file) {
     FileSink sink(file, TEXT_FILES_USE_CRLF);

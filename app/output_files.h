@@ -37,7 +37,14 @@ void writeWholeFile(const std::string& path, std::string_view bytes, AtLink link
 // run is checked before the run reads anything (app/output_plan).
 void writePictureFile(const std::string& output, const std::string& png);
 
-// Writes the document to outputs.lta, atomically, checked as the picture is.
+// Writes text to standard output with this system's line ends (as the LTA
+// file has them); a failure is the stop of step naming "-".
+void writeStandardOutput(std::string_view text, FileStep step);
+
+// Writes the document to outputs.lta, atomically, checked as the picture is;
+// with outputs.ltaToStandardOutput the whole document is made in memory and
+// then written to standard output, so that a conversion that stops sends
+// nothing there.
 void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, Console& console);
 
 }  // namespace korvex

@@ -52,6 +52,10 @@ OutputPaths outputsAt(const std::string& inputPath, const std::string& ltaPath) 
   return {ltaPath, folderPart(ltaPath) + fileNamePart(inputPath), picturePathFor(ltaPath), true};
 }
 
+OutputPaths outputsToStandardOutput(const std::string& inputPath) {
+  return {"-", inputPath, picturePathFor(inputPath), false, true};
+}
+
 OutputPaths outputsBelow(const std::string& folder, const std::string& relative) {
   std::string dumpBase = joinPath(folder, relative);
   return {outputPathFor(dumpBase), dumpBase, picturePathFor(dumpBase)};

@@ -20,6 +20,7 @@ struct OutputPaths {
   std::string dumpBase;
   std::string picture;
   bool followLtaLink = false;  // the user named the LTA file (-o): a link there is written through
+  bool ltaToStandardOutput = false;  // -o -: the document goes to standard output, lta is "-"
 };
 
 // Beside the input, as without -o and -out.
@@ -28,6 +29,9 @@ OutputPaths outputsBeside(const std::string& inputPath);
 // it after the input's file name, the picture at ltaPath with "png" for its
 // last three bytes.
 OutputPaths outputsAt(const std::string& inputPath, const std::string& ltaPath);
+// -o -: the document on standard output, the dumps beside the input as
+// without -o.
+OutputPaths outputsToStandardOutput(const std::string& inputPath);
 // -out DIR: the input's relative path (a folder's model) or its file name
 // (a single input), below folder.
 OutputPaths outputsBelow(const std::string& folder, const std::string& relative);

@@ -19,22 +19,29 @@ namespace korvex {
 
 namespace {
 
-bool stdoutIsTerminal() {
+#ifdef _WIN32
+HANDLE consoleHandle(bool toStandardError) {
+  return GetStdHandle(toStandardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+}
+#endif
+
+bool streamIsTerminal(bool toStandardError) {
 #ifdef _WIN32
   // A console, not merely a character device (_isatty is also true for NUL).
   DWORD mode;
-  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  return GetConsoleMode(consoleHandle(toStandardError), &mode) != 0;
 #else
-  return isatty(STDOUT_FILENO) == 1;
+  return isatty(toStandardError ? STDERR_FILENO : STDOUT_FILENO) == 1;
 #endif
 }
 
-// Standard output, one write per chunk, with the line ends of text files
-// ("\r\n" on Windows, also on a console). Errors (a closed pipe, a full
-// disk) are dropped on purpose.
+// Standard output (or standard error, once set), one write per chunk, with
+// the line ends of text files ("\r\n" on Windows, also on a console). Errors
+// (a closed pipe, a full disk) are dropped on purpose.
 class StdoutSink : public TextSink {
  public:
   StdoutSink() : TextSink(TEXT_FILES_USE_CRLF, LINE_CAPACITY) {}
+  void useStandardError() { toStandardError_ = true; }
 
  protected:
   void drain(const char* data, std::size_t size) override {
@@ -42,7 +49,7 @@ class StdoutSink : public TextSink {
     // Straight to the handle: the C library's unbuffered standard output on
     // a character device (NUL, or under Wine a redirection to /dev/null)
     // makes a system call per byte.
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE out = consoleHandle(toStandardError_);
     std::size_t left = size;
     while (left > 0) {
       DWORD step = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
@@ -52,12 +59,16 @@ class StdoutSink : public TextSink {
       left -= done;
     }
 #else
-    std::size_t n = std::fwrite(data, 1, size, stdout);
+    std::FILE* out = toStandardError_ ? stderr : stdout;
+    std::size_t n = std::fwrite(data, 1, size, out);
     (void)n;
-    std::fflush(stdout);
-    std::clearerr(stdout);
+    std::fflush(out);
+    std::clearerr(out);
 #endif
   }
+
+ private:
+  bool toStandardError_ = false;
 };
 
 // Standard output gets the text once this much of it waits (and at every flush).
@@ -73,13 +84,17 @@ Console::Console(Mode mode) : mode_(mode) {
     kept_ = kept.get();
     out_ = std::move(kept);
   }
-  terminal_ = mode_ == Mode::Stdout && stdoutIsTerminal();
+  detectTerminal();
+}
+
+void Console::detectTerminal() {
+  terminal_ = mode_ == Mode::Stdout && streamIsTerminal(toStandardError_);
 #ifdef _WIN32
   // The batch progress line uses ANSI codes, which a Windows console obeys
   // only with virtual terminal processing; without it there is no progress line.
   windowsConsole_ = terminal_;
   if (terminal_) {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE out = consoleHandle(toStandardError_);
     DWORD previous = 0;
     GetConsoleMode(out, &previous);
     if ((previous & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
@@ -97,8 +112,20 @@ Console::Console(Mode mode) : mode_(mode) {
 Console::~Console() {
   flush();
 #ifdef _WIN32
-  if (restoreConsoleMode_) SetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), static_cast<DWORD>(savedConsoleMode_));
+  if (restoreConsoleMode_) SetConsoleMode(consoleHandle(toStandardError_), static_cast<DWORD>(savedConsoleMode_));
 #endif
+}
+
+void Console::useStandardError() {
+  if (mode_ != Mode::Stdout || toStandardError_) return;
+  flush();
+#ifdef _WIN32
+  if (restoreConsoleMode_) SetConsoleMode(consoleHandle(false), static_cast<DWORD>(savedConsoleMode_));
+  restoreConsoleMode_ = false;
+#endif
+  toStandardError_ = true;
+  static_cast<StdoutSink&>(*out_).useStandardError();
+  detectTerminal();
 }
 
 void Console::text(std::string_view s) {
@@ -175,7 +202,7 @@ CursorPosition Console::cursor() {
 #ifdef _WIN32
   if (mode_ == Mode::Stdout) {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+    if (GetConsoleScreenBufferInfo(consoleHandle(toStandardError_), &info)) {
       p.consoleX = info.dwCursorPosition.X;
       p.consoleY = info.dwCursorPosition.Y;
     }
@@ -212,7 +239,7 @@ void Console::moveCursor(const CursorPosition& to) {
       COORD c;
       c.X = static_cast<SHORT>(to.consoleX);
       c.Y = static_cast<SHORT>(to.consoleY);
-      SetConsoleCursorPosition(GetStdHandle(STD_OUTPUT_HANDLE), c);
+      SetConsoleCursorPosition(consoleHandle(toStandardError_), c);
       line_ = to.line;
       column_ = to.column;
     }

@@ -87,11 +87,18 @@ class Console {
   // Moves the cursor back to a kept position (no effect when not a terminal).
   void moveCursor(const CursorPosition& to);
 
+  // Writes the text to standard error from here on, as standard output
+  // carries a document (-o -, -report -): flushes what is buffered first, and
+  // takes the terminal state from standard error. Capture and Silent
+  // consoles are not affected.
+  void useStandardError();
+
   // Text kept in Capture mode (empty in the others).
   const std::string& captured() const;
 
  private:
   Mode mode_;
+  bool toStandardError_ = false;
   bool terminal_ = false;
   bool quiet_ = false;
   std::unique_ptr<TextSink> out_;  // to standard output, or the kept text; none when silent
@@ -101,6 +108,7 @@ class Console {
   Clock clock_;
   bool drawnOnce_ = false;
   std::chrono::steady_clock::time_point lastDrawn_;
+  void detectTerminal();
 #ifdef _WIN32
   bool windowsConsole_ = false;  // standard output is a console: the cursor calls work
   bool restoreConsoleMode_ = false;  // the console mode to put back at the end

@@ -576,4 +576,12 @@ std::string fileNameKey(const std::string& path) {
 #endif
 }
 
+std::FILE* binaryStandardOutput() {
+#ifdef _WIN32
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  return stdout;
+}
+
 }  // namespace korvex

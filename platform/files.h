@@ -117,4 +117,8 @@ void enterLastStep();
 // Windows, whose file names ignore letter case.
 std::string fileNameKey(const std::string& path);
 
+// Standard output for a document written there (-o -, -report -): its bytes
+// pass unchanged (Windows: binary mode, the line ends are the writer's).
+std::FILE* binaryStandardOutput();
+
 }  // namespace korvex

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/options.h"
 #include "model/stop.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
@@ -67,43 +69,162 @@ struct Reference {
   std::string dump(const std::string& name) const { return readTextFile(dir.file(name)); }
 };
 
-TEST(Help, HelpAndVersionEndAtOnce) {
-  std::string usage = "Invaild Usage!\nkorvex.exe [M] [T] [O] \n";
-  for (const char* word : {"-h", "--help"}) {
-    SCOPED_TRACE(word);
-    RunResult r = runBinary({word}, "x\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.out.starts_with(BANNER + usage)) << r.out;
-    EXPECT_NE(r.out.find("\t \"-debug\" turns file debugging on \n\nkorvex options:\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("Press Any Key"), std::string::npos);
-    for (const char* option : {"-auto", "-jobs N", "-o PATH", "-out DIR", "-quiet", "--version"}) {
-      EXPECT_NE(r.out.find(std::string("\n  ") + option), std::string::npos) << option;
-    }
+TEST(Help, CleanTextWithEveryOptionAndTheProgramsName) {
+  const std::string program = underWine() ? "korvex.exe" : "korvex";
+  RunResult r = runBinary({"-h"}, std::string(1 << 20, 'x'));  // more than a pipe holds, never read
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.starts_with(BANNER + "Converts a game model from the binary LTB format")) << r.out;
+  EXPECT_EQ(runBinary({"--help"}).out, r.out);
+  // The usage text's misspellings and its prompt are not in the help.
+  for (const char* word : {"Invaild", "unexpectantly", "doest", "doesnt", "Press Any Key", "NOFL"}) {
+    EXPECT_EQ(r.out.find(word), std::string::npos) << word;
   }
+  // The program's name on this system in the usage lines, and no other.
+  EXPECT_NE(r.out.find("\n  " + program + " MODEL.ltb "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  " + program + " FOLDER -auto -out DIR "), std::string::npos) << r.out;
+  if (!underWine()) {
+    EXPECT_EQ(r.out.find("korvex.exe"), std::string::npos);
+  }
+  // Every option word is named, as a word of its own.
+  for (std::string_view option : optionWords()) {
+    const std::string word(option);
+    bool named = false;
+    for (std::size_t at = r.out.find(word); at != std::string::npos && !named; at = r.out.find(word, at + 1)) {
+      const char before = at > 0 ? r.out[at - 1] : ' ';
+      const char after = at + word.size() < r.out.size() ? r.out[at + word.size()] : ' ';
+      named = (before == ' ' || before == '(') && (after == ' ' || after == ',' || after == ')' || after == '\n');
+    }
+    EXPECT_TRUE(named) << word;
+  }
+  for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  5 ", "\n  6 ", "\n  128 + signal"}) {
+    EXPECT_NE(r.out.find(status), std::string::npos) << status;
+  }
+  for (const std::string& line : lines(r.out)) EXPECT_LE(line.size(), 80u) << line;
+
   RunResult v = runBinary({"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out, std::string("korvex ") + KORVEX_VERSION + "\n");
-  // More input than a pipe holds, never read: korvex ends all the same.
-  v = runBinary({"--version"}, std::string(1 << 20, 'x'));
-  EXPECT_EQ(v.status, 0);
   std::string n = KORVEX_VERSION;
   EXPECT_EQ(std::count(n.begin(), n.end(), '.'), 2) << n;
 }
 
-TEST(Help, OnlyAsTheFirstArgument) {
+// -h, --help and --version anywhere: the text and status 0, nothing read or
+// written, whatever else the line holds; the first of them counts.
+TEST(Help, AnywhereBeforeAnythingIsDone) {
+  const std::string help = runBinary({"-h"}).out;
+  const std::string version = std::string("korvex ") + KORVEX_VERSION + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool isVersion;
+  } cases[] = {
+      {{"m.ltb", "-h"}, false},
+      {{"-auto", "m.ltb", "--help", "-debug"}, false},
+      {{"m.ltb", "-quiet", "-h"}, false},
+      {{"m.ltb", "-nosuch", "--help"}, false},
+      {{"m.ltb", "-o", "x.lta", "--version", "-h"}, true},
+      {{"missing", "-h", "--version"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    TempDir dir;
+    writeFile(dir.file("m.ltb"), model());
+    RunResult r = runBinary(c.args, "", dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.isVersion ? version : help);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"m.ltb"});
+  }
+  // A file called "--help" is reached through its folder.
   TempDir dir;
   writeFile(dir.file("--help"), model());
-  writeFile(dir.file("m.ltb"), model());
-  // A file called "--help" is reached through its folder.
   RunResult file = runBinary({"./--help"}, "", dir.path());
   EXPECT_EQ(file.status, 0) << file.out;
   EXPECT_TRUE(file.out.starts_with(BANNER + "Trying to Open: ./--help as a ")) << file.out;
-  RunResult later = runBinary({"m.ltb", "--help", "--version", "-h"}, "", dir.path());
-  EXPECT_EQ(later.status, 0) << later.out;
-  EXPECT_NE(later.out.find("Unknown Argument: --help, Ignoring\nUnknown Argument: --version, Ignoring\n"
-                           "Unknown Argument: -h, Ignoring\n"),
-            std::string::npos)
-      << later.out;
+}
+
+// An option word is that option wherever it stands: the same run, the same
+// files, the same console text.
+TEST(Options, FirstOrLastTheSameRun) {
+  struct Case {
+    std::vector<std::string> first, last;
+  } cases[] = {
+      {{"-tron", "m.ltb"}, {"m.ltb", "-tron"}},
+      {{"-auto", "-debug", "m.ltb"}, {"m.ltb", "-auto", "-debug"}},
+      {{"-o", "x/y.lta", "-no_anims", "m.ltb"}, {"m.ltb", "-o", "x/y.lta", "-no_anims"}},
+      {{"-jobs", "1", "dir", "-quiet"}, {"dir", "-quiet", "-jobs", "1"}},
+      {{"-carms", "-view", "m.ltb", "-tron"}, {"m.ltb", "-carms", "-view", "-tron"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first[0] + " " + c.first[1]);
+    RunResult runs[2];
+    std::vector<std::string> files[2];
+    std::string lta[2];
+    for (int i = 0; i < 2; ++i) {
+      TempDir dir;
+      fs::create_directories(dir.file("dir"));
+      writeFile(dir.file("m.ltb"), model());
+      writeFile(dir.file("dir/d.ltb"), model());
+      runs[i] = runBinary(i == 0 ? c.first : c.last, "", dir.path());
+      files[i] = filesBelow(dir.path());
+      for (const char* at : {"m.lta", "x/y.lta", "dir/d.lta"}) {
+        if (fileExists(dir.file(at))) lta[i] += readTextFile(dir.file(at));
+      }
+    }
+    EXPECT_EQ(runs[0].status, 0) << runs[0].out;
+    EXPECT_EQ(runs[0].status, runs[1].status);
+    EXPECT_EQ(runs[0].out, runs[1].out);
+    EXPECT_EQ(files[0], files[1]);
+    EXPECT_FALSE(lta[0].empty());
+    EXPECT_TRUE(lta[0] == lta[1]);
+  }
+  // A file whose name begins with "-" is reached as ./-name.
+  TempDir dir;
+  writeFile(dir.file("-m.ltb"), model());
+  RunResult r = runBinary({"./-m.ltb"}, "", dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fileExists(dir.file("-m.lta")));
+}
+
+// A word that begins with "-" and is no option ends the run before anything
+// is read, with the closest option when one is within two edits.
+TEST(Options, UnknownOptionsAreRefused) {
+  struct Case {
+    std::string word;
+    std::string suggestion;  // "" for none
+  } cases[] = {
+      {"-ouput", "-out"},
+      {"-ot", "-out"},  // -o is as close; the longer is taken
+      {"--out", "-out"},
+      {"-no_lod", "-no_lods"},
+      {"-AUTO", "-auto"},  // letter case alone is one edit
+      {"-Tron", "-tron"},
+      {"-NO_SOCKETS", "-no_sockets"},
+      {"-help", "--help"},
+      {"-version", "--version"},
+      {"-viewx", "-view"},
+      {"-jobz", "-jobs"},
+      {"-satkk", "-satk"},
+      {"-xyzzy", ""},
+      {"-AUTOMATIC", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    TempDir dir;
+    fs::create_directories(dir.file("Characters"));
+    writeFile(dir.file("car.ltb"), model());
+    writeFile(dir.file("Characters/c.ltb"), model());
+    writeFile(dir.file("Characters/c.lta"), junk());
+    RunResult r = runBinary({"car.ltb", "-auto", c.word, "Characters", "-bad"}, "", dir.path());
+    EXPECT_EQ(r.status, 1);
+    const std::string hint = c.suggestion.empty() ? "" : " (did you mean " + c.suggestion + "?)";
+    EXPECT_EQ(r.out, BANNER + "Unknown option: " + c.word + hint + "\nkorvex -h lists the options.\n");
+    EXPECT_EQ(filesBelow(dir.path()), (std::vector<std::string>{"Characters/c.lta", "Characters/c.ltb", "car.ltb"}));
+    std::vector<std::uint8_t> old = junk();
+    EXPECT_EQ(readFile(dir.file("Characters/c.lta")), std::string(old.begin(), old.end()));
+  }
+  // With no input at all the command line is refused the same way.
+  RunResult none = runBinary({"-auto", "-quiet"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "No model or folder given; korvex -h shows how to name one\n");
 }
 
 TEST(OutputPlace, OAndOutWriteTheDefaultRunsFilesElsewhere) {
@@ -167,7 +288,9 @@ TEST(OutputPlace, BadValuesStopBeforeReading) {
       {{"m.ltb", "n.ltb", "-o", "x.lta"},
        "-o writes the LTA file of one model; for a folder or several models use -out DIR"},
       {{"m.ltb", "-out", "n.ltb"}, "-out n.ltb is not a folder"},
-      {{"m.ltb", "-bad", "-out"}, "-out needs a folder after it"},
+      // The first word that cannot run is the one named.
+      {{"m.ltb", "-bad", "-out"}, "Unknown option: -bad\nkorvex -h lists the options."},
+      {{"m.ltb", "-jobs", "0", "-bad"}, "-jobs needs a whole number from 1 to 1024 after it"},
       {{"m.ltb", "-report"}, "-report needs the path of the report file after it"},
       {{"m.ltb", "-report", ""}, "-report needs the path of the report file after it"},
       {{"m.ltb", "-o", "x.lta", "-out", "o"}, "-o and -out cannot be used together"},
@@ -187,8 +310,7 @@ TEST(OutputPlace, BadValuesStopBeforeReading) {
     writeFile(dir.file("n.ltb"), model());
     RunResult r = runBinary(c.args, "", dir.path());
     EXPECT_EQ(r.status, 1);
-    std::string unknown = c.args[1] == "-bad" ? "Unknown Argument: -bad, Ignoring\n" : "";
-    EXPECT_EQ(r.out, BANNER + unknown + c.message + "\n");
+    EXPECT_EQ(r.out, BANNER + c.message + "\n");
     EXPECT_EQ(filesBelow(dir.path()), (std::vector<std::string>{"folder/f.ltb", "m.ltb", "n.ltb"}));
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"folder", "m.ltb", "n.ltb"}));
   }
@@ -300,10 +422,12 @@ TEST(SeveralInputs, EachNamedFileAndFolderInTheOrderGiven) {
     int status;
     std::vector<std::string> out;  // after the banner, in order (one job at a time)
   } cases[] = {
+      // A word that names nothing is an input that fails.
       {{"b.ltb", "dir", "missing.ltb", "a.ltb", "-jobs", "1"},
-       0,
-       {"Unknown Argument: missing.ltb, Ignoring", "OK    b.ltb -> b.lta", "OK    dir/x.ltb -> dir/x.lta",
-        "OK    dir/y/z.LTB -> dir/y/z.lta", "OK    a.ltb -> a.lta", "Converted: 4, Failed: 0"}},
+       5,
+       {"OK    b.ltb -> b.lta", "OK    dir/x.ltb -> dir/x.lta", "OK    dir/y/z.LTB -> dir/y/z.lta",
+        "FAILED missing.ltb: No such file or directory", "OK    a.ltb -> a.lta", "Converted: 4, Failed: 1", "Failed:",
+        "missing.ltb"}},
       // A file named explicitly converts whatever its name; a later word that begins with "-" is an option.
       {{"notes.bin", "bad.ltb", "-jobs", "1", "-tron"},
        5,
@@ -350,8 +474,8 @@ TEST(Quiet, OnlyWhatWentWrongAndTheLastLine) {
     std::string out;
   } cases[] = {
       {{"m.ltb", "-quiet"}, 0, "Finished Decompiling:   m.lta \n"},
-      {{"m.ltb", "-quiet", "-auto", "-debug", "-nope"}, 0,
-       "Unknown Argument: -nope, Ignoring\nFinished Decompiling:   m.lta \n"},
+      {{"m.ltb", "-quiet", "-auto", "-debug", "-nope"}, 1,
+       "Unknown option: -nope (did you mean -none?)\nkorvex -h lists the options.\n"},
       {{"m.ltb", "-quiet", "-o", "q/m.lta"}, 0, "Finished Decompiling:   q/m.lta \n"},
       {{"bad.ltb", "-quiet"}, 3, stop},
       {{"missing.ltb", "-quiet"}, 1, "Failed!... Closing\nCould not open missing.ltb: No such file or directory\n"},
@@ -389,6 +513,99 @@ TEST(Quiet, OnlyWhatWentWrongAndTheLastLine) {
   ASSERT_EQ(runBinary({run.file("m.ltb"), "-debug", "-quiet"}).status, 0);
   for (const std::string& name : debug.dumps) EXPECT_TRUE(readTextFile(run.file(name)) == debug.dump(name)) << name;
   EXPECT_TRUE(readTextFile(run.file("m.lta")) == debug.lta);
+}
+
+// -o - puts the LTA document on standard output and -report - the JSON; all
+// the console text then goes to standard error.
+TEST(StandardOutput, TheDocumentOrTheReportThereTheConsoleTextOnStandardError) {
+  Reference plain, debug({"-debug"});
+  TempDir beside;
+  writeFile(beside.file("m.ltb"), model());
+  const std::string besideText = runBinary({"m.ltb"}, "", beside.path()).out;
+  const std::string closing = "Finished Decompiling:   m.lta \n";
+  ASSERT_NE(besideText.find(closing), std::string::npos) << besideText;
+  std::string expectedText = besideText;
+  expectedText.replace(expectedText.find(closing), closing.size(), "Finished Decompiling:   - \n");
+
+  TempDir dir;
+  fs::create_directories(dir.file("dir"));
+  writeFile(dir.file("m.ltb"), model());
+  writeFile(dir.file("bad.ltb"), junk());
+  writeFile(dir.file("dir/a.ltb"), model());
+  writeFile(dir.file("dir/b.ltb"), model());
+  RunResult r = runBinary({"m.ltb", "-o", "-"}, "", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == plain.lta);
+  EXPECT_EQ(fromPlatformText(r.err, "standard error"), expectedText);
+  EXPECT_EQ(filesBelow(dir.path()), (std::vector<std::string>{"bad.ltb", "dir/a.ltb", "dir/b.ltb", "m.ltb"}));
+
+  // -auto finds the layout; its line is console text too.
+  r = runBinary({"-auto", "m.ltb", "-o", "-"}, "", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == plain.lta);
+  EXPECT_NE(fromPlatformText(r.err, "standard error").find("\nLayout: "), std::string::npos) << r.err;
+
+  // The dumps go beside the input, as without -o.
+  r = runBinary({"-debug", "-o", "-", "m.ltb"}, "", dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == debug.lta);
+  for (const std::string& name : debug.dumps) {
+    EXPECT_TRUE(fileExists(dir.file(name)) && readTextFile(dir.file(name)) == debug.dump(name)) << name;
+    fs::remove(dir.file(name));
+  }
+
+  // A model that stops sends nothing to standard output.
+  r = runBinary({"bad.ltb", "-o", "-"}, "", dir.path());
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(fromPlatformText(r.err, "standard error").find(std::string(ERROR_BANNER)), std::string::npos) << r.err;
+
+  // -report -: the JSON alone on standard output, the files where they go.
+  r = runBinary({"m.ltb", "-report", "-", "-o", "x.lta"}, "", dir.path());
+  EXPECT_EQ(r.status, 0);
+  nlohmann::json one = nlohmann::json::parse(r.out);
+  ASSERT_EQ(one.size(), 1u) << r.out;
+  EXPECT_EQ(one[0]["input"], "m.ltb");
+  EXPECT_EQ(one[0]["output"], "x.lta");
+  EXPECT_TRUE(fromPlatformText(r.err, "standard error").ends_with("Finished Decompiling:   x.lta \n \n")) << r.err;
+  EXPECT_TRUE(readTextFile(dir.file("x.lta")) == plain.lta);
+  r = runBinary({"dir", "bad.ltb", "-report", "-", "-jobs", "1"}, "", dir.path());
+  EXPECT_EQ(r.status, 5);
+  nlohmann::json several = nlohmann::json::parse(r.out);
+  ASSERT_EQ(several.size(), 3u) << r.out;
+  EXPECT_EQ(several[2]["input"], "bad.ltb");
+  EXPECT_EQ(several[2]["status"], 3);
+  EXPECT_NE(fromPlatformText(r.err, "standard error").find("Converted: 2, Failed: 1\n"), std::string::npos) << r.err;
+}
+
+TEST(StandardOutput, RefusedWhereItCannotCarryOneDocument) {
+  const std::string several = "-o writes the LTA file of one model; for a folder or several models use -out DIR";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"a.ltb", "b.ltb", "-o", "-"}, several},
+      {{"dir", "-o", "-"}, several},
+      {{"a.ltb", "-o", "-", "-preview"},
+       "-o - sends the LTA document to standard output, which leaves -preview no path for the picture; give -o a "
+       "file"},
+      {{"a.ltb", "-o", "-", "-info"}, "-o - sends the LTA document to standard output, and -info writes none"},
+      {{"a.ltb", "-report", "-", "-o", "-"}, "-o - and -report - cannot both write to standard output"},
+      {{"a.ltb", "-o", "-", "-out", "o"}, "-o and -out cannot be used together"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    fs::create_directories(dir.file("dir"));
+    writeFile(dir.file("a.ltb"), model());
+    writeFile(dir.file("b.ltb"), model());
+    writeFile(dir.file("dir/c.ltb"), model());
+    RunResult r = runBinary(c.args, "", dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fromPlatformText(r.err, "standard error").starts_with(BANNER + c.message + "\n")) << r.err;
+    EXPECT_EQ(filesBelow(dir.path()), (std::vector<std::string>{"a.ltb", "b.ltb", "dir/c.ltb"}));
+  }
 }
 
 // Windows paths: "\" separators and drive letters (Wine's Z: is the Linux root).

@@ -77,15 +77,17 @@ TEST(CommandLine, OptionTable) {
       {{"-no_child", "-no_wsets", "-debug", "-debug"}, 0, true, true, true, true, false, false, true, ""},
       // The usage text's spelling of -no_wsets.
       {{"-no_wset"}, 0, true, true, true, true, true, false, false, ""},
-      {{"-NO_WSET", "-VIEW", "-viewx", "view"},
-       0, true, true, true, true, true, true, false,
-       "Unknown Argument: -NO_WSET, Ignoring\nUnknown Argument: -VIEW, Ignoring\n"
-       "Unknown Argument: -viewx, Ignoring\nUnknown Argument: view, Ignoring\n"},
+      // Other letter case, a word that merely begins with an option: the
+      // first word that is no option is the error; the others still apply.
+      {{"-NO_WSET", "-VIEW", "-viewx", "-no_lods"},
+       0, true, true, true, false, true, true, false,
+       "Unknown option: -NO_WSET (did you mean -no_wset?)\nkorvex -h lists the options."},
+      {{"-tron", "view"}, 2, true, true, true, true, true, true, false,
+       "Unknown option: view (did you mean -view?)\nkorvex -h lists the options."},
   };
   for (const Case& c : cases) {
     Options o;
-    Console console(Console::Mode::Capture);
-    parseOptions(c.args, o, console);
+    const std::string error = parseOptions(c.args, o);
     SCOPED_TRACE(c.args.front());
     EXPECT_EQ(o.profile, c.profile);
     EXPECT_EQ(o.withBones, c.bones);
@@ -95,7 +97,7 @@ TEST(CommandLine, OptionTable) {
     EXPECT_EQ(o.withChildModels, c.child);
     EXPECT_EQ(o.withWeightSets, c.wsets);
     EXPECT_EQ(o.debug, c.debug);
-    EXPECT_EQ(console.captured(), c.console);
+    EXPECT_EQ(error, c.console);
   }
 }
 
@@ -129,11 +131,10 @@ TEST(Driver, InputThatCannotBeOpenedSaysWhy) {
                          c.path + ": " + c.reason + "\n");
   }
   chmod(dir.file("locked.ltb").c_str(), 0644);
-  // An option-looking first argument is still the input path.
+  // An option given first is that option; with no input the run ends at once.
   RunResult r = runBinary({"-debug"}, "", dir.path());
-  EXPECT_EQ(r.out, BANNER +
-                       "Trying to Open: -debug as a model \nFailed!... Closing\nCould not open -debug: No such file or "
-                       "directory\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, BANNER + "No model or folder given; korvex -h shows how to name one\n");
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"locked.ltb", "pipe.ltb", "plain"}));
 }
 

@@ -25,7 +25,6 @@ TEST(Terminal, NamesInTheConsoleTextAreEscapedOnATerminalOnly) {
     std::string raw;
     std::string escaped;
   } pieces[] = {
-      {"Unknown Argument: -x\x1b[2J, Ignoring\n", "Unknown Argument: -x\\x1b[2J, Ignoring\n"},
       {"Trying to Open: m\x1b[31m.ltb as a ", "Trying to Open: m\\x1b[31m.ltb as a "},
       {"\nBody\x1b]0;t\x07 \t sub1:\t", "\nBody\\x1b]0;t\\x07 \t sub1:\t"},
       {"\nIdle\n\x1b[2J\n", "\nIdle\\n\\x1b[2J\n"},
@@ -35,7 +34,7 @@ TEST(Terminal, NamesInTheConsoleTextAreEscapedOnATerminalOnly) {
     SCOPED_TRACE(autoLayout ? "-auto" : "-roe");
     TempDir dir;
     writeFile(dir.file(MODEL_FILE), hostileNames());
-    std::vector<std::string> args = {MODEL_FILE, autoLayout ? "-auto" : "-roe", "-x\x1b[2J"};
+    std::vector<std::string> args = {MODEL_FILE, autoLayout ? "-auto" : "-roe"};
     RunResult redirected = runBinary(args, "", dir.path());
     RunResult terminal = runOnTerminal(args, dir.path());
     ASSERT_EQ(redirected.status, 0) << redirected.out;
@@ -46,6 +45,15 @@ TEST(Terminal, NamesInTheConsoleTextAreEscapedOnATerminalOnly) {
       EXPECT_NE(terminal.out.find(p.escaped), std::string::npos) << p.escaped << terminal.out;
       EXPECT_EQ(terminal.out.find(p.raw), std::string::npos) << p.raw;
     }
+  }
+  // An unknown option's line is korvex's own: escaped on a terminal and in a file.
+  TempDir dir;
+  writeFile(dir.file(MODEL_FILE), hostileNames());
+  const std::string refused = "Unknown option: -x\\x1b[2J\nkorvex -h lists the options.\n";
+  for (const RunResult& r : {runBinary({MODEL_FILE, "-x\x1b[2J"}, "", dir.path()),
+                             runOnTerminal({MODEL_FILE, "-x\x1b[2J"}, dir.path())}) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.ends_with(refused)) << r.out;
   }
 }
 
