@@ -8,6 +8,7 @@
 #include "model/layouts.h"
 #include "platform/files.h"
 #include "text/byte_strings.h"
+#include "text/number_format.h"
 
 namespace korvex {
 
@@ -58,8 +59,8 @@ std::string cardHtml(const SheetCard& card, const std::string& folder) {
     out += "<p class=\"status\">FAILED</p>\n<p class=\"message\">" + htmlText(r.message) + "</p>\n";
   } else {
     const ModelCounts& c = r.counts;
-    out += "<p class=\"counts\">Meshes " + std::to_string(c.meshes) + ", triangles " + std::to_string(c.triangles) +
-           ", bones " + std::to_string(c.bones) + ", animations " + std::to_string(c.animations) + "</p>\n";
+    out += "<p class=\"counts\">Meshes " + decimalText(c.meshes) + ", triangles " + decimalText(c.triangles) +
+           ", bones " + decimalText(c.bones) + ", animations " + decimalText(c.animations) + "</p>\n";
   }
   return out + "</div>\n";
 }
@@ -95,8 +96,8 @@ std::string contactSheetHtml(std::vector<SheetCard> cards, const std::string& fo
   std::size_t failed = 0;
   for (const SheetCard& c : cards) failed += c.result.status != EXIT_OK ? 1 : 0;
   std::string out(PAGE_HEAD);
-  out += "<p class=\"summary\">Models: " + std::to_string(cards.size()) + ", converted: " +
-         std::to_string(cards.size() - failed) + ", failed: " + std::to_string(failed) + "</p>\n";
+  out += "<p class=\"summary\">Models: " + decimalText(cards.size()) + ", converted: " +
+         decimalText(cards.size() - failed) + ", failed: " + decimalText(failed) + "</p>\n";
   out += "<div class=\"cards\">\n";
   for (const SheetCard& c : cards) out += cardHtml(c, folder);
   out += "</div>\n</body>\n</html>\n";

@@ -117,6 +117,11 @@ char* formatU64(std::uint64_t v, char* out) {
   return out + n;
 }
 
+std::string decimalText(std::uint64_t v) {
+  char digits[NUMBER_BUFFER];
+  return std::string(digits, formatU64(v, digits));
+}
+
 char* formatU64Padded(std::uint64_t v, int width, char* out) {
   char digits[NUMBER_BUFFER];
   const std::size_t n = static_cast<std::size_t>(formatU64(v, digits) - digits);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace korvex {
 
@@ -18,6 +19,8 @@ char* formatU64(std::uint64_t v, char* out);
 // is taken as PADDED_WIDTH_MAX, so that NUMBER_BUFFER holds the result.
 constexpr int PADDED_WIDTH_MAX = 40;
 char* formatU64Padded(std::uint64_t v, int width, char* out);
+// The decimal digits of v as a string, for text built from pieces.
+std::string decimalText(std::uint64_t v);
 // Exactly what printf("%.6f", (double)v) writes: the float's binary value
 // rounded half to even at the sixth decimal; "nan"/"-nan", "inf"/"-inf".
 char* formatFixed6(float v, char* out);
