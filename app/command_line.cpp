@@ -148,7 +148,8 @@ bool runSingle(const CommandLine& line, Console& console, const std::string& hel
   // Every file of the run is known before the first is written.
   OutputPlan plan;
   plan.addInput(0, path, path, true);
-  const std::string clash = plan.claimModelFiles(0, path, modelFiles(outputs, outputs, line.options, false));
+  const std::vector<PlannedFile> files = modelFiles(outputs, outputs, line.options, false);
+  const std::string clash = plan.claimModelFiles(0, path, files);
   if (!line.reportFile.empty()) {
     std::string refused = plan.claimRunFile({line.reportFile, line.reportFile, true}, true);
     if (!refused.empty()) {
@@ -164,9 +165,18 @@ bool runSingle(const CommandLine& line, Console& console, const std::string& hel
   options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   options.dumpFilter = &plan;
   FileResult r;
-  if (clash.empty()) {
+  const std::optional<std::filesystem::file_time_type> modelTime = modificationTime(path);
+  const OutputsState state = outputsState(modelTime, files);
+  if (clash.empty() && options.update && !options.info && !state.stale) {
+    console.alert(heldText);
+    console.alert("SKIPPED " + escapedForLine(path) + ": " + upToDateReason(state) + "\n");  // the run's last line
+    console.flush();
+    r.outputPath = outputs.lta;
+    if (options.preview) r.picturePath = outputs.picture;
+  } else if (clash.empty()) {
     useOneHeapWithLargePages();
     r = runInputFile(path, options, console, heldText, outputs);
+    reportReplacedFiles(replacedChangedFiles(modelTime, state.changed), console);
   } else {
     // Refused before it is read.
     console.alert(heldText);

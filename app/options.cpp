@@ -43,6 +43,8 @@ bool applyOption(const std::string& a, RunOptions& o) {
     o.info = true;
   } else if (a == "-preview") {
     o.preview = true;
+  } else if (a == "-update") {
+    o.update = true;
   } else {
     return false;
   }

@@ -47,7 +47,7 @@ std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, cons
     std::string suffix(1, '_');
     suffix.append(safeFileNamePart(meshName)).append("_Weights[");
     suffix.append(std::to_string(static_cast<std::int32_t>(lodNumber))).append("].txt");
-    dump.open(dumpPath(model.inputPath, suffix), options.dumpFilter);  // named after the mesh, as the LOD's dump
+    dump.open(dumpPath(model.inputPath, suffix), options.outputTime, options.dumpFilter);  // named after the mesh, as the LOD's dump
   }
 
   std::uint32_t blockCount = in.u32();
