@@ -74,8 +74,20 @@ std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPath
   if (!options.info) files.push_back({outputs.lta, shown.lta, outputs.followLtaLink});
   if (options.preview) files.push_back({outputs.picture, shown.picture, false});
   if (options.debug && !options.info) {
-    for (const char* suffix : {"_Bones.txt", "_WeightSets.txt", "_ChildModels.txt", "_Sockets.txt", "_Animations.txt"}) {
-      files.push_back({dumpPath(outputs.dumpBase, suffix), dumpPath(shown.dumpBase, suffix), false});
+    // The sections after the meshes in the order they are read; the reading
+    // stops at the first that the options leave out, so its dump and those
+    // after it are not written.
+    const struct {
+      bool read;
+      const char* suffix;
+    } sections[] = {{options.withBones, "_Bones.txt"},
+                    {options.withWeightSets, "_WeightSets.txt"},
+                    {options.withChildModels, "_ChildModels.txt"},
+                    {options.withAnims, "_Animations.txt"},
+                    {options.withSockets, "_Sockets.txt"}};
+    for (const auto& section : sections) {
+      if (!section.read) break;
+      files.push_back({dumpPath(outputs.dumpBase, section.suffix), dumpPath(shown.dumpBase, section.suffix), false});
     }
   }
   if (consoleFile) {

@@ -26,7 +26,8 @@ struct PlannedFile {
 
 // A model's planned files: its LTA file (unless -info), its picture
 // (-preview), the dumps of -debug whose names do not depend on the file's
-// content, and with consoleFile its _Console.txt. shown is outputs as the
+// content and whose sections the options read, and with consoleFile its
+// _Console.txt. shown is outputs as the
 // result lines name them.
 std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPaths& shown, const RunOptions& options,
                                     bool consoleFile);

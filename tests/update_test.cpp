@@ -151,6 +151,37 @@ TEST(Update, ConvertsAModelOnlyWhenAnOutputIsMissingOrOlder) {
   }
 }
 
+// With -debug the dumps are outputs too, those the options' reading writes:
+// a run that leaves sections out is up to date without their dumps, and a
+// dump it writes that is missing makes the model convert again.
+TEST(Update, TheDumpsOfTheOptionsGivenCount) {
+  struct Row {
+    std::vector<std::string> options;
+    std::string written;  // a dump the run writes
+  };
+  const Row rows[] = {
+      {{"-debug"}, "m.ltb_Sockets.txt"},
+      {{"-debug", "-no_anims"}, "m.ltb_ChildModels.txt"},
+      {{"-debug", "-no_bones"}, "m.ltb_Body_LOD1.txt"},
+      {{"-debug", "-none"}, "m.ltb_Bones.txt"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.options[row.options.size() - 1]);
+    TempDir dir;
+    writeFile(dir.file("m.ltb"), model());
+    setTime(dir.file("m.ltb"), anHourAgo());
+    std::vector<std::string> args = {"m.ltb", "-update"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    ASSERT_EQ(runBinary(args, "", dir.path()).status, 0);
+    ASSERT_TRUE(fileExists(dir.file(row.written)));
+    EXPECT_EQ(runBinary(args, "", dir.path()).out, "korvex - LTB to LTA model converter\nSKIPPED m.ltb: up to date\n");
+    const bool named = !row.written.ends_with("_LOD1.txt");  // named after a mesh: not known before the reading
+    fs::remove(dir.file(row.written));
+    RunResult again = runBinary(args, "", dir.path());
+    EXPECT_EQ(again.out.find("SKIPPED") == std::string::npos, named) << again.out;
+  }
+}
+
 // A folder under -update: each model converted or skipped by its own files,
 // the skipped ones counted, status 0 when nothing failed and 5 when one did.
 TEST(Update, AFolderRunSkipsWhatIsUpToDateAndCountsIt) {
