@@ -72,7 +72,7 @@ void writeConsoleFile(const std::string& path, const std::string& text,
 // warnings (lines) also on standard error, each after "korvex: ", when the
 // console is no terminal: where a log goes, the user still sees them.
 void warnOnStandardError(const Console& console, const std::string& warnings) {
-  if (console.isTerminal()) return;
+  if (warnings.empty() || console.isTerminal()) return;
   std::string text;
   for (std::size_t at = 0; at < warnings.size();) {
     std::size_t end = warnings.find('\n', at);
@@ -467,7 +467,8 @@ class JobRunner {
     FileResult r;
     Console own(Console::Mode::Capture);
     if (!job.skipped.empty()) {
-      // Its files stand as the last conversion wrote them.
+      // Its files stand as the last conversion wrote them; the report says why.
+      r.message = job.skipped;
       if (!options_.info) r.outputPath = job.outputs.lta;
       if (options_.preview) r.picturePath = job.outputs.picture;
     } else if (!job.failure.empty()) {
@@ -488,10 +489,7 @@ class JobRunner {
     if (options_.info) {
       // The blocks are the output asked for: written under -quiet too.
       blocks_.ready(i, own.captured() + replaced, [&](const std::string& text) { shared_.finished(text, true); });
-      if (!replaced.empty()) {
-        std::lock_guard<std::mutex> lock(retryMutex_);
-        warnOnStandardError(console_, replaced);
-      }
+      warnOnStandardError(console_, replaced);
     } else {
       // An incomplete model is a warning: shown under -quiet too.
       shared_.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete, replaced);

@@ -173,7 +173,8 @@ bool runSingle(const CommandLine& line, Console& console, const std::string& hel
   const OutputsState state = outputsState(modelTime, files);
   if (clash.empty() && options.update && !options.info && !state.stale) {
     console.alert(heldText);
-    console.alert("SKIPPED " + escapedForLine(path) + ": " + upToDateReason(state) + "\n");  // the run's last line
+    r.message = upToDateReason(state);
+    console.alert("SKIPPED " + escapedForLine(path) + ": " + r.message + "\n");  // the run's last line
     console.flush();
     r.outputPath = outputs.lta;
     if (options.preview) r.picturePath = outputs.picture;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"
@@ -215,9 +217,20 @@ TEST(Update, AFolderRunSkipsWhatIsUpToDateAndCountsIt) {
 
   // Once more: only the model that fails is tried again.
   fs::remove(dir.file("broken.ltb"));
-  RunResult again = runBinary({dir.path(), "-auto", "-update"});
+  TempDir elsewhere;
+  RunResult again = runBinary({dir.path(), "-auto", "-update", "-report", elsewhere.file("r.json")});
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_TRUE(again.out.ends_with("Converted: 0, Failed: 0, Skipped: 4\n")) << again.out;
+  // The record names the reason and the LTA file that stays.
+  const nlohmann::json report = nlohmann::json::parse(readFile(elsewhere.file("r.json")));
+  ASSERT_EQ(report.size(), 4u);
+  EXPECT_EQ(report[0]["input"], dir.file("edited.ltb"));
+  EXPECT_EQ(report[0]["message"], "edited.lta was changed after it was converted");
+  EXPECT_EQ(report[1]["message"], "up to date");
+  for (const auto& entry : report) {
+    EXPECT_EQ(entry["status"], 0);
+    EXPECT_TRUE(entry["output"].get<std::string>().ends_with(".lta"));
+  }
 }
 
 // Without -update an edited output is still replaced, but the run names it,
