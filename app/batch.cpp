@@ -66,7 +66,9 @@ void writeConsoleFile(const std::string& path, const std::string& text,
       bytes += c;
     }
   }
-  (void)runGuarded([&] { writeWholeFile(path, TEXT_FILES_USE_CRLF ? bytes : text, AtLink::Replace, FileStep::WriteConsoleFile, time); });
+  (void)runGuarded([&] {
+    writeWholeFile(path, TEXT_FILES_USE_CRLF ? bytes : text, AtLink::Replace, FileStep::WriteConsoleFile, time);
+  });
 }
 
 // warnings (lines) also on standard error, each after "korvex: ", when the
@@ -204,10 +206,6 @@ namespace {
 
 // One file of the run: what to read, what its line shows, where it writes.
 struct BatchJob {
-  std::optional<std::filesystem::file_time_type> modelTime;  // the input's, when known
-  std::vector<PlannedFile> files;    // what it writes, as planned
-  std::vector<PlannedFile> changed;  // of files, those changed after they were converted
-  std::string skipped;               // with -update: why it is not converted (empty: it is)
   std::string path;      // the input to read
   std::string shown;     // the input as its line names it
   bool given = false;    // named on the command line (not found in a folder)
@@ -217,6 +215,10 @@ struct BatchJob {
   std::string shownLta;
   std::string failure;  // why it cannot be converted, when it cannot
   int failureStatus = EXIT_USAGE;
+  std::optional<std::filesystem::file_time_type> modelTime;  // the input's, when known
+  std::vector<PlannedFile> files;    // what it writes, as planned
+  std::vector<PlannedFile> changed;  // of files, those changed after they were converted
+  std::string skipped;               // with -update: why it is not converted (empty: it is)
 };
 
 // The OK or FAILED line of a job (without its line end). Its names and the

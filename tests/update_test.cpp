@@ -271,7 +271,7 @@ TEST(Update, ReplacingAnEditedOutputIsNeverSilent) {
       out += "Replaced " + n + ", which was changed after it was converted\n";
       err += "korvex: Replaced " + n + ", which was changed after it was converted\n";
     }
-    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(fromPlatformText(r.err, "standard error"), err);
     std::string said;
     for (const std::string& line : lines(r.out)) {
       if (line.starts_with("Replaced ")) said += line + "\n";
