@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "app/contact_sheet.h"
 #include "app/guard.h"
@@ -34,6 +35,11 @@ bool isFolder(const std::string& path) {
 
 namespace {
 
+bool isRegularFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(toPath(path), ec);
+}
+
 bool hasLtbExtension(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);
@@ -51,10 +57,25 @@ std::string openFailure(const std::string& path) {
 // A file's console text beside its dumps, replaced as they are (a link there
 // is replaced, never written through), with this system's line ends; a file
 // that cannot be written is skipped, as a dump is.
-void writeConsoleFile(const std::string& path, const std::string& text) {
+void writeConsoleFile(const std::string& path, const std::string& text,
+                      const std::optional<std::filesystem::file_time_type>& time) {
   StringSink file(TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY);
   file.appendBlock(text);
-  (void)runGuarded([&] { writeWholeFile(path, file.text(), AtLink::Replace, FileStep::WriteConsoleFile); });
+  (void)runGuarded([&] { writeWholeFile(path, file.text(), AtLink::Replace, FileStep::WriteConsoleFile, time); });
+}
+
+// warnings (lines) also on standard error, each after "korvex: ", when the
+// console is no terminal: where a log goes, the user still sees them.
+void warnOnStandardError(const Console& console, const std::string& warnings) {
+  if (warnings.empty() || console.isTerminal()) return;
+  std::string text;
+  for (std::size_t at = 0; at < warnings.size();) {
+    std::size_t end = warnings.find('\n', at);
+    end = end == std::string::npos ? warnings.size() : end + 1;
+    text.append("korvex: ").append(warnings, at, end - at);
+    at = end;
+  }
+  writeStandardError(text);
 }
 
 // Result lines and the progress line share the console; one thread at a time.
@@ -68,8 +89,9 @@ class BatchConsole {
     drawProgress();
   }
 
-  // A failure's line is written under -quiet too.
-  void finished(const std::string& line, bool failure) {
+  // A failure's line is written under -quiet too, as are the warnings that
+  // follow it (also on standard error when the console is no terminal).
+  void finished(const std::string& line, bool failure, const std::string& warnings = std::string()) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
     clearProgress();
@@ -77,6 +99,10 @@ class BatchConsole {
       console_.alert(line);
     } else {
       console_.text(line);
+    }
+    if (!warnings.empty()) {
+      console_.alert(warnings);
+      warnOnStandardError(console_, warnings);
     }
     drawProgress();
     console_.flush();
@@ -182,12 +208,17 @@ struct BatchJob {
   std::string shownLta;
   std::string failure;  // why it cannot be converted, when it cannot
   int failureStatus = EXIT_USAGE;
+  std::optional<std::filesystem::file_time_type> modelTime;  // the input's, when known
+  std::vector<PlannedFile> files;    // what it writes, as planned
+  std::vector<PlannedFile> changed;  // of files, those changed after they were converted
+  std::string skipped;               // with -update: why it is not converted (empty: it is)
 };
 
 // The OK or FAILED line of a job (without its line end). Its names and the
 // stop's message are escaped, so that a file name cannot end the line or
 // forge another.
 std::string resultLine(const BatchJob& job, const FileResult& r) {
+  if (!job.skipped.empty()) return "SKIPPED " + escapedForLine(job.shown) + ": " + job.skipped;
   if (r.status != EXIT_OK) return "FAILED " + escapedForLine(job.shown) + ": " + escapedForLine(r.message);
   std::string line = "OK    " + escapedForLine(job.shown) + " -> " + escapedForLine(job.shownLta);
   if (!r.layout.empty()) line += " (" + r.layout + ")";
@@ -245,7 +276,8 @@ std::string planOutputs(std::vector<BatchJob>& jobs, const RunOptions& options, 
       job.failureStatus = EXIT_WRITE_FAILED;
       continue;
     }
-    job.failure = plan.claimModelFiles(i, job.shown, modelFiles(job.outputs, job.shownOutputs, options, options.debug));
+    job.files = modelFiles(job.outputs, job.shownOutputs, options, options.debug);
+    job.failure = plan.claimModelFiles(i, job.shown, job.files);
     if (!job.failure.empty()) job.failureStatus = EXIT_WRITE_FAILED;
   }
   std::string refused;
@@ -289,6 +321,8 @@ bool collectJobs(const std::vector<std::string>& inputs, const std::string& outp
   std::string folders;  // the folder inputs, for the message when none holds a model
   for (const std::string& input : inputs) {
     if (!isFolder(input)) {
+      // korvex * in a folder converted before: its own files are no models.
+      if (!alone && isWrittenByKorvex(input) && isRegularFile(input)) continue;
       jobs.push_back(fileJob(input, outputFolder));
       continue;
     }
@@ -309,6 +343,9 @@ bool collectJobs(const std::vector<std::string>& inputs, const std::string& outp
     for (const BatchEntry& entry : scan.entries) jobs.push_back(folderJob(input, entry, alone, outputFolder));
   }
   if (!jobs.empty()) return true;
+  if (folders.empty()) {
+    for (const std::string& input : inputs) folders += (folders.empty() ? "" : ", ") + input;
+  }
   console.alert("No .ltb file found in " + escapedForLine(folders) + "\n");
   console.flush();
   return false;
@@ -326,6 +363,7 @@ class JobRunner {
   JobRunner(const std::vector<BatchJob>& jobs, const RunOptions& options, Console& console, bool keepResults)
       : jobs_(jobs),
         options_(options),
+        console_(console),
         shared_(console, jobs.size()),
         blocks_(jobs.size()),
         failures_(jobs.size(), false),
@@ -365,7 +403,7 @@ class JobRunner {
   WorkerPlan planTheWorkers() {
     std::uint64_t smallestPeak = UINT64_MAX;
     for (std::size_t i = 0; i < jobs_.size(); ++i) {
-      if (!jobs_[i].failure.empty()) continue;
+      if (!jobs_[i].failure.empty() || !jobs_[i].skipped.empty()) continue;
       std::error_code ec;
       const std::uintmax_t size = fs::file_size(toPath(jobs_[i].path), ec);
       peaks_[i] = expectedPeak(ec ? 0 : size, options_.preview);
@@ -423,7 +461,12 @@ class JobRunner {
     const BatchJob& job = jobs_[i];
     FileResult r;
     Console own(Console::Mode::Capture);
-    if (!job.failure.empty()) {
+    if (!job.skipped.empty()) {
+      // Its files stand as the last conversion wrote them; the report says why.
+      r.message = job.skipped;
+      if (!options_.info) r.outputPath = job.outputs.lta;
+      if (options_.preview) r.picturePath = job.outputs.picture;
+    } else if (!job.failure.empty()) {
       r.status = job.failureStatus;
       r.message = job.failure;
       if (options_.info) printInfoFailure(job.path, job.failure, own);
@@ -435,14 +478,16 @@ class JobRunner {
         r.message = escaped->recorded();
       }
       if (r.status == EXIT_OUT_OF_MEMORY && !lastTry) return false;
-      if (options_.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured());
+      if (options_.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured(), job.modelTime);
     }
+    const std::string replaced = replacedChangedFiles(job.modelTime, job.changed);
     if (options_.info) {
       // The blocks are the output asked for: written under -quiet too.
-      blocks_.ready(i, own.captured(), [&](const std::string& text) { shared_.finished(text, true); });
+      blocks_.ready(i, own.captured() + replaced, [&](const std::string& text) { shared_.finished(text, true); });
+      warnOnStandardError(console_, replaced);
     } else {
       // An incomplete model is a warning: shown under -quiet too.
-      shared_.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete);
+      shared_.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete, replaced);
     }
     if (r.status != EXIT_OK) failures_[i] = true;
     if (!results_.empty()) results_[i] = std::move(r);
@@ -451,6 +496,7 @@ class JobRunner {
 
   const std::vector<BatchJob>& jobs_;
   const RunOptions& options_;
+  Console& console_;
   BatchConsole shared_;
   InfoBlocks blocks_;
   std::vector<char> failures_;
@@ -462,6 +508,53 @@ class JobRunner {
   std::vector<std::size_t> retries_;
 };
 
+// Each job's files against its model's time: with -update (not under -info,
+// which converts nothing), a model none of whose files is missing or older
+// than it is skipped; otherwise the files changed since they were converted
+// are noted, so that their replacement is said.
+void weighOutputs(std::vector<BatchJob>& jobs, const RunOptions& options) {
+  for (BatchJob& job : jobs) {
+    if (!job.failure.empty()) continue;
+    job.modelTime = modificationTime(job.path);
+    OutputsState state = outputsState(job.modelTime, job.files);
+    if (options.update && !options.info && !state.stale) {
+      job.skipped = upToDateReason(state);
+    } else {
+      job.changed = std::move(state.changed);
+    }
+  }
+}
+
+// Checks once for each folder that the jobs to convert write in (the nearest
+// one that exists) that a file can be made there; the jobs that write in one
+// that cannot fail unread, "cannot write in FOLDER". Prints one line per such
+// folder and returns them, for the summary.
+std::vector<std::string> failUnwritableFolders(std::vector<BatchJob>& jobs, Console& console) {
+  std::vector<std::string> lines;
+  std::unordered_map<std::string, std::string> reasons;  // by folder key: empty when it can be written
+  for (BatchJob& job : jobs) {
+    if (!job.failure.empty() || !job.skipped.empty()) continue;
+    for (const PlannedFile& file : job.files) {
+      const std::string folder = nearestExistingFolder(genericPathText(toPath(file.path).parent_path()));
+      auto [at, added] = reasons.try_emplace(fileNameKey(folder));
+      if (added) {
+        at->second = folderWriteFailure(folder);
+        if (!at->second.empty()) {
+          lines.push_back("Cannot write in " + escapedForLine(folder) + ": " + at->second +
+                          "; -out DIR writes the LTA files elsewhere");
+          console.alert(lines.back() + "\n");
+          console.flush();
+        }
+      }
+      if (at->second.empty()) continue;
+      job.failure = "cannot write in " + folder;
+      job.failureStatus = EXIT_WRITE_FAILED;
+      break;
+    }
+  }
+  return lines;
+}
+
 // finish: the items and the failed names of the run, in the order of the jobs.
 void finish(const std::vector<BatchJob>& jobs, JobRunner& runner, BatchRun& run) {
   std::vector<FileResult>& results = runner.results();
@@ -471,6 +564,7 @@ void finish(const std::vector<BatchJob>& jobs, JobRunner& runner, BatchRun& run)
     if (!results.empty()) item.result = std::move(results[i]);
     run.items.push_back(std::move(item));
     if (runner.failed(i)) run.failed.push_back(jobs[i].shown);
+    if (!jobs[i].skipped.empty()) ++run.skipped;
   }
   run.ran = true;
   run.status = run.failed.empty() ? EXIT_OK : EXIT_BATCH_FAILED;
@@ -497,15 +591,28 @@ BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& give
     return run;
   }
   options.dumpFilter = &plan;
+  weighOutputs(jobs, options);
+  run.update = options.update && !options.info;
+  run.unwritable = failUnwritableFolders(jobs, console);
   JobRunner runner(jobs, options, console, keepResults || options.preview);
   runner.run();
   finish(jobs, runner, run);
   return run;
 }
 
+void reportReplacedFiles(const std::string& lines, Console& console) {
+  if (lines.empty()) return;
+  console.alert(lines);
+  console.flush();
+  warnOnStandardError(console, lines);
+}
+
 void printBatchSummary(const BatchRun& run, Console& console) {
-  std::string text = "Converted: " + std::to_string(run.items.size() - run.failed.size()) +
-                     ", Failed: " + std::to_string(run.failed.size()) + "\n";
+  std::string text = "Converted: " + std::to_string(run.items.size() - run.failed.size() - run.skipped) +
+                     ", Failed: " + std::to_string(run.failed.size());
+  if (run.update) text += ", Skipped: " + std::to_string(run.skipped);
+  text += "\n";
+  for (const std::string& line : run.unwritable) text += line + "\n";
   if (!run.failed.empty()) {
     text += "Failed:\n";
     for (const std::string& name : run.failed) {

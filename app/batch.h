@@ -46,6 +46,9 @@ struct BatchRun {
   std::string root;      // the output root: the -out folder, the one folder given, else "."
   std::vector<BatchItem> items;  // in the order of the jobs
   std::vector<std::string> failed;  // the shown names of the files that failed, in order
+  bool update = false;              // -update: the summary counts the skipped models
+  std::size_t skipped = 0;          // models -update left as they were
+  std::vector<std::string> unwritable;  // "Cannot write in FOLDER: REASON; ..." of each such folder
 };
 
 // Converts every model of inputs (files, and the models below folders, in
@@ -55,9 +58,17 @@ struct BatchRun {
 // model whose file would replace an input or a file of a model before it
 // fails; a contact sheet (with -preview) or a reportFile that would replace a
 // file of the run ends the run before it starts, with status 4 and refused
-// set. With keepResults, each item keeps its file's result.
+// set. Each folder the models write in is checked once before any is read
+// (a model that writes in one where no file can be made fails unread); with
+// -update a model whose files are all there and none older than it is
+// skipped. Among several inputs, a file korvex writes (isWrittenByKorvex) is
+// left out without a line. With keepResults, each item keeps its file's result.
 BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& options, const std::string& outputFolder,
                   Console& console, const std::string& reportFile, bool keepResults);
+
+// Prints the lines of replacedChangedFiles (app/output_plan), also on
+// standard error when the console is no terminal.
+void reportReplacedFiles(const std::string& lines, Console& console);
 
 // The closing lines of a folder run that ran: the counts, then the failed
 // files once more, so that they need not be found among hundreds of OK lines.

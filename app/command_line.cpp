@@ -115,11 +115,18 @@ constexpr std::string_view HELP_OPTIONS =
     "  -preview     also write a PNG picture of each model beside its LTA file, and\n"
     "               for a folder or several models index.html, a contact sheet\n"
     "  -quiet       print only failures, warnings and the last line\n"
+    "  -update      convert only the models with an output missing or older than\n"
+    "               the model (every output gets its model's time); the others\n"
+    "               print \"SKIPPED PATH: up to date\"\n"
     "  -report F    write a JSON record of every input to the file F at the end;\n"
     "               -report - writes it to standard output (console text to\n"
     "               standard error)\n"
     "  -h, --help   print this text\n"
     "  --version    print the version\n"
+    "\n"
+    "An output changed since it was converted is replaced, and named (\"Replaced\n"
+    "OUTPUT, which was changed after it was converted\"). A folder where no file\n"
+    "can be made fails its models unread (\"Cannot write in FOLDER: ...\").\n"
     "\n"
     "Exit status:\n"
     "  0    converted (a folder or several inputs: every file); help, version\n"
@@ -227,9 +234,18 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   options.dumpFilter = &plan;
   FileResult r;
-  if (clash.empty()) {
+  const std::optional<std::filesystem::file_time_type> modelTime = modificationTime(path);
+  const OutputsState state = outputsState(modelTime, files);
+  if (clash.empty() && options.update && !options.info && !state.stale) {
+    r.message = upToDateReason(state);
+    console.alert("SKIPPED " + escapedForLine(path) + ": " + r.message + "\n");  // the run's last line
+    console.flush();
+    r.outputPath = outputs.lta;
+    if (options.preview) r.picturePath = outputs.picture;
+  } else if (clash.empty()) {
     useOneHeapWithLargePages();
     r = runInputFile(path, options, console, std::string(), outputs);
+    reportReplacedFiles(replacedChangedFiles(modelTime, state.changed), console);
   } else {
     // Refused before it is read.
     printStop(console, Stop(clash, EXIT_WRITE_FAILED, false));

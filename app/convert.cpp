@@ -17,6 +17,7 @@
 #include "model/layouts.h"
 #include "model/model.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "preview/picture.h"
 #include "text/byte_strings.h"
 
@@ -119,7 +120,7 @@ void LtaFileOutput::write(const Model& model, const Options& options, FileResult
   writeLtaFile(outputs_, model, options, console);
   result.outputPath = outputs_.lta;  // written, even if the picture then cannot be
   if (preview_) {
-    writePictureFile(outputs_.picture, picture.get());
+    writePictureFile(outputs_.picture, picture.get(), options.outputTime);
     console.text("Picture:                " + escapedForLine(outputs_.picture) + " \n");
     result.picturePath = outputs_.picture;
   }
@@ -140,6 +141,8 @@ void printStop(Console& console, const Stop& stop) {
 FileResult convertFile(const std::string& path, Options options, Console& console, const std::string& dumpBase,
                        ModelOutput& output, const Model* read, std::string_view printed) {
   FileResult result;
+  // Taken before the reading: a model changed while it converts is newer than its outputs.
+  if (!options.outputTime) options.outputTime = modificationTime(path);
   Console silent(Console::Mode::Silent);
   Console& readConsole = output.printsReading() ? console : silent;
   Model own;  // outside the guard, so that the counts of a stopped reading remain
@@ -178,6 +181,8 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
 FileResult convertOne(const std::string& path, RunOptions options, Console& console, const std::string& heldText,
                       const std::string& dumpBase, ModelOutput& output) {
   const auto start = std::chrono::steady_clock::now();
+  // Before the trials, whose reading writes the dumps of -debug.
+  if (!options.outputTime) options.outputTime = modificationTime(path);
   LayoutChoice choice;
   if (options.autoLayout) {
     options.profile = 0;  // game options and -view give way to the layout found

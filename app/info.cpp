@@ -167,7 +167,7 @@ class InfoOutput : public ModelOutput {
 
   void write(const Model& model, const Options& options, FileResult& result, Console& console) override {
     // The picture first: when it cannot be written, the stop follows the head alone.
-    if (preview_) writePictureFile(outputs_.picture, pictureBytes(model));
+    if (preview_) writePictureFile(outputs_.picture, pictureBytes(model), options.outputTime);
     printInfoHead(file_, options.profile, console);
     if (result.incomplete) console.alert(INCOMPLETE_WARNING);
     printInfoBody(model, options, console);

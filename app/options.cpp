@@ -44,6 +44,8 @@ bool applyOption(const std::string& a, RunOptions& o) {
     o.info = true;
   } else if (a == "-preview") {
     o.preview = true;
+  } else if (a == "-update") {
+    o.update = true;
   } else {
     return false;
   }
@@ -53,7 +55,7 @@ bool applyOption(const std::string& a, RunOptions& o) {
 // The options the driver reads, after the layouts' words.
 constexpr std::string_view OTHER_WORDS[] = {
     "-view",  "-all",  "-no_lods", "-no_bones", "-no_anims", "-no_sockets", "-no_child", "-no_wsets",
-    "-no_wset", "-none", "-debug", "-auto",    "-info",     "-preview",   "-jobs",     "-o",
+    "-no_wset", "-none", "-debug", "-auto",    "-info",     "-preview",   "-update", "-jobs",     "-o",
     "-out",   "-report", "-quiet", "-h",       "--help",    "--version",
 };
 

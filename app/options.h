@@ -14,6 +14,7 @@ struct RunOptions : Options {
   bool autoLayout = false;  // -auto: try the layouts and take the one that fits
   bool info = false;        // -info: print what the model holds instead of converting it
   bool preview = false;     // -preview: also write a PNG picture of the model (with -info, only that)
+  bool update = false;      // -update: convert only the models whose outputs are missing or older
   unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
 };
 

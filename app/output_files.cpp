@@ -46,32 +46,37 @@ std::string replacedFile(const std::string& output, AtLink link, FileStep step) 
 
 // Writes output atomically: write(file) fills a temporary file beside the file
 // that output replaces (the folders above it created first) and returns 0 or
-// the errno value of its failure; the file is then renamed into place. A
+// the errno value of its failure; the file then gets time (when given) and is
+// renamed into place. A
 // failure is the stop of step, naming output. A stop thrown by write leaves
 // no temporary file behind.
 template <class Write>
-void replaceFile(const std::string& output, AtLink link, FileStep step, Write write) {
+void replaceFile(const std::string& output, AtLink link, FileStep step,
+                 const std::optional<std::filesystem::file_time_type>& time, Write write) {
   const std::string path = replacedFile(output, link, step);
   std::error_code folderError;
   if (!createParentFolders(path, folderError)) throw fileStop(step, output, systemReason(folderError));
   TempFile temp(path);
   if (!temp.isOpen()) throw fileStop(step, output, systemReason(temp.error()));
+  temp.setModificationTime(time);
   if (int error = write(temp.file()); error != 0) throw fileStop(step, output, systemReason(error));
   if (!temp.commit()) throw fileStop(step, output, systemReason(temp.error()));
 }
 
 }  // namespace
 
-void writeWholeFile(const std::string& output, std::string_view bytes, AtLink link, FileStep step) {
-  replaceFile(output, link, step, [&](std::FILE* file) {
+void writeWholeFile(const std::string& output, std::string_view bytes, AtLink link, FileStep step,
+                    const std::optional<std::filesystem::file_time_type>& time) {
+  replaceFile(output, link, step, time, [&](std::FILE* file) {
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) return 0;
     return errno != 0 ? errno : EIO;
   });
 }
 
-void writePictureFile(const std::string& output, const std::string& png) {
-  writeWholeFile(output, png, AtLink::Replace, FileStep::WritePicture);
+void writePictureFile(const std::string& output, const std::string& png,
+                      const std::optional<std::filesystem::file_time_type>& time) {
+  writeWholeFile(output, png, AtLink::Replace, FileStep::WritePicture, time);
 }
 
 void writeStandardOutput(std::string_view text, FileStep step) {
@@ -100,7 +105,7 @@ void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options&
     return;
   }
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
-  replaceFile(outputs.lta, link, FileStep::WriteLta, [&](std::FILE* file) {
+  replaceFile(outputs.lta, link, FileStep::WriteLta, options.outputTime, [&](std::FILE* file) {
     FileSink sink(file, TEXT_FILES_USE_CRLF);
     writeLtaDocument(sink, model, options, console);
     sink.flush();

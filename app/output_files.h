@@ -3,6 +3,8 @@
 // be written stops with fileStop(step, PATH, REASON) (model/stop.h).
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -28,14 +30,17 @@ bool createParentFolders(const std::string& path);
 enum class AtLink { Follow, Replace };
 
 // Writes bytes to path atomically (a temporary file beside the file it
-// replaces, renamed into place), creating the folders above it. A device, a
-// pipe or a socket is never replaced. A failure is the stop of step.
-void writeWholeFile(const std::string& path, std::string_view bytes, AtLink link, FileStep step);
+// replaces, renamed into place), creating the folders above it, with the
+// modification time time when given (that of the model it comes from). A
+// device, a pipe or a socket is never replaced. A failure is the stop of step.
+void writeWholeFile(const std::string& path, std::string_view bytes, AtLink link, FileStep step,
+                    const std::optional<std::filesystem::file_time_type>& time = std::nullopt);
 
 // Writes png (see pictureBytes in preview/picture.h) to output, atomically,
 // replacing a link there. That it replaces no input or other output of the
 // run is checked before the run reads anything (app/output_plan).
-void writePictureFile(const std::string& output, const std::string& png);
+void writePictureFile(const std::string& output, const std::string& png,
+                      const std::optional<std::filesystem::file_time_type>& time);
 
 // Writes text to standard output with this system's line ends (as the LTA
 // file has them); a failure is the stop of step naming "-".
@@ -44,7 +49,7 @@ void writeStandardOutput(std::string_view text, FileStep step);
 // Writes the document to outputs.lta, atomically, checked as the picture is;
 // with outputs.ltaToStandardOutput the whole document is made in memory and
 // then written to standard output, so that a conversion that stops sends
-// nothing there.
+// nothing there. A written file gets the modification time options.outputTime.
 void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, Console& console);
 
 }  // namespace korvex

@@ -1,9 +1,72 @@
 #include "app/output_plan.h"
 
+#include <algorithm>
+
 #include "ltb/dumps.h"
 #include "platform/files.h"
+#include "text/byte_strings.h"
 
 namespace korvex {
+
+OutputsState outputsState(const std::optional<std::filesystem::file_time_type>& modelTime,
+                          const std::vector<PlannedFile>& files) {
+  OutputsState state;
+  if (!modelTime) {
+    state.stale = true;
+    return state;
+  }
+  for (const PlannedFile& file : files) {
+    const std::optional<std::filesystem::file_time_type> time = modificationTime(file.path);
+    if (!time || *time < *modelTime) {
+      state.stale = true;
+    } else if (*time > *modelTime) {
+      state.changed.push_back(file);
+    }
+  }
+  return state;
+}
+
+std::string upToDateReason(const OutputsState& state) {
+  if (state.changed.empty()) return "up to date";
+  return escapedForLine(state.changed.front().shown) + " was changed after it was converted";
+}
+
+std::string replacedChangedFiles(const std::optional<std::filesystem::file_time_type>& modelTime,
+                                 const std::vector<PlannedFile>& changed) {
+  std::string lines;
+  for (const PlannedFile& file : changed) {
+    if (modificationTime(file.path) != modelTime) continue;  // not written: the conversion stopped before it
+    lines += "Replaced " + escapedForLine(file.shown) + ", which was changed after it was converted\n";
+  }
+  return lines;
+}
+
+namespace {
+
+std::string lowerCase(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+  return s;
+}
+
+// name ends in before, a decimal number and after ("_LOD", "2", ".txt").
+bool endsWithNumbered(const std::string& name, const std::string& before, const std::string& after) {
+  if (!name.ends_with(after)) return false;
+  std::size_t end = name.size() - after.size();
+  std::size_t digits = end;
+  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+  return digits < end && name.substr(0, digits).ends_with(before);
+}
+
+}  // namespace
+
+bool isWrittenByKorvex(const std::string& path) {
+  const std::string name = lowerCase(fileNamePart(path));
+  for (const char* ending : {".lta", ".glb", ".png", ".json", "_bones.txt", "_weightsets.txt", "_childmodels.txt",
+                             "_sockets.txt", "_animations.txt", "_console.txt"}) {
+    if (name.ends_with(ending)) return true;
+  }
+  return name == "index.html" || endsWithNumbered(name, "_lod", ".txt") || endsWithNumbered(name, "_weights[", "].txt");
+}
 
 std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPaths& shown, const RunOptions& options,
                                     bool consoleFile) {
@@ -11,8 +74,20 @@ std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPath
   if (!options.info) files.push_back({outputs.lta, shown.lta, outputs.followLtaLink});
   if (options.preview) files.push_back({outputs.picture, shown.picture, false});
   if (options.debug && !options.info) {
-    for (const char* suffix : {"_Bones.txt", "_WeightSets.txt", "_ChildModels.txt", "_Sockets.txt", "_Animations.txt"}) {
-      files.push_back({dumpPath(outputs.dumpBase, suffix), dumpPath(shown.dumpBase, suffix), false});
+    // The sections after the meshes in the order they are read; the reading
+    // stops at the first that the options leave out, so its dump and those
+    // after it are not written.
+    const struct {
+      bool read;
+      const char* suffix;
+    } sections[] = {{options.withBones, "_Bones.txt"},
+                    {options.withWeightSets, "_WeightSets.txt"},
+                    {options.withChildModels, "_ChildModels.txt"},
+                    {options.withAnims, "_Animations.txt"},
+                    {options.withSockets, "_Sockets.txt"}};
+    for (const auto& section : sections) {
+      if (!section.read) break;
+      files.push_back({dumpPath(outputs.dumpBase, section.suffix), dumpPath(shown.dumpBase, section.suffix), false});
     }
   }
   if (consoleFile) {

@@ -11,7 +11,8 @@ DumpFile::DumpFile() = default;
 
 DumpFile::~DumpFile() { close(); }
 
-void DumpFile::open(const std::string& path, const DumpFilter* filter) {
+void DumpFile::open(const std::string& path, const std::optional<std::filesystem::file_time_type>& time,
+                    const DumpFilter* filter) {
   close();
   if (filter != nullptr && !filter->allows(path)) return;
   // A device, a pipe or a socket there is never replaced (a link is).
@@ -21,6 +22,7 @@ void DumpFile::open(const std::string& path, const DumpFilter* filter) {
     temp_.reset();
     return;
   }
+  temp_->setModificationTime(time);
   sink_ = std::make_unique<FileSink>(temp_->file(), TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY);
 }
 

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +31,11 @@ class DumpFile {
   DumpFile(const DumpFile&) = delete;
   DumpFile& operator=(const DumpFile&) = delete;
 
-  // Starts the file that replaces the one at path when closed; with filter,
-  // only when it allows path (a name that comes from the file).
-  void open(const std::string& path, const DumpFilter* filter = nullptr);
+  // Starts the file that replaces the one at path when closed, with the
+  // modification time time (when given); with filter, only when it allows
+  // path (a name that comes from the file).
+  void open(const std::string& path, const std::optional<std::filesystem::file_time_type>& time,
+            const DumpFilter* filter = nullptr);
   void close();
   bool isOpen() const { return sink_ != nullptr; }
 

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "model/layouts.h"
@@ -32,6 +34,10 @@ struct Options {
   bool debug = false;
   unsigned writerThreads = 1;  // threads that format one LTA document (a single model: -jobs N)
   const DumpFilter* dumpFilter = nullptr;  // the run's, for the dumps of -debug; none: every one may be made
+  // The model's modification time, given to every file written from it (so
+  // that an output newer than its model is one changed since); none: the
+  // time of the write.
+  std::optional<std::filesystem::file_time_type> outputTime;
 };
 
 // Combat Arms and view models keep a constant pose in the first node-track

@@ -378,6 +378,10 @@ bool TempFile::commit() {
   }
   file_ = nullptr;
   if (!ok) return false;
+  if (time_) {
+    std::error_code timeError;
+    std::filesystem::last_write_time(toPath(path_), *time_, timeError);
+  }
 #ifdef _WIN32
   ok = MoveFileExW(wide(path_).c_str(), wide(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   if (!ok) error_ = errnoOfLastError();
@@ -391,6 +395,44 @@ bool TempFile::commit() {
     slot_ = -1;
   }
   return ok;
+}
+
+std::optional<std::filesystem::file_time_type> modificationTime(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::file_time_type time = std::filesystem::last_write_time(toPath(path), ec);
+  if (ec) return std::nullopt;
+  return time;
+}
+
+std::string nearestExistingFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  fs::path existing = toPath(folder.empty() ? std::string(".") : folder);
+  for (std::error_code ec; !fs::exists(existing, ec) && existing.has_relative_path();) {
+    existing = existing.parent_path();
+    if (existing.empty()) existing = ".";
+  }
+  return genericPathText(existing);
+}
+
+std::string folderWriteFailure(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(toPath(folder), ec)) return systemReason(std::make_error_code(std::errc::not_a_directory));
+  // A block or more, flushed to the system: a full file system refuses the
+  // write even where it still creates the file.
+  TempFile probe(genericPathText(toPath(folder) / "probe"));
+  if (!probe.isOpen()) return systemReason(probe.error());
+  static const char block[4096] = {};
+  errno = 0;
+  if (std::fwrite(block, 1, sizeof block, probe.file()) != sizeof block || std::fflush(probe.file()) != 0) {
+    return systemReason(errno != 0 ? errno : EIO);
+  }
+  return std::string();
+}
+
+void writeStandardError(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 std::size_t registeredTempFiles() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -60,7 +61,12 @@ class TempFile {
   std::FILE* file() const { return file_; }
   const std::string& path() const { return path_; }
   bool isOpen() const { return file_ != nullptr; }
-  // Flushes, closes and renames onto the target; false on any failure.
+  // The modification time the file gets when committed (that of the model it
+  // was made from); none: the time it was written.
+  void setModificationTime(const std::optional<std::filesystem::file_time_type>& time) { time_ = time; }
+  // Flushes, closes, sets the modification time and renames onto the target;
+  // false on any failure (but a time that cannot be set, which leaves the
+  // time of the write).
   bool commit();
   // Why the creation or the commit failed, as an errno value (0 when neither
   // did); on Windows the system's error is mapped to the errno it stands for.
@@ -72,7 +78,24 @@ class TempFile {
   std::FILE* file_ = nullptr;
   int slot_ = -1;  // entry in the interrupt table, or -1
   int error_ = 0;
+  std::optional<std::filesystem::file_time_type> time_;
 };
+
+// The modification time of the file at path (through a link), when it has one.
+std::optional<std::filesystem::file_time_type> modificationTime(const std::string& path);
+
+// folder when it exists, else the nearest folder above it that does (where
+// the folders on the way would be made); "." for the empty path.
+std::string nearestExistingFolder(const std::string& folder);
+
+// Empty when a new file can be created in folder and a few kilobytes written
+// to it (the probe file is removed again), else the system's reason: a folder
+// without the right to write, a read-only or a full file system ("No space
+// left on device"), a path that is no folder.
+std::string folderWriteFailure(const std::string& folder);
+
+// Writes text to standard error at once (write errors are ignored).
+void writeStandardError(const std::string& text);
 
 // A key that is equal for two paths exactly when they name one file: the
 // device and file number where the file exists (on Windows the volume and

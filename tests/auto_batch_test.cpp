@@ -434,8 +434,8 @@ TEST(Batch, GoesOnWithTheWorkersThatStartUnderAProcessLimit) {
   EXPECT_EQ(r.err, "");
 }
 
-// A folder whose models cannot be written beside them fails each with the
-// system's reason and lists them after the summary; a model cut inside its
+// A folder whose models cannot be written beside them fails them unread,
+// with the system's reason once, and lists them after the summary; a model cut inside its
 // last value converts, marked incomplete.
 TEST(Batch, SaysWhyAFileFailedAndWhichConvertedIncomplete) {
   namespace fs = std::filesystem;
@@ -463,14 +463,14 @@ TEST(Batch, SaysWhyAFileFailedAndWhichConvertedIncomplete) {
   RunResult locked = runUnprivileged({}, {dir.path(), "-jobs", "2"});
   fs::permissions(dir.path(), fs::perms::all);
   EXPECT_EQ(locked.status, 5) << locked.out;
+  const std::string cannot = "Cannot write in " + dir.path() + ": Permission denied; -out DIR writes the LTA files elsewhere";
   EXPECT_EQ(resultLines(locked), (std::vector<std::string>{
-                                     "FAILED a.ltb: Could not write the LTA file: " + dir.file("a.lta") +
-                                         ": Permission denied",
-                                     "FAILED cut.ltb: Could not write the LTA file: " + dir.file("cut.lta") +
-                                         ": Permission denied",
+                                     cannot,
+                                     "FAILED a.ltb: cannot write in " + dir.path(),
+                                     "FAILED cut.ltb: cannot write in " + dir.path(),
                                  }))
       << locked.out;
-  EXPECT_TRUE(locked.out.ends_with("Converted: 0, Failed: 2\nFailed:\na.ltb\ncut.ltb\n")) << locked.out;
+  EXPECT_TRUE(locked.out.ends_with("Converted: 0, Failed: 2\n" + cannot + "\nFailed:\na.ltb\ncut.ltb\n")) << locked.out;
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.ltb", "cut.ltb"}));
 }
 
