@@ -486,6 +486,7 @@ void finish(const std::vector<BatchJob>& jobs, JobRunner& runner, BatchRun& run)
 BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& given, const std::string& outputFolder,
                   Console& console, const std::string& reportFile, bool keepResults) {
   BatchRun run;
+  run.info = given.info;
   std::vector<BatchJob> jobs;
   if (!collectJobs(inputs, outputFolder, console, jobs)) {
     run.status = EXIT_USAGE;
@@ -509,7 +510,7 @@ BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& give
 }
 
 void printBatchSummary(const BatchRun& run, Console& console) {
-  std::string text = "Converted: " + std::to_string(run.items.size() - run.failed.size()) +
+  std::string text = (run.info ? "Read: " : "Converted: ") + std::to_string(run.items.size() - run.failed.size()) +
                      ", Failed: " + std::to_string(run.failed.size()) + "\n";
   if (!run.failed.empty()) {
     text += "Failed:\n";

@@ -514,7 +514,7 @@ TEST(Batch, FileNamesWithLineEndsStayOnTheirLines) {
   const std::string file = "\nFile:         " + dir.path() + "/";
   EXPECT_NE(info.out.find(file + "a\\nOK    forged.ltb\nSize:"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find(file + "b\\x1b[2K\\rOK    z.ltb\nSize:"), std::string::npos) << info.out;
-  EXPECT_TRUE(info.out.ends_with("Converted: 3, Failed: 1\nFailed:\nb\\x1b[2K\\rOK    z.ltb\n")) << info.out;
+  EXPECT_TRUE(info.out.ends_with("Read: 3, Failed: 1\nFailed:\nb\\x1b[2K\\rOK    z.ltb\n")) << info.out;
   EXPECT_TRUE(ownBytesOnly(info.out));
 }
 
