@@ -205,6 +205,41 @@ TEST(Driver, FileCutInsideTheHeaderStopsAtTheEndOfFile) {
   }
 }
 
+// Files that are no model say so, whatever the layout asked for.
+TEST(Driver, EmptyAndTextFilesNameTheCause) {
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"empty", "", "f.ltb is empty\n"},
+      {"text", "This is a readme.\r\n\tNot a model at all, though long enough to be one's header? No.\n",
+       "f.ltb is not an LTB model\n"},
+      {"short text", "hi", "f.ltb is not an LTB model\n"},
+  };
+  const std::vector<std::string> ways[] = {{}, {"-carms", "-view"}, {"-auto"}, {"-info"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& options : ways) {
+      SCOPED_TRACE(c.what + (options.empty() ? "" : " " + options[0]));
+      TempDir dir;
+      writeFile(dir.file("f.ltb"), std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+      std::vector<std::string> args = {"f.ltb"};
+      args.insert(args.end(), options.begin(), options.end());
+      RunResult r = runBinary(args, "", dir.path());
+      EXPECT_EQ(r.status, EXIT_END_OF_FILE);
+      EXPECT_TRUE(r.out.ends_with(c.message + (options == ways[3] ? "\n" : ""))) << r.out;
+      EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+      EXPECT_EQ(dir.list(), std::vector<std::string>{"f.ltb"});
+    }
+  }
+  // A binary file that no layout reads keeps the reader's stop.
+  TempDir dir;
+  writeFile(dir.file("z.ltb"), std::vector<std::uint8_t>(30, 7));
+  RunResult zeros = runBinary({"z.ltb"}, "", dir.path());
+  EXPECT_NE(zeros.status, 0);
+  EXPECT_NE(zeros.out.find("ERROR"), std::string::npos) << zeros.out;
+}
+
 TEST(Driver, HeaderOnlyFileNeedsTheNextSection) {
   // Without switches the reader goes on into the missing weight-set count.
   TempDir dir;
