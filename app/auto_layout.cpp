@@ -1,5 +1,6 @@
 #include "app/auto_layout.h"
 
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -53,25 +54,52 @@ void recordStop(LayoutTrial& trial, Step step) {
   trial.status = stop->status();
 }
 
-// Keeps a 64-bit FNV-1a hash of the text instead of the text: two documents
-// are compared without holding either.
+// Keeps a 64-bit hash of the text instead of the text: two documents are
+// compared without holding either. The text is taken eight bytes at a time
+// (a multiply and a rotation each), whatever the chunks it comes in.
 class HashSink : public TextSink {
  public:
   ~HashSink() override = default;
   std::uint64_t value() {
     flush();
-    return hash_;
+    std::uint64_t h = hash_;
+    if (pending_ > 0) h = mix(h, word_);
+    return mix(h, length_);
   }
 
  protected:
   void drain(const char* data, std::size_t size) override {
+    length_ += size;
+    std::size_t i = 0;
+    for (; pending_ != 0 && i < size; ++i) take(static_cast<unsigned char>(data[i]));
     std::uint64_t h = hash_;
-    for (std::size_t i = 0; i < size; ++i) h = (h ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ULL;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + i, 8);
+      h = mix(h, w);
+    }
     hash_ = h;
+    for (; i < size; ++i) take(static_cast<unsigned char>(data[i]));
   }
 
  private:
-  std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+  static std::uint64_t mix(std::uint64_t h, std::uint64_t w) {
+    h ^= w * 0x9e3779b97f4a7c15ULL;
+    return ((h << 29) | (h >> 35)) * 0xbf58476d1ce4e5b9ULL;
+  }
+  // One byte into the word being filled; a full word is mixed in.
+  void take(unsigned char byte) {
+    word_ |= static_cast<std::uint64_t>(byte) << (8 * pending_);
+    if (++pending_ < 8) return;
+    hash_ = mix(hash_, word_);
+    word_ = 0;
+    pending_ = 0;
+  }
+
+  std::uint64_t hash_ = 0x243f6a8885a308d3ULL;
+  std::uint64_t word_ = 0;
+  unsigned pending_ = 0;
+  std::uint64_t length_ = 0;
 };
 
 // The document the run would write, with no console text: into a sink that
@@ -145,7 +173,9 @@ LayoutTrial tryLayout(const InputFile& file, std::uint16_t profile, const Option
   Options options = run;
   options.profile = profile;
   options.debug = false;
-  options.writerThreads = 1;  // the discarding sink formats nothing: threads would only add work
+  // The discarding sink formats nothing: threads would only add work. A
+  // hashed text is formatted, on the run's threads (written in order).
+  if (!hashed) options.writerThreads = 1;
   Console reading(printed != nullptr ? Console::Mode::Capture : Console::Mode::Silent);
   reading.setTerminal(forTerminal);
   recordStop(trial, [&] {
@@ -167,7 +197,9 @@ namespace {
 // The layouts after the chosen one (order[chosen]) under which the file also
 // reads to its last byte and writes another text. Layouts that read alike
 // are tried once; the chosen one's text is hashed only when another fits.
-// Each trial's model is dropped before the next one is read.
+// Each trial's model is dropped before the next one is read, and so is the
+// chosen one's before the first of them (the run reads the file again): the
+// run never holds two models.
 void findAlsoFits(const InputFile& file, const Options& options, const std::vector<std::uint16_t>& order,
                   std::size_t chosen, bool forTerminal, LayoutChoice& choice) {
   const std::uint16_t chosenBits = readingBits(order[chosen]);
@@ -187,6 +219,8 @@ void findAlsoFits(const InputFile& file, const Options& options, const std::vect
       }
     }
     if (!known) {
+      choice.model.reset();
+      choice.printed.clear();
       LayoutTrial trial;
       {
         Model model;

@@ -60,7 +60,8 @@ static_assert(usageNamesEveryLayout(), "a layout's option word is missing from t
 constexpr std::string_view PRESS_ANY_KEY = "Press Any Key To Continue...\n";
 constexpr std::string_view MORE_OPTIONS =
     "korvex options:\n"
-    "  -auto       find the game layout by trying each one (recommended for your own models)\n"
+    "  -auto       find the game layout by trying each one (recommended for your own models);\n"
+    "              \"Also fits:\" names other layouts that fit with another LTA file\n"
     "  -info       print what the model holds (meshes, bones, animations...) and write nothing\n"
     "              but the pictures of -preview\n"
     "  -jobs N     convert up to N files of a folder at a time (fewer when their memory would\n"
@@ -77,6 +78,8 @@ constexpr std::string_view MORE_OPTIONS =
     "  -h, --help  print this text (as the first argument)\n"
     "  --version   print the version (as the first argument)\n"
     "Models and folders named after the first are converted too, as a folder is.\n"
+    "Without a game option, a model that the header's layout does not fit is converted under the\n"
+    "first layout that fits (\"Layout: ...: the header's layout does not fit this model\").\n"
     "Names and paths in korvex's own lines (OK, FAILED, the Failed: list, -info, \"Could not ...\")\n"
     "show control bytes, DEL and bytes that are not UTF-8 escaped (\\n, \\x1b); on a terminal the\n"
     "rest of the console text too. A backslash is shown as it is.\n"
@@ -88,7 +91,8 @@ constexpr std::string_view MORE_OPTIONS =
     "     value; a folder that cannot be read or holds no .ltb file\n"
     "  2  \"Invaild number found!\": a count or structure the model cannot hold\n"
     "  3  \"Program has reached the end of file unexpectantly!\": the layout does not fit, or the\n"
-    "     file is cut short; under -auto also \"No layout fits this model\"\n"
+    "     file is cut short; under -auto also \"No layout fits this model\"; \"PATH is empty\",\n"
+    "     \"PATH is not an LTB model\" (text)\n"
     "  4  an LTA file, picture, contact sheet or report that cannot be written (\"Could not write\n"
     "     the ...: PATH: REASON\") or that would replace an input or another output of the run\n"
     "     (\"Output would overwrite the input file: PATH\", \"PATH would replace the input OTHER\",\n"
