@@ -579,6 +579,20 @@ TEST(FindLayout, ConvertsUnderTheFirstLayoutThatFitsWhenTheHeadersDoesNot) {
   }
 }
 
+// With -debug the dumps are those of the layout found, as if it had been named.
+TEST(FindLayout, DumpsAreThoseOfTheLayoutFound) {
+  const std::vector<std::uint8_t> file = exampleUnderVersion(P_ROE | P_VIEW, versionFor(P_ROE));
+  TempDir found, given;
+  writeFile(found.file("m.ltb"), file);
+  writeFile(given.file("m.ltb"), file);
+  ASSERT_EQ(runBinary({"m.ltb", "-debug"}, "", found.path()).status, 0);
+  ASSERT_EQ(runBinary({"m.ltb", "-roe", "-view", "-debug"}, "", given.path()).status, 0);
+  ASSERT_EQ(found.list(), given.list());
+  for (const std::string& name : given.list()) {
+    EXPECT_EQ(readTextFile(found.file(name)), readTextFile(given.file(name))) << name;
+  }
+}
+
 // In folder mode the OK line names the layout found, as under -auto; the
 // report names it too.
 TEST(FindLayout, FolderModeNamesTheLayoutOfEachFileThatNeededOne) {
