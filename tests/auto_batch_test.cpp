@@ -627,6 +627,28 @@ std::vector<std::uint8_t> fitsTwoWays() {
   return buildLtb(m, P_ROE);
 }
 
+// The layouts are tried once per way of reading: Rubies of Eventide and Tron
+// 2.0 must read and write alike, dumps included, for that to hold.
+TEST(FindLayout, RubiesAndTronReadAndWriteAlike) {
+  const std::pair<std::vector<std::uint8_t>, bool> files[] = {
+      {exampleFileFor(P_ROE), false}, {exampleFileFor(P_ROE | P_VIEW), true},
+      {buildLtb(houseModel(), P_ROE), false}, {fitsTwoWays(), true}};
+  for (const auto& [file, view] : files) {
+    TempDir roe, tron;
+    writeFile(roe.file("m.ltb"), file);
+    writeFile(tron.file("m.ltb"), file);
+    std::vector<std::string> roeArgs = {"m.ltb", "-roe", "-debug"}, tronArgs = {"m.ltb", "-tron", "-debug"};
+    if (view) {
+      roeArgs.push_back("-view");
+      tronArgs.push_back("-view");
+    }
+    ASSERT_EQ(runBinary(roeArgs, "", roe.path()).status, 0);
+    ASSERT_EQ(runBinary(tronArgs, "", tron.path()).status, 0);
+    ASSERT_EQ(roe.list(), tron.list());
+    for (const std::string& name : roe.list()) EXPECT_EQ(readFile(roe.file(name)), readFile(tron.file(name))) << name;
+  }
+}
+
 TEST(FindLayout, AlsoFitsNamesTheLayoutsThatWriteAnotherText) {
   TempDir dir, roe, carms;
   writeFile(dir.file("g.ltb"), fitsTwoWays());
