@@ -267,7 +267,16 @@ FileResult convertUnderAnotherLayout(const std::string& path, RunOptions options
       failed.message = trialStop->recorded();
     } else {
       printStop(console, withoutHint(stop));
-      console.alert(NO_LAYOUT_FITS_LINE);
+      if (output.printsReading()) {
+        console.alert(NO_LAYOUT_FITS_LINE);
+      } else {
+        // -info, where that line points: what each layout ran into, the header's first.
+        console.alert("No layout fits this model:\n  " + layoutOptionWords(tried) + ": " +
+                      escapedForLine(stop.message()) + "\n");
+        for (const LayoutTrial& t : choice.trials) {
+          console.alert("  " + layoutOptionWords(t.profile) + ": " + escapedForLine(t.message) + "\n");
+        }
+      }
       console.flush();
     }
     output.failureEnds(console);
