@@ -1,6 +1,8 @@
 #include "app/auto_layout.h"
 
+#include <cstring>
 #include <optional>
+#include <utility>
 
 #include "app/core.h"
 #include "app/guard.h"
@@ -52,17 +54,75 @@ void recordStop(LayoutTrial& trial, Step step) {
   trial.status = stop->status();
 }
 
-// The document the run would write, into a sink that discards it, with no
-// console text.
-class DiscardOutput : public ModelOutput {
+// Keeps a 64-bit hash of the text instead of the text: two documents are
+// compared without holding either. The text is taken eight bytes at a time
+// (a multiply and a rotation each), whatever the chunks it comes in.
+class HashSink : public TextSink {
  public:
-  void write(const Model& model, const Options& options, FileResult&, Console&) override {
-    Console silent(Console::Mode::Silent);
-    writeLtaDocument(sink_, model, options, silent);
+  ~HashSink() override = default;
+  std::uint64_t value() {
+    flush();
+    std::uint64_t h = hash_;
+    if (pending_ > 0) h = mix(h, word_);
+    return mix(h, length_);
+  }
+
+ protected:
+  void drain(const char* data, std::size_t size) override {
+    length_ += size;
+    std::size_t i = 0;
+    for (; pending_ != 0 && i < size; ++i) take(static_cast<unsigned char>(data[i]));
+    std::uint64_t h = hash_;
+    for (; i + 8 <= size; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, data + i, 8);
+      h = mix(h, w);
+    }
+    hash_ = h;
+    for (; i < size; ++i) take(static_cast<unsigned char>(data[i]));
   }
 
  private:
-  DiscardSink sink_;
+  static std::uint64_t mix(std::uint64_t h, std::uint64_t w) {
+    h ^= w * 0x9e3779b97f4a7c15ULL;
+    return ((h << 29) | (h >> 35)) * 0xbf58476d1ce4e5b9ULL;
+  }
+  // One byte into the word being filled; a full word is mixed in.
+  void take(unsigned char byte) {
+    word_ |= static_cast<std::uint64_t>(byte) << (8 * pending_);
+    if (++pending_ < 8) return;
+    hash_ = mix(hash_, word_);
+    word_ = 0;
+    pending_ = 0;
+  }
+
+  std::uint64_t hash_ = 0x243f6a8885a308d3ULL;
+  std::uint64_t word_ = 0;
+  unsigned pending_ = 0;
+  std::uint64_t length_ = 0;
+};
+
+// The document the run would write, with no console text: into a sink that
+// discards it, or with hashed into one that keeps its hash.
+class DiscardOutput : public ModelOutput {
+ public:
+  explicit DiscardOutput(bool hashed = false) : hashed_(hashed) {}
+  void write(const Model& model, const Options& options, FileResult&, Console&) override {
+    Console silent(Console::Mode::Silent);
+    if (hashed_) {
+      HashSink sink;
+      writeLtaDocument(sink, model, options, silent);
+      hash_ = sink.value();
+    } else {
+      writeLtaDocument(discard_, model, options, silent);
+    }
+  }
+  std::uint64_t hash() const { return hash_; }
+
+ private:
+  bool hashed_;
+  DiscardSink discard_;
+  std::uint64_t hash_ = 0;
 };
 
 // A trial's output: notes that the reading ended without a stop and where,
@@ -70,13 +130,13 @@ class DiscardOutput : public ModelOutput {
 // with the run's section switches) into a discarding sink.
 class TrialOutput : public ModelOutput {
  public:
-  TrialOutput(const InputFile& file, const ByteReader& in, const Options& run, LayoutTrial& trial)
-      : file_(file), in_(in), run_(run), trial_(trial) {}
+  TrialOutput(const InputFile& file, const ByteReader& in, const Options& run, LayoutTrial& trial, bool hashed)
+      : file_(file), in_(in), run_(run), trial_(trial), hashed_(hashed) {}
 
   void write(const Model& model, const Options&, FileResult&, Console&) override {
     trial_.readWithoutStop = true;
     trial_.endsAtLastByte = !in_.endOfFile() && in_.position() == in_.size();
-    DiscardOutput discard;
+    DiscardOutput discard(hashed_);
     FileResult unused;
     Console silent(Console::Mode::Silent);
     if (readsEverySection(run_)) {
@@ -88,6 +148,7 @@ class TrialOutput : public ModelOutput {
       convertModel({&in, nullptr, {}}, part, options, silent, discard, unused);
     }
     trial_.writes = true;
+    trial_.textHash = discard.hash();
   }
 
  private:
@@ -95,14 +156,16 @@ class TrialOutput : public ModelOutput {
   const ByteReader& in_;
   const Options& run_;
   LayoutTrial& trial_;
+  bool hashed_;
 };
 
 // Converts the whole file under profile into model with every section read
 // (the reading's console text and summary into printed when asked for, as a
 // terminal console would write it with forTerminal); the output writes the
-// model that the run would write into a discarding sink.
+// model that the run would write into a discarding sink (with hashed, into
+// one that keeps the hash of its text).
 LayoutTrial tryLayout(const InputFile& file, std::uint16_t profile, const Options& run, Model& model,
-                      std::string* printed, bool forTerminal) {
+                      std::string* printed, bool forTerminal, bool hashed = false) {
   LayoutTrial trial;
   trial.profile = profile;
   Options everything;  // every section switch on, no dumps
@@ -110,12 +173,14 @@ LayoutTrial tryLayout(const InputFile& file, std::uint16_t profile, const Option
   Options options = run;
   options.profile = profile;
   options.debug = false;
-  options.writerThreads = 1;  // the discarding sink formats nothing: threads would only add work
+  // The discarding sink formats nothing: threads would only add work. A
+  // hashed text is formatted, on the run's threads (written in order).
+  if (!hashed) options.writerThreads = 1;
   Console reading(printed != nullptr ? Console::Mode::Capture : Console::Mode::Silent);
   reading.setTerminal(forTerminal);
   recordStop(trial, [&] {
     ByteReader in(file.file(), file.size());
-    TrialOutput output(file, in, options, trial);
+    TrialOutput output(file, in, options, trial, hashed);
     FileResult unused;
     convertModel({&in, nullptr, {}}, model, everything, reading, output, unused);
   });
@@ -125,7 +190,58 @@ LayoutTrial tryLayout(const InputFile& file, std::uint16_t profile, const Option
 
 }  // namespace
 
-LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool forTerminal) {
+std::uint16_t readingBits(std::uint16_t profile) { return profile & (GAME_CARMS | VIEW_MODEL); }
+
+namespace {
+
+// The layouts after the chosen one (order[chosen]) under which the file also
+// reads to its last byte and writes another text. Layouts that read alike
+// are tried once; the chosen one's text is hashed only when another fits.
+// Each trial's model is dropped before the next one is read, and so is the
+// chosen one's before the first of them (the run reads the file again): the
+// run never holds two models.
+void findAlsoFits(const InputFile& file, const Options& options, const std::vector<std::uint16_t>& order,
+                  std::size_t chosen, bool forTerminal, LayoutChoice& choice) {
+  const std::uint16_t chosenBits = readingBits(order[chosen]);
+  std::optional<std::uint64_t> chosenHash;
+  // Per reading bits tried: whether that reading also fits with another text.
+  std::vector<std::pair<std::uint16_t, bool>> tried;
+  for (std::size_t i = chosen + 1; i < order.size(); ++i) {
+    const std::uint16_t profile = order[i];
+    const std::uint16_t bits = readingBits(profile);
+    if (bits == chosenBits) continue;
+    bool differs = false;
+    bool known = false;
+    for (const auto& [b, d] : tried) {
+      if (b == bits) {
+        differs = d;
+        known = true;
+      }
+    }
+    if (!known) {
+      choice.model.reset();
+      choice.printed.clear();
+      LayoutTrial trial;
+      {
+        Model model;
+        trial = tryLayout(file, profile, options, model, nullptr, forTerminal, true);
+      }
+      if (trial.writes && trial.endsAtLastByte) {
+        if (!chosenHash) {
+          Model model;
+          chosenHash = tryLayout(file, order[chosen], options, model, nullptr, forTerminal, true).textHash;
+        }
+        differs = trial.textHash != *chosenHash;
+      }
+      tried.emplace_back(bits, differs);
+    }
+    if (differs) choice.alsoFits.push_back(profile);
+  }
+}
+
+}  // namespace
+
+LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool forTerminal, std::uint16_t skip) {
   std::uint16_t first;
   {
     ByteReader in(file.file(), file.size());
@@ -136,22 +252,30 @@ LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool fo
   bool keep = readsEverySection(options) && !options.debug;
   LayoutChoice choice;
   int firstFitting = -1;
-  for (std::uint16_t profile : orderAfter(first)) {
-    Model model;
+  std::vector<std::uint16_t> order = orderAfter(first);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::uint16_t profile = order[i];
+    if (skip != 0 && profile == skip) continue;
     std::string text;
-    LayoutTrial trial = tryLayout(file, profile, options, model, keep ? &text : nullptr, forTerminal);
-    choice.trials.push_back(trial);
-    if (!trial.writes) continue;
-    if (trial.endsAtLastByte) {
-      choice.found = true;
-      choice.profile = profile;
-      if (keep) {
-        choice.model = std::move(model);
-        choice.printed = std::move(text);
+    LayoutTrial trial;
+    {
+      Model model;
+      trial = tryLayout(file, profile, options, model, keep ? &text : nullptr, forTerminal);
+      choice.trials.push_back(trial);
+      if (trial.writes && trial.endsAtLastByte) {
+        choice.found = true;
+        choice.profile = profile;
+        if (keep) {
+          choice.model = std::move(model);
+          choice.printed = std::move(text);
+        }
       }
+    }
+    if (choice.found) {
+      findAlsoFits(file, options, order, i, forTerminal, choice);
       return choice;
     }
-    if (firstFitting < 0) firstFitting = static_cast<int>(choice.trials.size() - 1);
+    if (trial.writes && firstFitting < 0) firstFitting = static_cast<int>(choice.trials.size() - 1);
   }
   if (firstFitting >= 0) {
     choice.found = true;

@@ -19,6 +19,7 @@ struct LayoutTrial {
   bool readWithoutStop = false;
   bool endsAtLastByte = false;
   bool writes = false;  // the document was also written (into a sink that discards it)
+  std::uint64_t textHash = 0;  // with a hashing trial: the hash of that document's text
   std::string message;  // the stop's message, when there was one
   int status = 0;
 };
@@ -33,6 +34,10 @@ struct LayoutChoice {
   // reads every section, without dumps.
   std::optional<Model> model;
   std::string printed;
+  // The later layouts under which the whole file also reads to its last byte
+  // and writes, but into an LTA text other than the chosen one's, in the
+  // order tried.
+  std::vector<std::uint16_t> alsoFits;
 };
 
 // Reads every section of the file under each layout (no console text, no
@@ -43,7 +48,15 @@ struct LayoutChoice {
 // reading ends exactly at the last byte, else the first fitting one. With
 // forTerminal the kept console text has its names escaped as a terminal
 // console writes them (Console::name). A trial that runs out of memory throws
-// its stop: the layouts are not all tried.
-LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool forTerminal = false);
+// its stop: the layouts are not all tried. A layout chosen for ending at the
+// last byte is checked against the later ones: those that also end there and
+// write another text are noted in alsoFits (layouts that read and write alike
+// are tried once). skip (when not 0) is a layout the run has tried already.
+LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool forTerminal = false,
+                          std::uint16_t skip = 0);
+
+// The profile bits that the reader and the writers act on: two layouts with
+// the same bits read the same bytes the same way and write the same text.
+std::uint16_t readingBits(std::uint16_t profile);
 
 }  // namespace korvex

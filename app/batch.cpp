@@ -575,6 +575,7 @@ void finish(const std::vector<BatchJob>& jobs, JobRunner& runner, BatchRun& run)
 BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& given, const std::string& outputFolder,
                   Console& console, const std::string& reportFile, bool keepResults) {
   BatchRun run;
+  run.info = given.info;
   std::vector<BatchJob> jobs;
   if (!collectJobs(inputs, outputFolder, console, jobs)) {
     run.status = EXIT_USAGE;
@@ -608,7 +609,7 @@ void reportReplacedFiles(const std::string& lines, Console& console) {
 }
 
 void printBatchSummary(const BatchRun& run, Console& console) {
-  std::string text = "Converted: " + std::to_string(run.items.size() - run.failed.size() - run.skipped) +
+  std::string text = (run.info ? "Read: " : "Converted: ") + std::to_string(run.items.size() - run.failed.size() - run.skipped) +
                      ", Failed: " + std::to_string(run.failed.size());
   if (run.update) text += ", Skipped: " + std::to_string(run.skipped);
   text += "\n";

@@ -43,6 +43,7 @@ struct BatchRun {
   int status = 0;        // 0 all converted, 5 any failed, 1 nothing to convert, 4 refused
   bool ran = false;      // the jobs ran (false: the run ended before, its message printed)
   bool refused = false;  // a contact sheet or report would replace a file of the run
+  bool info = false;     // -info: the files were read, not converted
   std::string root;      // the output root: the -out folder, the one folder given, else "."
   std::vector<BatchItem> items;  // in the order of the jobs
   std::vector<std::string> failed;  // the shown names of the files that failed, in order

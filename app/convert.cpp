@@ -1,6 +1,7 @@
 #include "app/convert.h"
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <optional>
 
@@ -24,6 +25,60 @@
 namespace korvex {
 
 namespace {
+
+constexpr std::string_view NO_LAYOUT_FITS_LINE =
+    "No layout fits this model; korvex -info shows what each layout reads.\n";
+
+// The bytes of a header without command string: its version number and
+// counts are small, so their high bytes are zero, which text never holds.
+constexpr std::size_t HEADER_BYTES = 98;
+
+// Whether byte can stand in text: printable ASCII, a blank or line end, or
+// a byte of a UTF-8 sequence.
+bool textByte(unsigned char byte) { return byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r'; }
+
+// For a file whose reading stopped: the stop that names the cause when the
+// file is empty, or when its first bytes are text, which no header is under
+// any layout (the header is the same under all).
+std::optional<Stop> headerStop(const std::string& path) {
+  std::optional<Stop> found;
+  (void)runGuarded([&] {
+    InputFile file(path);
+    if (file.size() == 0) {
+      found = Stop(path + " is empty", EXIT_END_OF_FILE, Stop::Shown::Line, "the file is empty");
+      return;
+    }
+    unsigned char bytes[HEADER_BYTES];
+    const std::size_t n = std::fread(bytes, 1, sizeof bytes, file.file());
+    if (n == 0) return;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bytes[i] == 0x7f || !textByte(bytes[i])) return;
+    }
+    found = Stop(path + " is not an LTB model", EXIT_END_OF_FILE, Stop::Shown::Line, "not an LTB model");
+  });
+  return found;
+}
+
+// Whether stop says that the layout read does not fit the model (the reader's
+// and the writer's stops, which the hint follows).
+bool layoutStop(const Stop& stop) { return stop.hint(); }
+
+// The stop as printed when every layout was tried: without the hint.
+Stop withoutHint(const Stop& stop) { return Stop(stop.message(), stop.status(), Stop::Shown::Banner, stop.recorded()); }
+
+// "-carms, -tron -view": the option words of profiles.
+std::string optionWordList(const std::vector<std::uint16_t>& profiles) {
+  std::string words;
+  for (std::uint16_t p : profiles) words += (words.empty() ? "" : ", ") + layoutOptionWords(p);
+  return words;
+}
+
+// The line that follows the "Layout: " line when other layouts also fit.
+void printAlsoFits(const std::vector<std::uint16_t>& alsoFits, Console& console) {
+  if (alsoFits.empty()) return;
+  console.text("Also fits: " + optionWordList(alsoFits) +
+               " (another LTA file; name the option to convert with it)\n");
+}
 
 int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
   console.alert(ERROR_BANNER);
@@ -93,16 +148,22 @@ LayoutChoice tryLayouts(const std::string& path, const Options& options, Console
   // Only memory that runs out stops the trials: every other stop is a trial's.
   if (opened) stop = runGuarded([&] { choice = chooseLayout(*file, options, console.escapesNames()); });
   if (!stop && choice.found) return choice;
+  std::optional<Stop> cause;
+  if (opened && !stop) {
+    file.reset();
+    cause = headerStop(path);
+  }
   console.alert(heldText);
   if (!opened && output.printsReading()) {
     printTryingToOpen(path, options.profile, console);
     console.alert("Failed!... Closing\n");
   }
   output.failureBegins(0, console);
-  if (stop) {
-    printStop(console, *stop);
-    failed.status = stop->status();
-    failed.message = stop->recorded();
+  if (stop || cause) {
+    const Stop& shown = stop ? *stop : *cause;
+    printStop(console, shown);
+    failed.status = shown.status();
+    failed.message = shown.recorded();
   } else {
     failed.status = printNoLayoutFits(choice, console);
     failed.message = "No layout fits this model";
@@ -139,7 +200,7 @@ void printStop(Console& console, const Stop& stop) {
 }
 
 FileResult convertFile(const std::string& path, Options options, Console& console, const std::string& dumpBase,
-                       ModelOutput& output, const Model* read, std::string_view printed) {
+                       ModelOutput& output, const Model* read, std::string_view printed, std::optional<Stop>* held) {
   FileResult result;
   // Taken before the reading: a model changed while it converts is newer than its outputs.
   if (!options.outputTime) options.outputTime = modificationTime(path);
@@ -165,11 +226,18 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     ByteReader in(file.file(), file.size());
     convertModel({&in, nullptr, {}}, own, options, console, output, result);
   });
+  if (stop && opened && layoutStop(*stop)) {
+    if (std::optional<Stop> cause = headerStop(path)) stop = cause;
+  }
   if (stop) {
-    if (!opened) readConsole.alert("Failed!... Closing\n");  // the reader's own line, before the stop's
-    printFailure(output, *stop, options.profile, console);
     result.status = stop->status();
     result.message = stop->recorded();
+    if (held != nullptr && layoutStop(*stop)) {
+      *held = stop;  // the caller prints it, or tries other layouts first
+    } else {
+      if (!opened) readConsole.alert("Failed!... Closing\n");  // the reader's own line, before the stop's
+      printFailure(output, *stop, options.profile, console);
+    }
   }
   if (opened) {
     result.profile = options.profile;
@@ -177,6 +245,66 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
   }
   return result;
 }
+
+namespace {
+
+// The run without a game option whose reading under the header's layout
+// (failed.profile) stopped with stop: the other layouts are tried as -auto
+// tries them, and the first that fits converts the file. When none does, the
+// stop is printed without the hint (every combination was tried), then a
+// line that points to -info.
+FileResult convertUnderAnotherLayout(const std::string& path, RunOptions options, Console& console,
+                                     const std::string& dumpBase, ModelOutput& output, const Stop& stop,
+                                     FileResult failed) {
+  const std::uint16_t tried = failed.profile;
+  LayoutChoice choice;
+  std::optional<Stop> trialStop = runGuarded([&] {
+    InputFile file(path);
+    choice = chooseLayout(file, options, console.escapesNames(), tried);
+  });
+  if (trialStop || !choice.found) {
+    output.failureBegins(tried, console);
+    if (trialStop && trialStop->status() == EXIT_OUT_OF_MEMORY) {
+      printStop(console, *trialStop);  // the trials could not all run
+      failed.status = trialStop->status();
+      failed.message = trialStop->recorded();
+    } else {
+      printStop(console, withoutHint(stop));
+      if (output.printsReading()) {
+        console.alert(NO_LAYOUT_FITS_LINE);
+      } else {
+        // -info, where that line points: what each layout ran into, the header's first.
+        console.alert("No layout fits this model:\n  " + layoutOptionWords(tried) + ": " +
+                      escapedForLine(stop.message()) + "\n");
+        for (const LayoutTrial& t : choice.trials) {
+          console.alert("  " + layoutOptionWords(t.profile) + ": " + escapedForLine(t.message) + "\n");
+        }
+      }
+      console.flush();
+    }
+    output.failureEnds(console);
+    return failed;
+  }
+  options.profile = choice.profile;
+  if (output.printsReading()) {
+    console.text("Layout: " + layoutName(choice.profile) + " (" + layoutOptionWords(choice.profile) +
+                 "): the header's layout does not fit this model\n");
+    printAlsoFits(choice.alsoFits, console);
+  }
+  output.noteAlsoFits(choice.alsoFits);
+  FileResult r;
+  if (choice.model) {
+    choice.model->inputPath = dumpBase;
+    r = convertFile(path, options, console, dumpBase, output, &*choice.model, choice.printed);
+  } else {
+    r = convertFile(path, options, console, dumpBase, output);
+  }
+  r.layout = layoutName(choice.profile);
+  r.alsoFits = choice.alsoFits;
+  return r;
+}
+
+}  // namespace
 
 FileResult convertOne(const std::string& path, RunOptions options, Console& console, const std::string& heldText,
                       const std::string& dumpBase, ModelOutput& output) {
@@ -193,17 +321,30 @@ FileResult convertOne(const std::string& path, RunOptions options, Console& cons
       return failed;
     }
     options.profile = choice.profile;
-    if (output.printsReading()) console.text("Layout: " + layoutName(choice.profile) + "\n");  // -info names it in its block
+    if (output.printsReading()) {
+      console.text("Layout: " + layoutName(choice.profile) + "\n");  // -info names it in its block
+      printAlsoFits(choice.alsoFits, console);
+    }
+    output.noteAlsoFits(choice.alsoFits);
   }
   console.alert(heldText);
   FileResult r;
+  // No game option: the header's layout first, then, when it does not fit, the others.
+  const bool findLayout = !options.autoLayout && (options.profile & GAME_BITS) == 0;
   if (choice.model) {
     choice.model->inputPath = dumpBase;
     r = convertFile(path, options, console, dumpBase, output, &*choice.model, choice.printed);
+  } else if (findLayout) {
+    std::optional<Stop> held;
+    r = convertFile(path, options, console, dumpBase, output, nullptr, {}, &held);
+    if (held) r = convertUnderAnotherLayout(path, options, console, dumpBase, output, *held, std::move(r));
   } else {
     r = convertFile(path, options, console, dumpBase, output);
   }
-  if (options.autoLayout) r.layout = layoutName(choice.profile);
+  if (options.autoLayout) {
+    r.layout = layoutName(choice.profile);
+    r.alsoFits = choice.alsoFits;
+  }
   r.seconds = secondsSince(start);
   return r;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "app/options.h"
 #include "app/output_paths.h"
 #include "model/facts.h"
+#include "model/stop.h"
 
 namespace korvex {
 
@@ -35,12 +37,19 @@ class LtaFileOutput : public ModelOutput {
 // Opens the file at path (the reader's "Trying to Open" lines) and converts it
 // with convertModel into output, under the guard; the dumps of -debug are named
 // after dumpBase. With read, the file is not read again: read and printed
-// come from an earlier reading of the same file with the same options.
+// come from an earlier reading of the same file with the same options. With
+// held, a stop that says the layout does not fit is kept there unprinted.
+// A reading that stops on an empty file, or on one that can hold no header,
+// stops with "PATH is empty" or "PATH is not an LTB model" instead.
 FileResult convertFile(const std::string& path, Options options, Console& console, const std::string& dumpBase,
-                       ModelOutput& output, const Model* read = nullptr, std::string_view printed = {});
+                       ModelOutput& output, const Model* read = nullptr, std::string_view printed = {},
+                       std::optional<Stop>* held = nullptr);
 
 // convertFile with the layout trials of -auto first; heldText (option
-// warnings) is printed after the "Layout: " line.
+// warnings) is printed after the "Layout: " line. Without a game option, a
+// file that the header's layout does not fit is converted under the first
+// other layout that fits ("Layout: NAME (WORDS): the header's layout does not
+// fit this model").
 FileResult convertOne(const std::string& path, RunOptions options, Console& console, const std::string& heldText,
                       const std::string& dumpBase, ModelOutput& output);
 

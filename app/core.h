@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/facts.h"
 #include "model/options.h"
@@ -22,7 +23,8 @@ struct FileResult {
   std::string message;     // on failure: the stop's recorded text (for an input that does not open, the reason)
   std::string outputPath;  // the LTA file, once written (a picture may fail after it)
   std::string picturePath;  // the PNG of -preview, on success
-  std::string layout;      // with -auto: the layout chosen ("Tron 2.0 view model")
+  std::string layout;      // with -auto, or when the header's layout did not fit: the layout chosen ("Tron 2.0 view model")
+  std::vector<std::uint16_t> alsoFits;  // the other layouts that fit and write another LTA text, in the order tried
   bool incomplete = false;  // converted, but the file ends inside the last value read
   std::uint16_t profile = 0;  // the layout read (GAME_* and VIEW_MODEL bits); 0 when nothing was read
   ModelCounts counts;
@@ -46,6 +48,8 @@ class ModelOutput {
   // Print what comes before and after the text of a failure (profile: the
   // layout read so far); -info frames it with the head of its block.
   virtual void failureBegins(std::uint16_t profile, Console& console);
+  // The layouts that also fit the model, told before write.
+  virtual void noteAlsoFits(const std::vector<std::uint16_t>&) {}
   virtual void failureEnds(Console& console);
 };
 

@@ -125,13 +125,18 @@ InfoFile probeInfoFile(const std::string& path) {
 
 // The block's first lines: file, size, version and the layout (profile; none
 // when no game bit is set, as before the header was read).
-void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console) {
+void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console,
+                   const std::vector<std::uint16_t>& alsoFits = {}) {
   labelLine(console, "File", escapedForLine(file.path));
   if (!file.opened) return;
   labelLine(console, "Size", std::to_string(file.size) + " bytes");
   labelLine(console, "Version", file.hasVersion ? std::to_string(file.version) : std::string("-"));
   if ((profile & GAME_BITS) != 0) {
     labelLine(console, "Layout", layoutName(profile) + " (" + layoutOptionWords(profile) + ")");
+  }
+  // The other layouts that read the file to its end, into another LTA text.
+  for (std::uint16_t other : alsoFits) {
+    labelLine(console, "Also fits", layoutName(other) + " (" + layoutOptionWords(other) + ")");
   }
 }
 
@@ -168,7 +173,7 @@ class InfoOutput : public ModelOutput {
   void write(const Model& model, const Options& options, FileResult& result, Console& console) override {
     // The picture first: when it cannot be written, the stop follows the head alone.
     if (preview_) writePictureFile(outputs_.picture, pictureBytes(model), options.outputTime);
-    printInfoHead(file_, options.profile, console);
+    printInfoHead(file_, options.profile, console, alsoFits_);
     if (result.incomplete) console.alert(INCOMPLETE_WARNING);
     printInfoBody(model, options, console);
     if (preview_) {
@@ -179,6 +184,7 @@ class InfoOutput : public ModelOutput {
     console.flush();
   }
 
+  void noteAlsoFits(const std::vector<std::uint16_t>& alsoFits) override { alsoFits_ = alsoFits; }
   void failureBegins(std::uint16_t profile, Console& console) override { printInfoHead(file_, profile, console); }
   void failureEnds(Console& console) override { console.alert("\n"); }
 
@@ -186,6 +192,7 @@ class InfoOutput : public ModelOutput {
   InfoFile file_;
   const OutputPaths& outputs_;
   bool preview_;
+  std::vector<std::uint16_t> alsoFits_;
 };
 
 }  // namespace

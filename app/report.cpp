@@ -30,6 +30,12 @@ nlohmann::ordered_json entryJson(const ReportEntry& e) {
   o["status"] = r.status;
   o["message"] = validUtf8(r.message);
   o["layout"] = r.profile != 0 ? layoutOptionWords(r.profile) : std::string();
+  if (!r.alsoFits.empty()) {
+    // Only when another layout fits too, so that every other record stays as it was.
+    nlohmann::ordered_json words = nlohmann::ordered_json::array();
+    for (std::uint16_t p : r.alsoFits) words.push_back(layoutOptionWords(p));
+    o["also_fits"] = std::move(words);
+  }
   if (r.outputPath.empty()) {
     o["output"] = nullptr;
   } else {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "model/stop.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"
@@ -514,8 +515,179 @@ TEST(Batch, FileNamesWithLineEndsStayOnTheirLines) {
   const std::string file = "\nFile:         " + dir.path() + "/";
   EXPECT_NE(info.out.find(file + "a\\nOK    forged.ltb\nSize:"), std::string::npos) << info.out;
   EXPECT_NE(info.out.find(file + "b\\x1b[2K\\rOK    z.ltb\nSize:"), std::string::npos) << info.out;
-  EXPECT_TRUE(info.out.ends_with("Converted: 3, Failed: 1\nFailed:\nb\\x1b[2K\\rOK    z.ltb\n")) << info.out;
+  EXPECT_TRUE(info.out.ends_with("Read: 3, Failed: 1\nFailed:\nb\\x1b[2K\\rOK    z.ltb\n")) << info.out;
   EXPECT_TRUE(ownBytesOnly(info.out));
+}
+
+// Without a game option: the header's layout first; when its reading or its
+// writing stops, the other layouts as -auto tries them.
+
+// The example laid out for profile, its header naming the game of version.
+std::vector<std::uint8_t> exampleUnderVersion(std::uint16_t profile, std::uint16_t version) {
+  std::vector<std::uint8_t> bytes = exampleFileFor(profile);
+  bytes[20] = static_cast<std::uint8_t>(version & 0xff);
+  bytes[21] = static_cast<std::uint8_t>(version >> 8);
+  return bytes;
+}
+
+TEST(FindLayout, ConvertsUnderTheFirstLayoutThatFitsWhenTheHeadersDoesNot) {
+  struct Case {
+    std::string what;
+    std::vector<std::uint8_t> file;
+    std::vector<std::string> explicitOptions;  // the layout expected, as a run would name it
+    std::string name;
+  };
+  const Case cases[] = {
+      {"Combat Arms model, Rubies header", exampleUnderVersion(P_CARMS, versionFor(P_ROE)), {"-carms"},
+       "Combat Arms model"},
+      {"Tron view model, Tron header", exampleUnderVersion(P_TRON | P_VIEW, versionFor(P_TRON)), {"-tron", "-view"},
+       "Tron 2.0 view model"},
+      {"Rubies model, Combat Arms header", exampleUnderVersion(P_ROE, versionFor(P_CARMS)), {"-roe"},
+       "Rubies of Eventide model"},
+      // Read without a stop under the header's layout, but not written: the writer's stop counts too.
+      {"boneless model", bonelessModel(true), {"-carms", "-view"}, "Combat Arms view model"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir a, b;
+    writeFile(a.file("m.ltb"), c.file);
+    writeFile(b.file("m.ltb"), c.file);
+    std::vector<std::string> explicitArgs = {"m.ltb"};
+    explicitArgs.insert(explicitArgs.end(), c.explicitOptions.begin(), c.explicitOptions.end());
+    RunResult given = runBinary(explicitArgs, "", b.path());
+    RunResult found = runBinary({"m.ltb"}, "", a.path());
+    ASSERT_EQ(given.status, 0) << given.out;
+    ASSERT_EQ(found.status, 0) << found.out;
+    EXPECT_EQ(readTextFile(a.file("m.lta")), readTextFile(b.file("m.lta")));
+    // The header layout's reading, then the Layout line, then the run as
+    // if the layout had been named.
+    const std::string layoutLine = "Layout: " + c.name + " (" + layoutOptionWords(layoutSelectedBy(c.explicitOptions[0])->game | (c.explicitOptions.size() > 1 ? P_VIEW : 0)) +
+                                   "): the header's layout does not fit this model\n";
+    const std::size_t at = found.out.find(layoutLine);
+    ASSERT_NE(at, std::string::npos) << found.out;
+    EXPECT_TRUE(found.out.starts_with("korvex - LTB to LTA model converter\nTrying to Open: m.ltb as a model \n"));
+    const std::string rest = given.out.substr(given.out.find("Trying to Open"));
+    EXPECT_EQ(found.out.substr(at + layoutLine.size()), rest);
+    EXPECT_EQ(found.out.find("-view option"), std::string::npos) << found.out;
+
+    // Naming the header's own game keeps the stop, with its hint.
+    const std::uint16_t header = static_cast<std::uint16_t>(c.file[20] | (c.file[21] << 8));
+    RunResult named = runBinary({"m.ltb", std::string(layoutOfVersion(header).option)}, "", b.path());
+    EXPECT_NE(named.status, 0) << named.out;
+    EXPECT_TRUE(named.out.ends_with(std::string(ERROR_HINT))) << named.out;
+    EXPECT_EQ(named.out.find("Layout: "), std::string::npos);
+  }
+}
+
+// With -debug the dumps are those of the layout found, as if it had been named.
+TEST(FindLayout, DumpsAreThoseOfTheLayoutFound) {
+  const std::vector<std::uint8_t> file = exampleUnderVersion(P_ROE | P_VIEW, versionFor(P_ROE));
+  TempDir found, given;
+  writeFile(found.file("m.ltb"), file);
+  writeFile(given.file("m.ltb"), file);
+  ASSERT_EQ(runBinary({"m.ltb", "-debug"}, "", found.path()).status, 0);
+  ASSERT_EQ(runBinary({"m.ltb", "-roe", "-view", "-debug"}, "", given.path()).status, 0);
+  ASSERT_EQ(found.list(), given.list());
+  for (const std::string& name : given.list()) {
+    EXPECT_EQ(readTextFile(found.file(name)), readTextFile(given.file(name))) << name;
+  }
+}
+
+// In folder mode the OK line names the layout found, as under -auto; the
+// report names it too.
+TEST(FindLayout, FolderModeNamesTheLayoutOfEachFileThatNeededOne) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("in"));
+  writeFile(dir.file("in/a.ltb"), exampleFileFor(P_ROE));
+  writeFile(dir.file("in/b.ltb"), exampleUnderVersion(P_CARMS, versionFor(P_ROE)));
+  RunResult r = runBinary({"in", "-jobs", "2", "-report", "r.json"}, "", dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("OK    a.ltb -> a.lta\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("OK    b.ltb -> b.lta (Combat Arms model)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Converted: 2, Failed: 0\n"), std::string::npos);
+  const std::string report = readTextFile(dir.file("r.json"));
+  EXPECT_NE(report.find("\"layout\": \"-carms\""), std::string::npos) << report;
+
+  // -info reads them the same way, and counts what it read.
+  RunResult info = runBinary({"in", "-info", "-jobs", "2"}, "", dir.path());
+  ASSERT_EQ(info.status, 0) << info.out;
+  EXPECT_NE(info.out.find("File:         in/b.ltb\nSize:         1936 bytes\nVersion:      24\n"
+                          "Layout:       Combat Arms model (-carms)\n"),
+            std::string::npos)
+      << info.out;
+  EXPECT_TRUE(info.out.ends_with("Read: 2, Failed: 0\n")) << info.out;
+}
+
+// A Combat Arms model of one mesh of type 4 with a Rubies header: every
+// layout reads it to its last byte, but the Combat Arms ones write no UV
+// blocks, so their LTA text is another.
+std::vector<std::uint8_t> fitsTwoWays() {
+  TModel m = combatArmsGun(4);
+  m.version = versionFor(P_ROE);
+  return buildLtb(m, P_ROE);
+}
+
+// The layouts are tried once per way of reading: Rubies of Eventide and Tron
+// 2.0 must read and write alike, dumps included, for that to hold.
+TEST(FindLayout, RubiesAndTronReadAndWriteAlike) {
+  const std::pair<std::vector<std::uint8_t>, bool> files[] = {
+      {exampleFileFor(P_ROE), false}, {exampleFileFor(P_ROE | P_VIEW), true},
+      {buildLtb(houseModel(), P_ROE), false}, {fitsTwoWays(), true}};
+  for (const auto& [file, view] : files) {
+    TempDir roe, tron;
+    writeFile(roe.file("m.ltb"), file);
+    writeFile(tron.file("m.ltb"), file);
+    std::vector<std::string> roeArgs = {"m.ltb", "-roe", "-debug"}, tronArgs = {"m.ltb", "-tron", "-debug"};
+    if (view) {
+      roeArgs.push_back("-view");
+      tronArgs.push_back("-view");
+    }
+    ASSERT_EQ(runBinary(roeArgs, "", roe.path()).status, 0);
+    ASSERT_EQ(runBinary(tronArgs, "", tron.path()).status, 0);
+    ASSERT_EQ(roe.list(), tron.list());
+    for (const std::string& name : roe.list()) EXPECT_EQ(readFile(roe.file(name)), readFile(tron.file(name))) << name;
+  }
+}
+
+TEST(FindLayout, AlsoFitsNamesTheLayoutsThatWriteAnotherText) {
+  TempDir dir, roe, carms;
+  writeFile(dir.file("g.ltb"), fitsTwoWays());
+  writeFile(roe.file("g.ltb"), fitsTwoWays());
+  writeFile(carms.file("g.ltb"), fitsTwoWays());
+  RunResult r = runBinary({"g.ltb", "-auto", "-report", "r.json"}, "", dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  // The Rubies and Tron layouts read and write alike: only the other text is named.
+  std::vector<std::string> l = lines(r.out);
+  ASSERT_GE(l.size(), 4u);
+  EXPECT_EQ(l[1], "Layout: Rubies of Eventide view model");
+  EXPECT_EQ(l[2], "Also fits: -carms -view (another LTA file; name the option to convert with it)");
+  EXPECT_EQ(l[3], "Trying to Open: g.ltb as a Rubies of Eventide view model ");
+  ASSERT_EQ(runBinary({"g.ltb", "-roe", "-view"}, "", roe.path()).status, 0);
+  ASSERT_EQ(runBinary({"g.ltb", "-carms", "-view"}, "", carms.path()).status, 0);
+  EXPECT_EQ(readTextFile(dir.file("g.lta")), readTextFile(roe.file("g.lta")));
+  EXPECT_NE(readTextFile(dir.file("g.lta")), readTextFile(carms.file("g.lta")));
+  const std::string report = readTextFile(dir.file("r.json"));
+  EXPECT_NE(report.find("\"layout\": \"-roe -view\",\n    \"also_fits\": [\n      \"-carms -view\"\n    ],"),
+            std::string::npos)
+      << report;
+
+  RunResult info = runBinary({"g.ltb", "-auto", "-info"}, "", dir.path());
+  ASSERT_EQ(info.status, 0) << info.out;
+  EXPECT_NE(info.out.find("Layout:       Rubies of Eventide view model (-roe -view)\n"
+                          "Also fits:    Combat Arms view model (-carms -view)\n"),
+            std::string::npos)
+      << info.out;
+
+  // Layouts that fit with one text between them: nothing is said (the
+  // Combat Arms example reads alike with and without -view).
+  for (std::uint16_t profile : {P_ROE, static_cast<std::uint16_t>(P_CARMS | P_VIEW)}) {
+    TempDir one;
+    writeFile(one.file("m.ltb"), exampleFileFor(profile));
+    RunResult quiet = runBinary({"m.ltb", "-auto", "-report", "r.json"}, "", one.path());
+    ASSERT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_EQ(quiet.out.find("Also fits"), std::string::npos) << quiet.out;
+    EXPECT_EQ(readTextFile(one.file("r.json")).find("also_fits"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -501,7 +501,9 @@ TEST(Quiet, OnlyWhatWentWrongAndTheLastLine) {
     RunResult r = runBinary(c.args, "", run.path());
     EXPECT_EQ(r.status, c.status);
     if (c.status == 3) {
-      EXPECT_TRUE(r.out.starts_with(stop) && r.out.ends_with(std::string(ERROR_HINT))) << r.out;
+      EXPECT_TRUE(r.out.starts_with(stop) &&
+                  r.out.ends_with("No layout fits this model; korvex -info shows what each layout reads.\n"))
+          << r.out;
     } else {
       EXPECT_EQ(r.out, c.out);
     }

@@ -26,6 +26,13 @@ std::string stopText(std::string_view message) {
   return std::string(ERROR_BANNER) + std::string(message) + "\n" + std::string(ERROR_HINT);
 }
 
+// The stop of a run without a game option that no layout fits: the header
+// layout's stop, then the pointer to -info instead of the hint.
+const std::string NO_LAYOUT_FITS = "No layout fits this model; korvex -info shows what each layout reads.\n";
+std::string noLayoutText(std::string_view message) {
+  return std::string(ERROR_BANNER) + std::string(message) + "\n" + NO_LAYOUT_FITS;
+}
+
 // A file whose header says one bone and one animation, and which holds
 // nothing after the header.
 TModel headerOnly() {
@@ -173,6 +180,11 @@ TEST(Driver, RunAndInMemoryConversionAgree) {
       expected.insert(at + summaryEnd.size(), "Saving to LTA... \n");
       expected += " =============================== \nFinished Decompiling:   in.lta \n \n";
       EXPECT_EQ(readFile(dir.file("in.lta")), sink.text());
+    } else {
+      // The run tries the other layouts, which do not fit either.
+      ASSERT_TRUE(expected.ends_with(ERROR_HINT)) << expected;
+      expected.resize(expected.size() - ERROR_HINT.size());
+      expected += NO_LAYOUT_FITS;
     }
     EXPECT_EQ(run.out, BANNER + "Trying to Open: in.ltb as a model \nSuccess... Continuing\n" + expected);
   }
@@ -188,9 +200,45 @@ TEST(Driver, FileCutInsideTheHeaderStopsAtTheEndOfFile) {
     SCOPED_TRACE(cut);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, BANNER + "Trying to Open: " + dir.file("cut.ltb") + " as a Combat Arms view model \n" +
-                         "Success... Continuing\n" + stopText(END_OF_FILE_MESSAGE));
+                         "Success... Continuing\n" +
+                         (cut == 0 ? dir.file("cut.ltb") + " is empty\n" : stopText(END_OF_FILE_MESSAGE)));
     EXPECT_FALSE(fileExists(dir.file("cut.lta")));
   }
+}
+
+// Files that are no model say so, whatever the layout asked for.
+TEST(Driver, EmptyAndTextFilesNameTheCause) {
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"empty", "", "f.ltb is empty\n"},
+      {"text", "This is a readme.\r\n\tNot a model at all, though long enough to be one's header? No.\n",
+       "f.ltb is not an LTB model\n"},
+      {"short text", "hi", "f.ltb is not an LTB model\n"},
+  };
+  const std::vector<std::string> ways[] = {{}, {"-carms", "-view"}, {"-auto"}, {"-info"}};
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& options : ways) {
+      SCOPED_TRACE(c.what + (options.empty() ? "" : " " + options[0]));
+      TempDir dir;
+      writeFile(dir.file("f.ltb"), std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end()));
+      std::vector<std::string> args = {"f.ltb"};
+      args.insert(args.end(), options.begin(), options.end());
+      RunResult r = runBinary(args, "", dir.path());
+      EXPECT_EQ(r.status, EXIT_END_OF_FILE);
+      EXPECT_TRUE(r.out.ends_with(c.message + (options == ways[3] ? "\n" : ""))) << r.out;
+      EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+      EXPECT_EQ(dir.list(), std::vector<std::string>{"f.ltb"});
+    }
+  }
+  // A binary file that no layout reads keeps the reader's stop.
+  TempDir dir;
+  writeFile(dir.file("z.ltb"), std::vector<std::uint8_t>(30, 7));
+  RunResult zeros = runBinary({"z.ltb"}, "", dir.path());
+  EXPECT_NE(zeros.status, 0);
+  EXPECT_NE(zeros.out.find("ERROR"), std::string::npos) << zeros.out;
 }
 
 TEST(Driver, HeaderOnlyFileNeedsTheNextSection) {
@@ -200,7 +248,7 @@ TEST(Driver, HeaderOnlyFileNeedsTheNextSection) {
   RunResult r = runBinary({dir.file("h.ltb")});
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.out.find("Reading in Bones: ...\n"), std::string::npos);
-  EXPECT_TRUE(r.out.ends_with(stopText(END_OF_FILE_MESSAGE)));
+  EXPECT_TRUE(r.out.ends_with(noLayoutText(END_OF_FILE_MESSAGE))) << r.out;
 }
 
 TEST(Driver, HeaderOnlyFileWithoutBonesConverts) {
@@ -352,7 +400,7 @@ TEST(Driver, FailureDuringWritingLeavesTheOldOutputUntouched) {
   writeFile(dir.file("n.lta"), {'o', 'l', 'd'});
   RunResult r = runBinary({dir.file("n.ltb"), "-no_bones"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_TRUE(r.out.ends_with("Saving...Bones..." + stopText(INVALID_NUMBER_MESSAGE))) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Saving...Bones..." + noLayoutText(INVALID_NUMBER_MESSAGE))) << r.out;
   EXPECT_EQ(readFile(dir.file("n.lta")), "old");
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"n.lta", "n.ltb"}));
 }

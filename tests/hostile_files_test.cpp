@@ -198,6 +198,13 @@ TEST(HostileFiles, ExampleCutAtEveryLengthEndsInTheEndOfFileStop) {
     }
     SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(bytes.size()));
     RunResult r = convert(dir, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+    if (cut == 0) {
+      // Nothing at all: the stop names the cause.
+      EXPECT_EQ(r.status, EXIT_END_OF_FILE);
+      EXPECT_TRUE(r.out.ends_with(dir.file("in.ltb") + " is empty\n")) << r.out;
+      EXPECT_FALSE(fileExists(dir.file("in.lta")));
+      continue;
+    }
     expectEnd(r, status);
     EXPECT_EQ(fileExists(dir.file("in.lta")), status == EXIT_OK);
     // What converts of a cut file is incomplete, and the run says so before the summary.

@@ -116,7 +116,7 @@ TEST(Info, FolderPrintsOneBlockPerFileInOrderThenTheSummary) {
   std::size_t a = r.out.find("File:         ./a.ltb\n");
   std::size_t b = r.out.find("File:         ./b.ltb\n");
   std::size_t c = r.out.find("File:         ./c.ltb\n");
-  std::size_t summary = r.out.find("Converted: 2, Failed: 1\nFailed:\nb.ltb\n");
+  std::size_t summary = r.out.find("Read: 2, Failed: 1\nFailed:\nb.ltb\n");
   ASSERT_NE(summary, std::string::npos) << r.out;
   EXPECT_LT(a, b);
   EXPECT_LT(b, c);
@@ -137,7 +137,7 @@ TEST(Info, ARefusedModelsBlockNamesItsPath) {
   EXPECT_EQ(r.status, 5);
   EXPECT_NE(r.out.find("\nFile:         game/c.LTB\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nFile:         game/c.ltb\nc.LTB already writes c.png\n\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Converted: 1, Failed: 1\nFailed:\nc.ltb\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Read: 1, Failed: 1\nFailed:\nc.ltb\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

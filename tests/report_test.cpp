@@ -131,10 +131,11 @@ TEST(Report, FolderWithAGoodABrokenAndANonModelFile) {
                           {"output", "models/good.lta"},
                           {"incomplete", false},
                           {"counts", countsOf(exampleModel(), true, true)}});
+  // A text file is no model under any layout; a cut model fits none.
   for (std::size_t i : {1, 2}) {
     expectEntry(report[i], {{"input", i == 1 ? "models/notes.ltb" : "models/sub/broken.ltb"},
                             {"status", 3},
-                            {"message", "No layout fits this model"},
+                            {"message", i == 1 ? "not an LTB model" : "No layout fits this model"},
                             {"layout", ""},
                             {"output", nullptr},
                             {"incomplete", false},
