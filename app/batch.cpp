@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "text/byte_strings.h"
+#include "text/number_format.h"
 #include "text/sinks.h"
 
 namespace korvex {
@@ -123,7 +124,7 @@ class BatchConsole {
     if (!console_.isTerminal() || console_.isQuiet()) return;
     clearProgress();
     std::string line = "[";
-    line.append(std::to_string(done_)).append("/").append(std::to_string(total_)).append("] ");
+    line.append(decimalText(done_)).append("/").append(decimalText(total_)).append("] ");
     appendEscapedForLine(line, current_);
     console_.text(line);
     console_.flush();
@@ -609,9 +610,9 @@ void reportReplacedFiles(const std::string& lines, Console& console) {
 }
 
 void printBatchSummary(const BatchRun& run, Console& console) {
-  std::string text = (run.info ? "Read: " : "Converted: ") + std::to_string(run.items.size() - run.failed.size() - run.skipped) +
-                     ", Failed: " + std::to_string(run.failed.size());
-  if (run.update) text += ", Skipped: " + std::to_string(run.skipped);
+  std::string text = (run.info ? "Read: " : "Converted: ") + decimalText(run.items.size() - run.failed.size() - run.skipped) +
+                     ", Failed: " + decimalText(run.failed.size());
+  if (run.update) text += ", Skipped: " + decimalText(run.skipped);
   text += "\n";
   for (const std::string& line : run.unwritable) text += line + "\n";
   if (!run.failed.empty()) {

@@ -28,8 +28,8 @@ void put(Console& console, std::string_view s) { console.alert(s); }
 
 // v right-aligned in width columns.
 std::string padded(std::uint64_t v, std::size_t width) {
-  std::string digits = std::to_string(v);
-  return digits.size() >= width ? digits : std::string(width - digits.size(), ' ') + digits;
+  char digits[NUMBER_BUFFER];
+  return std::string(digits, formatU64Padded(v, static_cast<int>(width), digits));
 }
 
 std::string fixed6(float v) {
@@ -46,11 +46,11 @@ void labelLine(Console& console, std::string_view label, const std::string& valu
 }
 
 void printMeshes(const Model& model, Console& console) {
-  labelLine(console, "Meshes", std::to_string(model.meshes.size()));
+  labelLine(console, "Meshes", decimalText(model.meshes.size()));
   std::uint64_t vertices = 0;
   std::uint64_t triangles = 0;
   for (const Mesh& mesh : model.meshes) {
-    put(console, "  " + escapedForLine(mesh.name.str()) + ": " + std::to_string(mesh.lods.size()) +
+    put(console, "  " + escapedForLine(mesh.name.str()) + ": " + decimalText(mesh.lods.size()) +
                      (mesh.lods.size() == 1 ? " LOD\n" : " LODs\n"));
     if (mesh.lods.empty()) continue;
     put(console, "    LOD  Vertices  Triangles  Type  Textures  Distance\n");
@@ -66,7 +66,7 @@ void printMeshes(const Model& model, Console& console) {
     triangles += mesh.lods[0].indices.size() / 3;
   }
   labelLine(console, "LOD 0 total",
-            std::to_string(vertices) + " vertices, " + std::to_string(triangles) + " triangles");
+            decimalText(vertices) + " vertices, " + decimalText(triangles) + " triangles");
 }
 
 void printBones(const Model& model, const Options& options, Console& console) {
@@ -76,16 +76,16 @@ void printBones(const Model& model, const Options& options, Console& console) {
   depths.resize(n, 0);
   std::size_t levels = 0;
   for (std::size_t d : depths) levels = std::max(levels, d + 1);
-  labelLine(console, "Bones", std::to_string(n) + ", depth " + std::to_string(levels));
+  labelLine(console, "Bones", decimalText(n) + ", depth " + decimalText(levels));
   std::size_t shown = std::min(n, INFO_BONE_LINES);
   for (std::size_t i = 0; i < shown; ++i) {
     put(console, std::string(2 + 2 * depths[i], ' ') + escapedForLine(model.bones[i].name) + "\n");
   }
-  if (n > shown) put(console, "  ... " + std::to_string(n - shown) + " more\n");
+  if (n > shown) put(console, "  ... " + decimalText(n - shown) + " more\n");
 }
 
 void printAnimations(const Model& model, Console& console) {
-  labelLine(console, "Animations", std::to_string(model.animations.size()));
+  labelLine(console, "Animations", decimalText(model.animations.size()));
   if (model.animations.empty()) return;
   put(console, "  Keyframes      Length  Compression  Interp  Name\n");
   for (const Animation& a : model.animations) {
@@ -129,8 +129,8 @@ void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console
                    const std::vector<std::uint16_t>& alsoFits = {}) {
   labelLine(console, "File", escapedForLine(file.path));
   if (!file.opened) return;
-  labelLine(console, "Size", std::to_string(file.size) + " bytes");
-  labelLine(console, "Version", file.hasVersion ? std::to_string(file.version) : std::string("-"));
+  labelLine(console, "Size", decimalText(file.size) + " bytes");
+  labelLine(console, "Version", file.hasVersion ? decimalText(file.version) : std::string("-"));
   if ((profile & GAME_BITS) != 0) {
     labelLine(console, "Layout", layoutName(profile) + " (" + layoutOptionWords(profile) + ")");
   }
@@ -146,18 +146,18 @@ void printInfoBody(const Model& model, const Options& options, Console& console)
   printMeshes(model, console);
   printBones(model, options, console);
   printAnimations(model, console);
-  labelLine(console, "Sockets", std::to_string(model.sockets.size()));
+  labelLine(console, "Sockets", decimalText(model.sockets.size()));
   for (const Socket& s : model.sockets) {
     put(console, "  " + escapedForLine(s.name) + " (parent " + escapedForLine(model.socketParent(s)) + ")\n");
   }
-  labelLine(console, "Child models", std::to_string(model.childModels.size()));
+  labelLine(console, "Child models", decimalText(model.childModels.size()));
   for (std::size_t i = 0; i < model.childModels.size(); ++i) {
     put(console, "  " + escapedForLine(model.childModels[i]) + "\n");
   }
-  labelLine(console, "Weight sets", std::to_string(model.weightSets.size()));
+  labelLine(console, "Weight sets", decimalText(model.weightSets.size()));
   for (std::size_t i = 0; i < model.weightSets.size(); ++i) {
     put(console, "  " + escapedForLine(model.weightSets.name(i)) + " (" +
-                     std::to_string(model.weightSets.weights(i).size()) + " weights)\n");
+                     decimalText(model.weightSets.weights(i).size()) + " weights)\n");
   }
 }
 

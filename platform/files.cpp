@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "text/number_format.h"
+
 #ifdef _WIN32
 
 #include <windows.h>
@@ -90,7 +92,7 @@ std::string systemReason(const std::error_code& ec) {
                              reason.back() == '.')) {
     reason.pop_back();
   }
-  return reason.empty() ? "error " + std::to_string(ec.value()) : reason;
+  return reason.empty() ? "error " + signedText(ec.value()) : reason;
 }
 
 std::string systemReason(int errnoValue) { return systemReason(std::error_code(errnoValue, std::generic_category())); }

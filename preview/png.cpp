@@ -10,6 +10,7 @@
 
 #include "model/stop.h"
 #include "preview/scratch.h"
+#include "text/number_format.h"
 
 namespace korvex {
 
@@ -23,7 +24,7 @@ constexpr int COMPRESSION_LEVEL = 6;
 void checkZlib(int code, int success, const char* call) {
   if (code == success) return;
   if (code == Z_MEM_ERROR) throw std::bad_alloc();
-  throw Stop("Could not make the picture: zlib " + std::string(call) + " failed (" + std::to_string(code) + ")",
+  throw Stop("Could not make the picture: zlib " + std::string(call) + " failed (" + signedText(code) + ")",
              EXIT_WRITE_FAILED, false);
 }
 

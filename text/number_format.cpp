@@ -122,6 +122,11 @@ std::string decimalText(std::uint64_t v) {
   return std::string(digits, formatU64(v, digits));
 }
 
+std::string signedText(std::int32_t v) {
+  char digits[NUMBER_BUFFER];
+  return std::string(digits, formatI32(v, digits));
+}
+
 char* formatU64Padded(std::uint64_t v, int width, char* out) {
   char digits[NUMBER_BUFFER];
   const std::size_t n = static_cast<std::size_t>(formatU64(v, digits) - digits);

@@ -21,6 +21,7 @@ constexpr int PADDED_WIDTH_MAX = 40;
 char* formatU64Padded(std::uint64_t v, int width, char* out);
 // The decimal digits of v as a string, for text built from pieces.
 std::string decimalText(std::uint64_t v);
+std::string signedText(std::int32_t v);
 // Exactly what printf("%.6f", (double)v) writes: the float's binary value
 // rounded half to even at the sixth decimal; "nan"/"-nan", "inf"/"-inf".
 char* formatFixed6(float v, char* out);
