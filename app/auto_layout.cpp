@@ -9,8 +9,8 @@
 #include "app/input_file.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"
-#include "ltb/header.h"
 #include "ltb/input.h"
+#include "ltb/reader.h"
 #include "model/layouts.h"
 #include "platform/console.h"
 

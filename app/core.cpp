@@ -1,8 +1,8 @@
 #include "app/core.h"
 
 
-#include "ltb/header.h"
 #include "ltb/input.h"
+#include "ltb/reader.h"
 #include "model/model.h"
 #include "platform/console.h"
 

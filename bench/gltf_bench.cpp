@@ -20,8 +20,8 @@
 #include "gltf/glb.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"
-#include "ltb/header.h"
 #include "ltb/input.h"
+#include "ltb/reader.h"
 #include "models.h"
 #include "platform/console.h"
 

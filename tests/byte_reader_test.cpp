@@ -7,8 +7,8 @@
 #include <random>
 
 #include "app/input_file.h"
-#include "ltb/header.h"
 #include "ltb/input.h"
+#include "ltb/reader.h"
 #include "support/run_korvex.h"
 
 namespace korvex::test {

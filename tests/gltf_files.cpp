@@ -10,8 +10,8 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
-#include "ltb/header.h"
 #include "ltb/input.h"
+#include "ltb/reader.h"
 #include "platform/console.h"
 #include "support/example_model.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ltb/header.h"
+#include "ltb/reader.h"
 #include "platform/console.h"
 #include "text/byte_strings.h"
 

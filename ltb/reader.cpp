@@ -6,7 +6,7 @@
 //   98+L first byte of the mesh section
 // The sections follow one another with no table, so each is reached only by
 // reading all before it; the first switched-off section ends the reading.
-#include "ltb/header.h"
+#include "ltb/reader.h"
 
 #include "ltb/animations.h"
 #include "ltb/bindings.h"
