@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 #include "model/stop.h"
 #include "support/example_model.h"
@@ -34,13 +33,6 @@ const Layout LAYOUTS[] = {
 };
 
 std::vector<std::uint8_t> modelFor(std::uint16_t profile) { return exampleFileFor(profile); }
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 TEST(AutoLayout, ChoosesTheLayoutOfEachFileAndRunsAsTheExplicitOptions) {
   for (const Layout& layout : LAYOUTS) {
@@ -242,16 +234,6 @@ TEST(Batch, DebugKeepsEachConsoleAndFolderWithoutModelsIsAnError) {
   writeFile(empty.file("x.txt"), {'x'});
   RunResult none = runBinary({empty.path()});
   EXPECT_EQ(none.status, 1);
-}
-
-// The per-file lines of a folder run (between the banner and the summary), sorted.
-std::vector<std::string> resultLines(const RunResult& r) {
-  std::vector<std::string> got = lines(r.out);
-  auto summary = std::find_if(got.begin(), got.end(), [](const std::string& l) { return l.starts_with("Converted: "); });
-  if (got.empty() || summary == got.end()) return {};
-  std::vector<std::string> results(got.begin() + 1, summary);
-  std::sort(results.begin(), results.end());
-  return results;
 }
 
 // A model that differs from the example in its command string, so that the

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "app/options.h"
 #include "model/stop.h"
@@ -24,13 +23,6 @@ namespace fs = std::filesystem;
 const std::string BANNER = "korvex - LTB to LTA model converter\n";
 // The end-of-file stop's message as a FAILED line ends with it.
 const std::string END_OF_FILE_TEXT(END_OF_FILE_MESSAGE);
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
 
 std::vector<std::string> sorted(std::vector<std::string> v) {
   std::sort(v.begin(), v.end());

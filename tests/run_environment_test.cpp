@@ -10,7 +10,6 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <sstream>
 
 #include "model/stop.h"
 #include "support/example_model.h"
@@ -186,13 +185,6 @@ TEST(AddressSpaceLimit, AModelThatFitsConvertsUnderIt) {
   }
   writeModelFolder(dir, 3);
   EXPECT_EQ(runBinaryAfter(limit, {dir.file("models")}).status, 0);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
 }
 
 const std::string MEMORY_STOP = "not enough memory to convert it";

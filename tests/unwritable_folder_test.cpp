@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
@@ -24,22 +23,6 @@ namespace fs = std::filesystem;
 std::vector<std::uint8_t> model() { return exampleFileFor(EXAMPLE_PROFILE); }
 // Bytes that no layout reads: a model korvex read would fail with the reader's stop.
 std::vector<std::uint8_t> broken() { return std::vector<std::uint8_t>(40, 0); }
-
-std::vector<std::string> lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-std::vector<std::string> resultLines(const RunResult& r) {
-  std::vector<std::string> got = lines(r.out);
-  auto summary = std::find_if(got.begin(), got.end(), [](const std::string& l) { return l.starts_with("Converted: "); });
-  if (got.empty() || summary == got.end()) return {};
-  std::vector<std::string> results(got.begin() + 1, summary);
-  std::sort(results.begin(), results.end());
-  return results;
-}
 
 std::size_t occurrences(const std::string& text, const std::string& what) {
   std::size_t n = 0;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -32,24 +31,6 @@ Time anHourAgo() {
 
 Time timeOf(const std::string& path) { return fs::last_write_time(path); }
 void setTime(const std::string& path, Time t) { fs::last_write_time(path, t); }
-
-std::vector<std::string> lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::istringstream in(s);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
-
-// The lines of a folder run between the banner and the summary, sorted (the
-// jobs finish in any order).
-std::vector<std::string> resultLines(const RunResult& r) {
-  std::vector<std::string> got = lines(r.out);
-  auto summary = std::find_if(got.begin(), got.end(), [](const std::string& l) { return l.starts_with("Converted: "); });
-  if (got.empty() || summary == got.end()) return {};
-  std::vector<std::string> results(got.begin() + 1, summary);
-  std::sort(results.begin(), results.end());
-  return results;
-}
 
 // Every file a run writes for its model, in place, below -out, in folder
 // mode (with its console file) and under -info, carries the model's time.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #ifndef KORVEX_BINARY
@@ -305,6 +306,22 @@ RunResult runBinaryAfter(const std::vector<std::string>& prefix, const std::vect
   RunResult r = runCommand(command, args, "", "");
   r.out = fromPlatformText(r.out, "standard output");
   return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> resultLines(const RunResult& r) {
+  std::vector<std::string> got = lines(r.out);
+  auto summary = std::find_if(got.begin(), got.end(), [](const std::string& l) { return l.starts_with("Converted: "); });
+  if (got.empty() || summary == got.end()) return {};
+  std::vector<std::string> results(got.begin() + 1, summary);
+  std::sort(results.begin(), results.end());
+  return results;
 }
 
 }  // namespace korvex::test

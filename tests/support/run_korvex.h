@@ -100,4 +100,12 @@ class StartedBinary {
 // path), such as one that changes the user or a limit before korvex starts.
 RunResult runBinaryAfter(const std::vector<std::string>& prefix, const std::vector<std::string>& args);
 
+// The lines of text, without their line ends.
+std::vector<std::string> lines(const std::string& text);
+
+// The per-file lines of a folder run (between the banner and the
+// "Converted: " summary), sorted, as the jobs finish in any order; empty when
+// there is no summary.
+std::vector<std::string> resultLines(const RunResult& r);
+
 }  // namespace korvex::test
