@@ -164,6 +164,7 @@ bool runSingle(const CommandLine& line, Console& console, const std::string& hel
   options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   options.dumpFilter = &plan;
   FileResult r;
+  console.setSubject(path);  // its stops name it (standard error, -quiet)
   if (clash.empty()) {
     useOneHeapWithLargePages();
     r = runInputFile(path, options, console, heldText, outputs);
@@ -174,6 +175,7 @@ bool runSingle(const CommandLine& line, Console& console, const std::string& hel
     r.status = EXIT_WRITE_FAILED;
     r.message = clash;
   }
+  console.setSubject("");
   status = r.status;
   report.push_back({path, std::move(r)});
   return true;
@@ -208,6 +210,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     console.alert(optionText.captured());
     console.alert(escapedForLine(line.error) + "\n");
     console.flush();
+    console.failure(line.error);
     return EXIT_USAGE;
   }
   std::vector<ReportEntry> report;
