@@ -80,6 +80,8 @@ constexpr std::string_view MORE_OPTIONS =
     "Names and paths in korvex's own lines (OK, FAILED, the Failed: list, -info, \"Could not ...\")\n"
     "show control bytes, DEL and bytes that are not UTF-8 escaped (\\n, \\x1b); on a terminal the\n"
     "rest of the console text too. A backslash is shown as it is.\n"
+    "When standard output is not a terminal, each failure is also one line on standard error\n"
+    "(\"korvex: PATH: MESSAGE\"), and an interrupt writes \"korvex: interrupted\" there.\n"
     "A link at -o or -report is written through; at any other output path it is replaced by\n"
     "the file. No output may replace an input or another output of the run.\n"
     "Exit status:\n"

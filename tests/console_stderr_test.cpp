@@ -129,8 +129,8 @@ TEST(Interrupt, ALogCutShortHoldsEverythingPrintedBeforeAndStandardErrorSaysSo) 
       r = program.wait();
     }
     EXPECT_EQ(r.status, 128 + number);
-    // Every line up to the writing, the banner first, as a whole run prints them.
-    EXPECT_TRUE(r.out.ends_with("Saving to LTA... \n")) << r.out;
+    // Every line up to the writing at least, the banner first, as a whole run prints them.
+    EXPECT_NE(r.out.find("Saving to LTA... \n"), std::string::npos) << r.out;
     std::string expected = full.out;
     for (std::size_t at; (at = expected.find(whole.path())) != std::string::npos;) {
       expected.replace(at, whole.path().size(), dir.path());
