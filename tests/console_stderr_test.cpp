@@ -69,11 +69,13 @@ TEST(StandardError, OneLinePerFailureWhenStandardOutputIsNotATerminal) {
     fs::create_directories(run.file("good"));
     writeFile(run.file("dir/m.ltb"), model());
     writeFile(run.file("dir/bad.ltb"), junk());
-    writeFile(run.file("dir/c\x1b[2Jd.ltb"), junk());  // one escaped line, as the FAILED line has it
+    // One escaped line, as the FAILED line has it (a name Windows cannot hold: Linux only).
+    if (!underWine()) writeFile(run.file("dir/c\x1b[2Jd.ltb"), junk());
     writeFile(run.file("good/m.ltb"), model());
     RunResult r = runBinary(c.args, "", run.path());
     EXPECT_EQ(r.status, c.status) << r.out;
     std::string expected = c.err;
+    if (underWine() && expected.find("c\\x1b") != std::string::npos) expected.erase(expected.find("korvex: c\\x1b"));
     if (expected.ends_with(": ")) {
       // The line is the stop's line of the console, after its banner.
       const std::string message = expected.substr(expected.find("Could not"));
