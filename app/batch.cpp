@@ -80,13 +80,16 @@ void warnOnStandardError(const Console& console, const std::string& warnings) {
 }
 
 // Result lines and the progress line share the console; one thread at a time.
+// The progress line names a model that is converting: the latest started of
+// those whose line has not been written (one per thread).
 class BatchConsole {
  public:
   BatchConsole(Console& console, std::size_t total) : console_(console), total_(total) {}
 
   void started(const std::string& relative) {
     std::lock_guard<std::mutex> lock(mutex_);
-    current_ = relative;
+    forgetThisThread();
+    running_.push_back({std::this_thread::get_id(), relative});
     drawProgress();
   }
 
@@ -95,6 +98,7 @@ class BatchConsole {
   void finished(const std::string& line, bool failure, const std::string& warnings = std::string()) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
+    forgetThisThread();
     clearProgress();
     if (failure) {
       console_.alert(line);
@@ -109,12 +113,28 @@ class BatchConsole {
     console_.flush();
   }
 
+  // The model of this thread is put aside without a line (tried again later).
+  void setAside() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    forgetThisThread();
+  }
+
+  // A model that failed, told on standard error as well.
+  void failed(const std::string& shown, const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    console_.failure(shown, message);
+  }
+
   void close() {
     std::lock_guard<std::mutex> lock(mutex_);
     clearProgress();
   }
 
  private:
+  void forgetThisThread() {
+    const std::thread::id self = std::this_thread::get_id();
+    std::erase_if(running_, [&](const Running& r) { return r.thread == self; });
+  }
   void clearProgress() {
     if (!console_.isTerminal() || !shown_) return;
     console_.text("\r\x1b[K");
@@ -124,18 +144,25 @@ class BatchConsole {
     if (!console_.isTerminal() || console_.isQuiet()) return;
     clearProgress();
     std::string line = "[";
-    line.append(decimalText(done_)).append("/").append(decimalText(total_)).append("] ");
-    appendEscapedForLine(line, current_);
+    line.append(decimalText(done_)).append("/").append(decimalText(total_)).append("]");
+    if (!running_.empty()) {
+      line.append(" ");
+      appendEscapedForLine(line, running_.back().shown);
+    }
     console_.text(line);
     console_.flush();
     shown_ = true;
   }
 
+  struct Running {
+    std::thread::id thread;
+    std::string shown;
+  };
   Console& console_;
   std::mutex mutex_;
   std::size_t total_;
   std::size_t done_ = 0;
-  std::string current_;
+  std::vector<Running> running_;  // in the order they started
   bool shown_ = false;
 };
 
@@ -348,6 +375,7 @@ bool collectJobs(const std::vector<std::string>& inputs, const std::string& outp
     for (const std::string& input : inputs) folders += (folders.empty() ? "" : ", ") + input;
   }
   console.alert("No .ltb file found in " + escapedForLine(folders) + "\n");
+  console.failure("No .ltb file found in " + folders);
   console.flush();
   return false;
 }
@@ -434,6 +462,7 @@ class JobRunner {
       }
       if (done) continue;
       try {
+        shared_.setAside();
         std::lock_guard<std::mutex> lock(retryMutex_);
         retries_.push_back(i);
       } catch (...) {
@@ -490,6 +519,7 @@ class JobRunner {
       // An incomplete model is a warning: shown under -quiet too.
       shared_.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete, replaced);
     }
+    if (r.status != EXIT_OK) shared_.failed(job.shown, r.message);
     if (r.status != EXIT_OK) failures_[i] = true;
     if (!results_.empty()) results_[i] = std::move(r);
     return true;

@@ -128,6 +128,9 @@ constexpr std::string_view HELP_OPTIONS =
     "An output changed since it was converted is replaced, and named (\"Replaced\n"
     "OUTPUT, which was changed after it was converted\"). A folder where no file\n"
     "can be made fails its models unread (\"Cannot write in FOLDER: ...\").\n"
+    "When standard output is not a terminal, each failure is also one line on\n"
+    "standard error (\"korvex: PATH: MESSAGE\"), and an interrupt writes\n"
+    "\"korvex: interrupted\" there.\n"
     "\n"
     "Exit status:\n"
     "  0    converted (a folder or several inputs: every file); help, version\n"
@@ -236,6 +239,7 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   options.dumpFilter = &plan;
   FileResult r;
+  console.setSubject(path);  // its stops name it (standard error, -quiet)
   const std::optional<std::filesystem::file_time_type> modelTime = modificationTime(path);
   const OutputsState state = outputsState(modelTime, files);
   if (clash.empty() && options.update && !options.info && !state.stale) {
@@ -254,6 +258,7 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
     r.status = EXIT_WRITE_FAILED;
     r.message = clash;
   }
+  console.setSubject("");
   status = r.status;
   report.push_back({path, std::move(r)});
   return true;
@@ -295,6 +300,7 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
   if (!line.error.empty()) {
     console.alert(line.error + "\n");
     console.flush();
+    console.failure(line.error.substr(0, line.error.find('\n')));  // its first line
     return EXIT_USAGE;
   }
   std::vector<ReportEntry> report;

@@ -90,6 +90,7 @@ int printNoLayoutFits(const LayoutChoice& choice, Console& console) {
   }
   console.alert(ERROR_HINT);
   console.flush();
+  console.failure("No layout fits this model");
   return status;
 }
 
@@ -194,9 +195,12 @@ void LtaFileOutput::write(const Model& model, const Options& options, FileResult
 void printStop(Console& console, const Stop& stop) {
   if (stop.banner()) console.alert(ERROR_BANNER);
   // One line: a path in it (an output that cannot be written) cannot end it early.
-  console.alert(escapedForLine(stop.message()) + "\n");
+  // Under -quiet, where nothing else names the model, it begins with the model's path.
+  const std::string named = console.isQuiet() && !console.subject().empty() ? console.subject() + ": " : "";
+  console.alert(escapedForLine(named + stop.message()) + "\n");
   if (stop.hint()) console.alert(ERROR_HINT);
   console.flush();
+  console.failure(stop.message());
 }
 
 FileResult convertFile(const std::string& path, Options options, Console& console, const std::string& dumpBase,

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/files.h"
@@ -74,6 +76,49 @@ class StdoutSink : public TextSink {
 // Standard output gets the text once this much of it waits (and at every flush).
 constexpr std::size_t FLUSH_BYTES = 4096;
 
+// Writes all of s to standard error (1) or output (0), dropping errors;
+// async-signal-safe.
+void writeStandard(bool error, const char* s, std::size_t size) {
+#ifdef _WIN32
+  HANDLE h = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  while (size > 0) {
+    DWORD step = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD done = 0;
+    if (!WriteFile(h, s, step, &done, nullptr) || done == 0) return;
+    s += done;
+    size -= done;
+  }
+#else
+  const int fd = error ? STDERR_FILENO : STDOUT_FILENO;
+  while (size > 0) {
+    ssize_t done = write(fd, s, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    s += done;
+    size -= static_cast<std::size_t>(done);
+  }
+#endif
+}
+
+constexpr const char* LINE_END = TEXT_FILES_USE_CRLF ? "\r\n" : "\n";
+
+// What an interrupt tells, as the console on standard output last left it:
+// in a log, a line on standard error; on a terminal, the end of the line
+// that was being written (the progress line), so that the shell's prompt
+// starts on a line of its own.
+std::atomic<bool> interruptTellsError{false};
+std::atomic<bool> terminalLineOpen{false};
+
+void announceInterrupt() {
+  if (interruptTellsError.load()) {
+    constexpr char text[] = "korvex: interrupted";
+    writeStandard(true, text, sizeof text - 1);
+    writeStandard(true, LINE_END, TEXT_FILES_USE_CRLF ? 2 : 1);
+  } else if (terminalLineOpen.load()) {
+    writeStandard(false, LINE_END, TEXT_FILES_USE_CRLF ? 2 : 1);
+  }
+}
+
 }  // namespace
 
 Console::Console(Mode mode) : mode_(mode) {
@@ -89,6 +134,12 @@ Console::Console(Mode mode) : mode_(mode) {
 
 void Console::detectTerminal() {
   terminal_ = mode_ == Mode::Stdout && streamIsTerminal(toStandardError_);
+  outputIsTerminal_ = terminal_;
+  if (mode_ == Mode::Stdout) {
+    // With the console text on standard error already, it tells the failures itself.
+    interruptTellsError.store(!outputIsTerminal_ && !toStandardError_);
+    announceInterruptWith(&announceInterrupt);
+  }
 #ifdef _WIN32
   // The batch progress line uses ANSI codes, which a Windows console obeys
   // only with virtual terminal processing; without it there is no progress line.
@@ -145,7 +196,24 @@ void Console::alert(std::string_view s) {
     }
   }
   out_->append(s);
-  if (mode_ == Mode::Stdout && out_->pending().size() >= FLUSH_BYTES) flush();
+  if (mode_ != Mode::Stdout) return;
+  // Not a terminal: every line goes out when it ends (one write for the
+  // lines of one call).
+  if (out_->pending().size() >= FLUSH_BYTES || (!outputIsTerminal_ && s.find('\n') != std::string_view::npos)) {
+    flush();
+  }
+}
+
+void Console::failure(std::string_view message) { failure(subject_, message); }
+
+void Console::failure(std::string_view path, std::string_view message) {
+  if (!tellsFailures()) return;
+  std::string line = "korvex: ";
+  if (!path.empty()) line.append(escapedForLine(path)).append(": ");
+  line.append(escapedForLine(message)).append(LINE_END);
+  // After what standard output holds: a log and the error stream that are one file keep their order.
+  flush();
+  writeStandard(true, line.data(), line.size());
 }
 
 void Console::u32(std::uint32_t v) {
@@ -191,7 +259,9 @@ std::string Console::shown(std::string_view s) const {
 }
 
 void Console::flush() {
-  if (mode_ == Mode::Stdout) out_->flush();
+  if (mode_ != Mode::Stdout) return;
+  out_->flush();
+  terminalLineOpen.store(column_ != 0);
 }
 
 CursorPosition Console::cursor() {

@@ -6,6 +6,11 @@
 // must never stop a conversion. The cursor functions move the console cursor
 // back to a kept place; they act only on a terminal (Windows console calls,
 // or ANSI codes on POSIX terminals) and write nothing otherwise.
+//
+// When standard output is not a terminal (a log file, a pipe), each line is
+// written out as soon as it ends, so that a run cut short by an interrupt or
+// a kill leaves everything it printed; and each failure is also told on
+// standard error in one line, where a user whose output is redirected sees it.
 #pragma once
 
 #include <chrono>
@@ -96,11 +101,26 @@ class Console {
   // Text kept in Capture mode (empty in the others).
   const std::string& captured() const;
 
+  // The input that the stops printed on this console are about (the one
+  // model of a run); empty when there is none.
+  void setSubject(std::string subject) { subject_ = std::move(subject); }
+  const std::string& subject() const { return subject_; }
+  // A failure, told on standard error too: when this console writes to a
+  // standard output that is not a terminal, writes "korvex: PATH: MESSAGE"
+  // (PATH the subject, or path; "korvex: MESSAGE" without either) as one
+  // escaped line to standard error. Other consoles write nothing.
+  void failure(std::string_view message);
+  void failure(std::string_view path, std::string_view message);
+  // True when failure() writes to standard error.
+  bool tellsFailures() const { return mode_ == Mode::Stdout && !outputIsTerminal_ && !toStandardError_; }
+
  private:
   Mode mode_;
   bool toStandardError_ = false;
   bool terminal_ = false;
   bool quiet_ = false;
+  bool outputIsTerminal_ = false;  // as detected (setTerminal leaves it)
+  std::string subject_;
   std::unique_ptr<TextSink> out_;  // to standard output, or the kept text; none when silent
   StringSink* kept_ = nullptr;     // out_ in Capture mode
   std::uint64_t line_ = 0;

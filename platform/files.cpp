@@ -561,6 +561,12 @@ void fillClosedStandardDescriptors() {
 
 namespace {
 
+std::atomic<void (*)()> interruptAnnouncer{nullptr};
+
+void announceTheInterrupt() {
+  if (void (*announce)() = interruptAnnouncer.load()) announce();
+}
+
 #ifdef _WIN32
 BOOL WINAPI onConsoleControl(DWORD event) {
   UINT status;
@@ -571,17 +577,22 @@ BOOL WINAPI onConsoleControl(DWORD event) {
     default: return FALSE;
   }
   if (!removeTempFilesForInterrupt()) return TRUE;
+  announceTheInterrupt();
   // Not ExitProcess: another thread may hold a lock that exit handlers need.
   TerminateProcess(GetCurrentProcess(), status);
   return TRUE;
 }
 #else
 void onInterruptSignal(int number) {
-  if (removeTempFilesForInterrupt()) _exit(128 + number);
+  if (!removeTempFilesForInterrupt()) return;
+  announceTheInterrupt();
+  _exit(128 + number);
 }
 #endif
 
 }  // namespace
+
+void announceInterruptWith(void (*announce)()) { interruptAnnouncer.store(announce); }
 
 void removeTempFilesOnInterrupt() {
 #ifdef _WIN32

@@ -125,6 +125,10 @@ void fillClosedStandardDescriptors();
 // A signal that was ignored when the program started stays ignored.
 void removeTempFilesOnInterrupt();
 
+// announce (async-signal-safe) is called by those handlers when they end the
+// process, after the temporary files are gone: the console tells of it.
+void announceInterruptWith(void (*announce)());
+
 // Number of temporary files the interrupt handlers would remove now (tests).
 std::size_t registeredTempFiles();
 

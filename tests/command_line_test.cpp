@@ -470,7 +470,9 @@ TEST(Quiet, OnlyWhatWentWrongAndTheLastLine) {
        "Unknown option: -nope (did you mean -none?)\nkorvex -h lists the options.\n"},
       {{"m.ltb", "-quiet", "-o", "q/m.lta"}, 0, "Finished Decompiling:   q/m.lta \n"},
       {{"bad.ltb", "-quiet"}, 3, stop},
-      {{"missing.ltb", "-quiet"}, 1, "Failed!... Closing\nCould not open missing.ltb: No such file or directory\n"},
+      // Nothing else names the model: the stop does.
+      {{"missing.ltb", "-quiet"}, 1,
+       "Failed!... Closing\nmissing.ltb: Could not open missing.ltb: No such file or directory\n"},
       {{"m.ltb", "-quiet", "-o"}, 1, "-o needs the path of the LTA file after it\n"},
       {{"dir", "-quiet", "-jobs", "1"}, 5,
        "FAILED bad.ltb: " + END_OF_FILE_TEXT + "\nConverted: 1, Failed: 1\nFailed:\nbad.ltb\n"},
@@ -493,7 +495,7 @@ TEST(Quiet, OnlyWhatWentWrongAndTheLastLine) {
     RunResult r = runBinary(c.args, "", run.path());
     EXPECT_EQ(r.status, c.status);
     if (c.status == 3) {
-      EXPECT_TRUE(r.out.starts_with(stop) &&
+      EXPECT_TRUE(r.out.starts_with(stop + "bad.ltb: ") &&
                   r.out.ends_with("No layout fits this model; korvex -info shows what each layout reads.\n"))
           << r.out;
     } else {

@@ -4,6 +4,7 @@
 // must end in its exit status with its message, never a signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -47,7 +48,15 @@ RunResult convert(const TempDir& dir, const std::vector<std::uint8_t>& bytes,
 void expectEnd(const RunResult& r, int status) {
   EXPECT_EQ(r.status, status) << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
   EXPECT_NE(r.out.find(messageFor(status)), std::string::npos);
-  EXPECT_TRUE(r.err.empty()) << r.err;
+  // Standard output is not a terminal: a stop is told on standard error too, in one line.
+  const std::string err = fromPlatformText(r.err, "standard error");
+  if (status == EXIT_OK) {
+    EXPECT_EQ(err, "");
+    return;
+  }
+  EXPECT_TRUE(err.starts_with("korvex: ") && err.ends_with(".ltb: " + std::string(messageFor(status)) + "\n") &&
+              std::count(err.begin(), err.end(), '\n') == 1)
+      << err;
 }
 
 // Each count field of each section, set on the example model.

@@ -225,7 +225,7 @@ std::string readTextFile(const std::string& path) { return fromPlatformText(read
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 StartedBinary::StartedBinary(const std::vector<std::string>& args, std::size_t pipeBytes,
-                             const std::vector<int>& ignoredSignals) {
+                             const std::vector<int>& ignoredSignals, const std::string& errorFile) {
   std::vector<std::string> command = programCommand();
   command.insert(command.end(), args.begin(), args.end());
   int out[2];
@@ -241,7 +241,9 @@ StartedBinary::StartedBinary(const std::vector<std::string>& args, std::size_t p
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(out[1], 1);
-    dup2(null, 2);
+    int err = errorFile.empty() ? null : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    if (err > 2 && err != null) close(err);
     for (int fd : {null, out[0], out[1]}) {
       if (fd > 2) close(fd);
     }

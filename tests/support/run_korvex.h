@@ -71,12 +71,13 @@ RunResult runBinaryWith(const std::vector<std::string>& args, const RunSetup& se
 // The program started without waiting for it (POSIX only; the Linux build or,
 // in Wine mode, Wine). Standard output is a pipe of pipeBytes (0: the system's
 // size) that is read only when asked, so the program blocks once it is full;
-// standard input and error are the null device; ignoredSignals start out
-// ignored, as under nohup. The destructor kills a program that is still running.
+// standard input and error are the null device (standard error the file
+// errorFile when one is named); ignoredSignals start out ignored, as under
+// nohup. The destructor kills a program that is still running.
 class StartedBinary {
  public:
   explicit StartedBinary(const std::vector<std::string>& args, std::size_t pipeBytes = 0,
-                         const std::vector<int>& ignoredSignals = {});
+                         const std::vector<int>& ignoredSignals = {}, const std::string& errorFile = "");
   ~StartedBinary();
   StartedBinary(const StartedBinary&) = delete;
   StartedBinary& operator=(const StartedBinary&) = delete;

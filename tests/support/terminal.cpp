@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -16,10 +17,10 @@
 
 namespace korvex::test {
 
-RunResult runOnTerminal(const std::vector<std::string>& args, const std::string& workingDir) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("posix_openpt");
-  const char* name = ptsname(master);
+StartedOnTerminal::StartedOnTerminal(const std::vector<std::string>& args, const std::string& workingDir) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("posix_openpt");
+  const char* name = ptsname(master_);
   int terminal = name != nullptr ? open(name, O_RDWR | O_NOCTTY) : -1;
   if (terminal < 0) throw std::runtime_error("open the terminal");
   termios settings;
@@ -30,36 +31,63 @@ RunResult runOnTerminal(const std::vector<std::string>& args, const std::string&
   }
   std::vector<std::string> command = {std::filesystem::absolute(KORVEX_BINARY).string()};
   command.insert(command.end(), args.begin(), args.end());
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(terminal, 1);
     dup2(null, 2);
-    close(master);
+    close(master_);
     if (terminal > 2) close(terminal);
     if (null > 2) close(null);
+    // A test run in the background of a shell inherits an ignored SIGINT.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
     execInChild(command, workingDir);
   }
   close(terminal);
-  RunResult r;
+}
+
+StartedOnTerminal::~StartedOnTerminal() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    int status;
+    waitpid(pid_, &status, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+std::string StartedOnTerminal::readUntil(const std::string& marker) {
   char buf[65536];
   // The terminal's side reads until the program's side is closed (EIO).
-  for (;;) {
-    ssize_t got = read(master, buf, sizeof buf);
+  while (output_.find(marker) == std::string::npos) {
+    ssize_t got = read(master_, buf, sizeof buf);
     if (got > 0) {
-      r.out.append(buf, static_cast<std::size_t>(got));
+      output_.append(buf, static_cast<std::size_t>(got));
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
     break;
   }
-  close(master);
+  return output_;
+}
+
+void StartedOnTerminal::signal(int number) { kill(pid_, number); }
+
+RunResult StartedOnTerminal::wait() {
+  RunResult r;
+  // No marker holds a NUL byte: reads to the end.
+  r.out = readUntil(std::string(1, '\0'));
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+RunResult runOnTerminal(const std::vector<std::string>& args, const std::string& workingDir) {
+  StartedOnTerminal program(args, workingDir);
+  return program.wait();
 }
 
 }  // namespace korvex::test

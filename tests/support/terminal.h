@@ -14,4 +14,26 @@ namespace korvex::test {
 // "\r\n"), so the text compares with that of a redirected run.
 RunResult runOnTerminal(const std::vector<std::string>& args, const std::string& workingDir = "");
 
+// The same, started without waiting for it, so that it can be sent a signal
+// in the middle. The destructor kills a program that is still running.
+class StartedOnTerminal {
+ public:
+  explicit StartedOnTerminal(const std::vector<std::string>& args, const std::string& workingDir = "");
+  ~StartedOnTerminal();
+  StartedOnTerminal(const StartedOnTerminal&) = delete;
+  StartedOnTerminal& operator=(const StartedOnTerminal&) = delete;
+
+  // Reads what the terminal received until it holds marker or the program
+  // has closed it; all of it so far.
+  std::string readUntil(const std::string& marker);
+  void signal(int number);
+  // Reads the rest and waits for the end (status -1: killed by a signal).
+  RunResult wait();
+
+ private:
+  int pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+};
+
 }  // namespace korvex::test
