@@ -13,7 +13,6 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <sys/stat.h>
 #else
 #include <csignal>
@@ -48,19 +47,6 @@ std::string utf8(const wchar_t* w) {
 
 }  // namespace
 #endif
-
-std::vector<std::string> programArguments(int argc, char** argv) {
-#ifdef _WIN32
-  int n = 0;
-  if (wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n)) {
-    std::vector<std::string> args;
-    for (int i = 0; i < n; ++i) args.push_back(utf8(w[i]));
-    LocalFree(w);
-    return args;
-  }
-#endif
-  return std::vector<std::string>(argv, argv + argc);
-}
 
 std::FILE* openFile(const std::string& path, const char* mode) {
 #ifdef _WIN32

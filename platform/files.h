@@ -25,10 +25,6 @@ constexpr bool TEXT_FILES_USE_CRLF = true;
 constexpr bool TEXT_FILES_USE_CRLF = false;
 #endif
 
-// The program's arguments, argv[0] first (on Windows taken from the wide
-// command line and converted to UTF-8).
-std::vector<std::string> programArguments(int argc, char** argv);
-
 // std::fopen for a path in UTF-8.
 std::FILE* openFile(const std::string& path, const char* mode);
 
