@@ -72,6 +72,24 @@ std::string genericPathText(const std::filesystem::path& path) {
 #endif
 }
 
+std::string nativePathText(const std::filesystem::path& path) {
+#ifdef _WIN32
+  std::filesystem::path native = path;
+  return utf8(native.make_preferred().wstring().c_str());
+#else
+  return path.string();
+#endif
+}
+
+std::string withNativeSeparators(std::string path) {
+  if constexpr (std::filesystem::path::preferred_separator != '/') {
+    for (char& c : path) {
+      if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
+    }
+  }
+  return path;
+}
+
 std::string systemReason(const std::error_code& ec) {
   std::string reason = ec.message();
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
@@ -399,7 +417,7 @@ std::string nearestExistingFolder(const std::string& folder) {
     existing = existing.parent_path();
     if (existing.empty()) existing = ".";
   }
-  return genericPathText(existing);
+  return nativePathText(existing);
 }
 
 std::string folderWriteFailure(const std::string& folder) {
