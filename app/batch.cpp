@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "app/contact_sheet.h"
 #include "app/guard.h"
@@ -220,6 +221,9 @@ FolderScan scanFolder(const std::string& folder) {
   }
   std::sort(scan.entries.begin(), scan.entries.end(),
             [](const BatchEntry& a, const BatchEntry& b) { return a.relative < b.relative; });
+  // Sorted with "/" so that every system takes the models in one order; shown
+  // and joined with the system's own separator.
+  for (BatchEntry& entry : scan.entries) entry.relative = withNativeSeparators(std::move(entry.relative));
   return scan;
 }
 
@@ -566,7 +570,7 @@ std::vector<std::string> failUnwritableFolders(std::vector<BatchJob>& jobs, Cons
   for (BatchJob& job : jobs) {
     if (!job.failure.empty() || !job.skipped.empty()) continue;
     for (const PlannedFile& file : job.files) {
-      const std::string folder = nearestExistingFolder(genericPathText(toPath(file.path).parent_path()));
+      const std::string folder = nearestExistingFolder(nativePathText(toPath(file.path).parent_path()));
       auto [at, added] = reasons.try_emplace(fileNameKey(folder));
       if (added) {
         at->second = folderWriteFailure(folder);

@@ -6,6 +6,8 @@
 #include "app/command_line.h"
 #include "app/convert.h"
 #include "app/guard.h"
+#include "app/options.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -22,7 +24,9 @@ int main(int argc, char** argv) {
     // run prints its summary) unwinds, so that temporary files go, and ends
     // the run as the stop it is.
     std::optional<korvex::Stop> stop = korvex::runGuarded([&] {
-      std::vector<std::string> args = korvex::programArguments(argc, argv);
+      // korvex.exe expands its own wildcards (cmd leaves them as typed).
+      std::vector<std::string> args =
+          korvex::expandWindowsWildcards(korvex::programArguments(argc, argv), korvex::valueOptionWords());
       status = korvex::runKorvex(args, console, stdin);
     });
     if (stop) {

@@ -196,6 +196,11 @@ void checkCombinations(CommandLine& line) {
 
 }  // namespace
 
+const std::vector<std::string>& valueOptionWords() {
+  static const std::vector<std::string> words{"-o", "-out", "-report", "-jobs"};
+  return words;
+}
+
 const std::vector<std::string_view>& optionWords() {
   static const std::vector<std::string_view> words = [] {
     std::vector<std::string_view> all;

@@ -24,6 +24,9 @@ constexpr std::string_view STANDARD_OUTPUT_PATH = "-";
 // Every option word korvex knows, in the order of the help text.
 const std::vector<std::string_view>& optionWords();
 
+// The option words whose value is the next argument (a path or a number).
+const std::vector<std::string>& valueOptionWords();
+
 // The option word closest to word when one is within two edits (a letter
 // inserted, removed or changed; a difference of letter case alone counts as
 // one), else an empty string. Of equally close words the longer is taken,

@@ -41,7 +41,7 @@ std::string fileNamePart(const std::string& path) { return path.substr(folderPar
 
 std::string joinPath(const std::string& folder, const std::string& relative) {
   if (folder.empty() || isSeparator(folder.back())) return folder + relative;
-  return folder + "/" + relative;
+  return folder + static_cast<char>(std::filesystem::path::preferred_separator) + relative;
 }
 
 OutputPaths outputsBeside(const std::string& inputPath) {

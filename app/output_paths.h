@@ -38,7 +38,7 @@ OutputPaths outputsBelow(const std::string& folder, const std::string& relative)
 
 // The last part of a path, after its last separator.
 std::string fileNamePart(const std::string& path);
-// folder and relative ("/" separated) as one path, with one separator between.
+// folder and relative as one path, with one separator between (this system's: "\" on Windows).
 std::string joinPath(const std::string& folder, const std::string& relative);
 
 // The folder below root on the way to root joined with relative that is a

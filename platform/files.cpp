@@ -13,7 +13,6 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <sys/stat.h>
 #else
 #include <csignal>
@@ -49,19 +48,6 @@ std::string utf8(const wchar_t* w) {
 }  // namespace
 #endif
 
-std::vector<std::string> programArguments(int argc, char** argv) {
-#ifdef _WIN32
-  int n = 0;
-  if (wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n)) {
-    std::vector<std::string> args;
-    for (int i = 0; i < n; ++i) args.push_back(utf8(w[i]));
-    LocalFree(w);
-    return args;
-  }
-#endif
-  return std::vector<std::string>(argv, argv + argc);
-}
-
 std::FILE* openFile(const std::string& path, const char* mode) {
 #ifdef _WIN32
   return _wfopen(wide(path).c_str(), wide(mode).c_str());
@@ -84,6 +70,24 @@ std::string genericPathText(const std::filesystem::path& path) {
 #else
   return path.generic_string();
 #endif
+}
+
+std::string nativePathText(const std::filesystem::path& path) {
+#ifdef _WIN32
+  std::filesystem::path native = path;
+  return utf8(native.make_preferred().wstring().c_str());
+#else
+  return path.string();
+#endif
+}
+
+std::string withNativeSeparators(std::string path) {
+  if constexpr (std::filesystem::path::preferred_separator != '/') {
+    for (char& c : path) {
+      if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
+    }
+  }
+  return path;
 }
 
 std::string systemReason(const std::error_code& ec) {
@@ -413,7 +417,7 @@ std::string nearestExistingFolder(const std::string& folder) {
     existing = existing.parent_path();
     if (existing.empty()) existing = ".";
   }
-  return genericPathText(existing);
+  return nativePathText(existing);
 }
 
 std::string folderWriteFailure(const std::string& folder) {

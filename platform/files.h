@@ -25,10 +25,6 @@ constexpr bool TEXT_FILES_USE_CRLF = true;
 constexpr bool TEXT_FILES_USE_CRLF = false;
 #endif
 
-// The program's arguments, argv[0] first (on Windows taken from the wide
-// command line and converted to UTF-8).
-std::vector<std::string> programArguments(int argc, char** argv);
-
 // std::fopen for a path in UTF-8.
 std::FILE* openFile(const std::string& path, const char* mode);
 
@@ -39,6 +35,12 @@ bool seekFile(std::FILE* file, std::uint64_t offset);
 // separators) of a path object.
 std::filesystem::path toPath(const std::string& path);
 std::string genericPathText(const std::filesystem::path& path);
+
+// The UTF-8 text of a path object with this system's separators ("\" on
+// Windows), and path with its "/" separators made this system's: the form of
+// the paths korvex prints and joins.
+std::string nativePathText(const std::filesystem::path& path);
+std::string withNativeSeparators(std::string path);
 
 // The system's text for an error ("Permission denied"), without the full
 // stop or line end that some systems add: the REASON of the stops of files
@@ -85,7 +87,8 @@ class TempFile {
 std::optional<std::filesystem::file_time_type> modificationTime(const std::string& path);
 
 // folder when it exists, else the nearest folder above it that does (where
-// the folders on the way would be made); "." for the empty path.
+// the folders on the way would be made), with this system's separators; "."
+// for the empty path.
 std::string nearestExistingFolder(const std::string& folder);
 
 // Empty when a new file can be created in folder and a few kilobytes written

@@ -205,13 +205,13 @@ TEST(Batch, ConvertsAFolderAndReportsEachFile) {
   std::vector<std::string> got = lines(r.out);
   ASSERT_EQ(got.size(), 7u) << r.out;
   EXPECT_EQ(got.front(), "korvex - LTB to LTA model converter");
-  EXPECT_TRUE(r.out.ends_with("Converted: 2, Failed: 1\nFailed:\nsub/deeper/broken.ltb\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with(shownPath("Converted: 2, Failed: 1\nFailed:\nsub/deeper/broken.ltb\n"))) << r.out;
   std::vector<std::string> results(got.begin() + 1, got.end() - 3);
   std::sort(results.begin(), results.end());
   EXPECT_EQ(results, (std::vector<std::string>{
-                         "FAILED sub/deeper/broken.ltb: No layout fits this model",
+                         shownPath("FAILED sub/deeper/broken.ltb: No layout fits this model"),
                          "OK    a.ltb -> a.lta (Rubies of Eventide model)",
-                         "OK    sub/B.LTB -> sub/B.lta (Combat Arms model)",
+                         shownPath("OK    sub/B.LTB -> sub/B.lta (Combat Arms model)"),
                      }));
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 
@@ -227,8 +227,8 @@ TEST(Batch, DebugKeepsEachConsoleAndFolderWithoutModelsIsAnError) {
   RunResult r = runBinary({dir.path(), "-tron", "-debug", "-jobs", "1"});
   EXPECT_EQ(r.status, 0) << r.out;
   std::string console = readTextFile(dir.file("a.ltb_Console.txt"));
-  EXPECT_TRUE(console.starts_with("Trying to Open: " + dir.file("a.ltb") + " as a Tron 2.0 model \n")) << console;
-  EXPECT_NE(console.find("Finished Decompiling:   " + dir.file("a.lta")), std::string::npos);
+  EXPECT_TRUE(console.starts_with("Trying to Open: " + dir.shownFile("a.ltb") + " as a Tron 2.0 model \n")) << console;
+  EXPECT_NE(console.find("Finished Decompiling:   " + dir.shownFile("a.lta")), std::string::npos);
 
   TempDir empty;
   writeFile(empty.file("x.txt"), {'x'});
@@ -258,17 +258,17 @@ TEST(Batch, OnlyTheFirstOfModelsWritingOneLtaFileConverts) {
   std::vector<std::string> expected = {
       "FAILED collide.ltb: collide.LTB already writes collide.lta",
       "OK    collide.LTB -> collide.lta",
-      "OK    sub/Gun.ltb -> sub/Gun.lta",
-      "OK    sub/collide.ltb -> sub/collide.lta",
+      shownPath("OK    sub/Gun.ltb -> sub/Gun.lta"),
+      shownPath("OK    sub/collide.ltb -> sub/collide.lta"),
   };
   if (underWine()) {
-    expected.insert(expected.begin(), "FAILED sub/gun.ltb: sub/Gun.ltb already writes sub/Gun.lta");
+    expected.insert(expected.begin(), shownPath("FAILED sub/gun.ltb: sub/Gun.ltb already writes sub/Gun.lta"));
   } else {
     expected.push_back("OK    sub/gun.ltb -> sub/gun.lta");
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(resultLines(r), expected) << r.out;
-  EXPECT_TRUE(r.out.ends_with(underWine() ? "Converted: 3, Failed: 2\nFailed:\ncollide.ltb\nsub/gun.ltb\n"
+  EXPECT_TRUE(r.out.ends_with(underWine() ? shownPath("Converted: 3, Failed: 2\nFailed:\ncollide.ltb\nsub/gun.ltb\n")
                                           : "Converted: 4, Failed: 1\nFailed:\ncollide.ltb\n"))
       << r.out;
   EXPECT_NE(readTextFile(dir.file("collide.lta")).find("(set-command-string \"upper\" )"), std::string::npos);
@@ -587,13 +587,13 @@ TEST(FindLayout, FolderModeNamesTheLayoutOfEachFileThatNeededOne) {
   EXPECT_NE(r.out.find("OK    a.ltb -> a.lta\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("OK    b.ltb -> b.lta (Combat Arms model)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Converted: 2, Failed: 0\n"), std::string::npos);
-  const std::string report = readTextFile(dir.file("r.json"));
+  const std::string report = readFile(dir.file("r.json"));  // JSON keeps "\n" on every system
   EXPECT_NE(report.find("\"layout\": \"-carms\""), std::string::npos) << report;
 
   // -info reads them the same way, and counts what it read.
   RunResult info = runBinary({"in", "-info", "-jobs", "2"}, "", dir.path());
   ASSERT_EQ(info.status, 0) << info.out;
-  EXPECT_NE(info.out.find("File:         in/b.ltb\nSize:         1936 bytes\nVersion:      24\n"
+  EXPECT_NE(info.out.find("File:         " + shownPath("in/b.ltb") + "\nSize:         1936 bytes\nVersion:      24\n"
                           "Layout:       Combat Arms model (-carms)\n"),
             std::string::npos)
       << info.out;
@@ -648,7 +648,7 @@ TEST(FindLayout, AlsoFitsNamesTheLayoutsThatWriteAnotherText) {
   ASSERT_EQ(runBinary({"g.ltb", "-carms", "-view"}, "", carms.path()).status, 0);
   EXPECT_EQ(readTextFile(dir.file("g.lta")), readTextFile(roe.file("g.lta")));
   EXPECT_NE(readTextFile(dir.file("g.lta")), readTextFile(carms.file("g.lta")));
-  const std::string report = readTextFile(dir.file("r.json"));
+  const std::string report = readFile(dir.file("r.json"));
   EXPECT_NE(report.find("\"layout\": \"-roe -view\",\n    \"also_fits\": [\n      \"-carms -view\"\n    ],"),
             std::string::npos)
       << report;
@@ -668,7 +668,7 @@ TEST(FindLayout, AlsoFitsNamesTheLayoutsThatWriteAnotherText) {
     RunResult quiet = runBinary({"m.ltb", "-auto", "-report", "r.json"}, "", one.path());
     ASSERT_EQ(quiet.status, 0) << quiet.out;
     EXPECT_EQ(quiet.out.find("Also fits"), std::string::npos) << quiet.out;
-    EXPECT_EQ(readTextFile(one.file("r.json")).find("also_fits"), std::string::npos);
+    EXPECT_EQ(readFile(one.file("r.json")).find("also_fits"), std::string::npos);
   }
 }
 

@@ -226,15 +226,16 @@ TEST(OutputPlace, OAndOutWriteTheDefaultRunsFilesElsewhere) {
     std::vector<std::string> options;
     std::string lta;       // below the run's folder
     std::string dumpFolder;  // "" without -debug
+    std::string shown = "";  // the LTA file as the run names it, when not lta
   } cases[] = {
       {{"-o", "out/new/gun.lta"}, "out/new/gun.lta", ""},
       {{"-o", "gun.txt"}, "gun.txt", ""},
       {{"-debug", "-o", "out/gun.lta"}, "out/gun.lta", "out"},
-      {{"-out", "o"}, "o/m.lta", ""},
+      {{"-out", "o"}, "o/m.lta", "", shownPath("o/m.lta")},
       {{"-out", "deep/er/"}, "deep/er/m.lta", ""},
-      {{"-out", "o", "-debug"}, "o/m.lta", "o"},
+      {{"-out", "o", "-debug"}, "o/m.lta", "o", shownPath("o/m.lta")},
       // The later of two values counts, as with every option.
-      {{"-out", "x", "-out", "o"}, "o/m.lta", ""},
+      {{"-out", "x", "-out", "o"}, "o/m.lta", "", shownPath("o/m.lta")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[0] + " " + c.options[1] + " " + c.options.back());
@@ -245,7 +246,7 @@ TEST(OutputPlace, OAndOutWriteTheDefaultRunsFilesElsewhere) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     RunResult r = runBinary(args, "", run.path());
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(r.out.ends_with("Finished Decompiling:   " + c.lta + " \n \n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("Finished Decompiling:   " + (c.shown.empty() ? c.lta : c.shown) + " \n \n")) << r.out;
     EXPECT_TRUE(readTextFile(run.file(c.lta)) == plain.lta);
     // Nothing beside the input.
     EXPECT_EQ(filesBelow(run.file("in")), std::vector<std::string>{"m.ltb"});
@@ -316,7 +317,7 @@ TEST(OutputPlace, NeverOntoTheInput) {
   } cases[] = {
       {"m.ltb", {"-o", "m.ltb"}, "m.ltb"},
       {"m.ltb", {"-o", "./m.ltb"}, "./m.ltb"},
-      {"m.lta", {"-out", "."}, "./m.lta"},
+      {"m.lta", {"-out", "."}, shownPath("./m.lta")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
@@ -417,7 +418,7 @@ TEST(SeveralInputs, EachNamedFileAndFolderInTheOrderGiven) {
       // A word that names nothing is an input that fails.
       {{"b.ltb", "dir", "missing.ltb", "a.ltb", "-jobs", "1"},
        5,
-       {"OK    b.ltb -> b.lta", "OK    dir/x.ltb -> dir/x.lta", "OK    dir/y/z.LTB -> dir/y/z.lta",
+       {"OK    b.ltb -> b.lta", shownPath("OK    dir/x.ltb -> dir/x.lta"), shownPath("OK    dir/y/z.LTB -> dir/y/z.lta"),
         "FAILED missing.ltb: No such file or directory", "OK    a.ltb -> a.lta", "Converted: 4, Failed: 1", "Failed:",
         "missing.ltb"}},
       // A file named explicitly converts whatever its name; a later word that begins with "-" is an option.
@@ -427,14 +428,14 @@ TEST(SeveralInputs, EachNamedFileAndFolderInTheOrderGiven) {
       // The same model twice, or through its folder: the first writes it.
       {{"dir/x.ltb", "dir", "./dir/x.ltb", "-jobs", "1"},
        5,
-       {"OK    dir/x.ltb -> dir/x.lta", "FAILED dir/x.ltb: dir/x.ltb already writes dir/x.lta",
-        "OK    dir/y/z.LTB -> dir/y/z.lta", "FAILED ./dir/x.ltb: dir/x.ltb already writes dir/x.lta",
-        "Converted: 2, Failed: 2", "Failed:", "dir/x.ltb", "./dir/x.ltb"}},
+       {"OK    dir/x.ltb -> dir/x.lta", "FAILED " + shownPath("dir/x.ltb") + ": dir/x.ltb already writes dir/x.lta",
+        shownPath("OK    dir/y/z.LTB -> dir/y/z.lta"), "FAILED ./dir/x.ltb: dir/x.ltb already writes dir/x.lta",
+        "Converted: 2, Failed: 2", "Failed:", shownPath("dir/x.ltb"), "./dir/x.ltb"}},
       {{"empty", "empty"}, 1, {"No .ltb file found in empty, empty"}},
       // -out puts a file's LTA under its name and a folder's under its relative path.
       {{"a.ltb", "dir", "-out", "o", "-jobs", "1"},
        0,
-       {"OK    a.ltb -> o/a.lta", "OK    dir/x.ltb -> o/x.lta", "OK    dir/y/z.LTB -> o/y/z.lta",
+       {shownPath("OK    a.ltb -> o/a.lta"), shownPath("OK    dir/x.ltb -> o/x.lta"), shownPath("OK    dir/y/z.LTB -> o/y/z.lta"),
         "Converted: 3, Failed: 0"}},
   };
   Reference plain, tron({"-tron"});
@@ -453,6 +454,7 @@ TEST(SeveralInputs, EachNamedFileAndFolderInTheOrderGiven) {
     for (const std::string& line : c.out) {
       if (!line.starts_with("OK ")) continue;
       std::string lta = line.substr(line.find(" -> ") + 4);
+      std::replace(lta.begin(), lta.end(), '\\', '/');  // korvex.exe's separators
       EXPECT_TRUE(readTextFile(run.file(lta)) == (c.args.back() == "-tron" ? tron.lta : plain.lta)) << lta;
     }
   }

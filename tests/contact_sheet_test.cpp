@@ -83,13 +83,13 @@ class ContactSheet : public testing::Test {
 
 TEST_F(ContactSheet, HoldsOneCardPerInputInOrderWithWorkingLinks) {
   EXPECT_EQ(run.status, EXIT_BATCH_FAILED) << run.out;
-  EXPECT_NE(run.out.find("Contact sheet: out/index.html\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(shownPath("Contact sheet: out/index.html\n")), std::string::npos) << run.out;
   EXPECT_EQ(count(html, "<div class=\"card\">"), 3u) << html;
   EXPECT_EQ(count(html, "<div class=\"card failed\">"), 1u) << html;
   // Byte order of the names, the escaped one as HTML writes it.
   std::size_t at = 0;
   for (const char* name : {">b.ltb<", ">broken.ltb<", ">sub/tom &amp; &#39;jerry&#39;.ltb<", ">sub/\xC3\xBC.ltb<"}) {
-    std::size_t next = html.find(name, at);
+    std::size_t next = html.find(shownPath(name), at);
     ASSERT_NE(next, std::string::npos) << name << " after " << at << " in\n" << html;
     at = next;
   }

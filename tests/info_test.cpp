@@ -113,9 +113,9 @@ TEST(Info, FolderPrintsOneBlockPerFileInOrderThenTheSummary) {
   writeFile(dir.file("c.ltb"), exampleFileFor(P_CARMS | P_VIEW));
   RunResult r = runBinary({".", "-auto", "-info", "-jobs", "3"}, "", dir.path());
   EXPECT_EQ(r.status, 5);
-  std::size_t a = r.out.find("File:         ./a.ltb\n");
-  std::size_t b = r.out.find("File:         ./b.ltb\n");
-  std::size_t c = r.out.find("File:         ./c.ltb\n");
+  std::size_t a = r.out.find("File:         " + shownPath("./a.ltb") + "\n");
+  std::size_t b = r.out.find("File:         " + shownPath("./b.ltb") + "\n");
+  std::size_t c = r.out.find("File:         " + shownPath("./c.ltb") + "\n");
   std::size_t summary = r.out.find("Read: 2, Failed: 1\nFailed:\nb.ltb\n");
   ASSERT_NE(summary, std::string::npos) << r.out;
   EXPECT_LT(a, b);
@@ -135,8 +135,8 @@ TEST(Info, ARefusedModelsBlockNamesItsPath) {
   writeFile(dir.file("game/c.ltb"), exampleFileFor(P_ROE));
   RunResult r = runBinary({"game", "-info", "-preview"}, "", dir.path());
   EXPECT_EQ(r.status, 5);
-  EXPECT_NE(r.out.find("\nFile:         game/c.LTB\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\nFile:         game/c.ltb\nc.LTB already writes c.png\n\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nFile:         " + shownPath("game/c.LTB") + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nFile:         " + shownPath("game/c.ltb") + "\nc.LTB already writes c.png\n\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Read: 1, Failed: 1\nFailed:\nc.ltb\n"), std::string::npos) << r.out;
 }
 

@@ -124,16 +124,16 @@ TEST(Report, FolderWithAGoodABrokenAndANonModelFile) {
   EXPECT_EQ(r.status, 5) << r.out;
   json report = readReport(dir.file("r.json"));
   ASSERT_EQ(report.size(), 3u) << report;
-  expectEntry(report[0], {{"input", "models/good.ltb"},
+  expectEntry(report[0], {{"input", shownPath("models/good.ltb")},
                           {"status", 0},
                           {"message", ""},
                           {"layout", "-roe"},
-                          {"output", "models/good.lta"},
+                          {"output", shownPath("models/good.lta")},
                           {"incomplete", false},
                           {"counts", countsOf(exampleModel(), true, true)}});
   // A text file is no model under any layout; a cut model fits none.
   for (std::size_t i : {1, 2}) {
-    expectEntry(report[i], {{"input", i == 1 ? "models/notes.ltb" : "models/sub/broken.ltb"},
+    expectEntry(report[i], {{"input", shownPath(i == 1 ? "models/notes.ltb" : "models/sub/broken.ltb")},
                             {"status", 3},
                             {"message", i == 1 ? "not an LTB model" : "No layout fits this model"},
                             {"layout", ""},

@@ -205,7 +205,7 @@ TEST(Update, AFolderRunSkipsWhatIsUpToDateAndCountsIt) {
   // The record names the reason and the LTA file that stays.
   const nlohmann::json report = nlohmann::json::parse(readFile(elsewhere.file("r.json")));
   ASSERT_EQ(report.size(), 4u);
-  EXPECT_EQ(report[0]["input"], dir.file("edited.ltb"));
+  EXPECT_EQ(report[0]["input"], dir.shownFile("edited.ltb"));
   EXPECT_EQ(report[0]["message"], "edited.lta was changed after it was converted");
   EXPECT_EQ(report[1]["message"], "up to date");
   for (const auto& entry : report) {

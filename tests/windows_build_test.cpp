@@ -26,7 +26,15 @@ struct Case {
   std::vector<std::uint8_t> bytes;
   int status;
   bool oldOutput = false;  // an older LTA file stands at the output path
+  bool folderRun = false;  // the input is the folder "."
 };
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
 
 // Runs both builds in folders of their own with relative paths, so that the
 // console texts can be compared as they are.
@@ -54,6 +62,8 @@ void expectSameRun(const Case& run) {
     // Pictures are the same bytes on both; text files differ in their line ends.
     bool picture = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
     std::string expected = picture ? readFile(onLinux.file(name)) : withCrlf(readFile(onLinux.file(name)));
+    // A folder run joins the folder and its models' paths with "\".
+    if (run.folderRun) expected = replaceAll(expected, " ./", " .\\");
     std::string got = readFile(onWindows.file(name));
     EXPECT_EQ(got.size(), expected.size());
     EXPECT_TRUE(got == expected);  // as a flag: a failing comparison of whole documents is unreadable
@@ -74,7 +84,7 @@ TEST_F(WindowsBuild, ExampleModelGivesTheLinuxFilesWithCrlfLineEnds) {
         // Folder mode: the file's console text beside its dumps too.
         std::vector<std::string>{".", "-debug"}}) {
     SCOPED_TRACE(args.back());
-    expectSameRun({args, "example.ltb", example, EXIT_OK});
+    expectSameRun({args, "example.ltb", example, EXIT_OK, false, args.front() == "."});
   }
 }
 

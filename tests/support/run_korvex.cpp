@@ -43,6 +43,11 @@ void execInChild(std::vector<std::string>& command, const std::string& workingDi
 
 bool underWine() { return nonEmptyEnv("KORVEX_TEST_WINE") != nullptr; }
 
+std::string shownPath(std::string path) {
+  if (underWine()) std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
 std::vector<std::string> programCommand() {
   if (const char* wine = nonEmptyEnv("KORVEX_TEST_WINE")) {
     const char* exe = nonEmptyEnv("KORVEX_TEST_EXE");

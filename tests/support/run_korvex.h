@@ -21,6 +21,9 @@ struct RunResult {
 [[noreturn]] void execInChild(std::vector<std::string>& command, const std::string& workingDir);
 
 bool underWine();
+// A relative path ("/" separated) as korvex prints it: with "\" separators in
+// Wine mode.
+std::string shownPath(std::string path);
 // The program and the arguments that come before korvex's own.
 std::vector<std::string> programCommand();
 
@@ -46,6 +49,9 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // file(name) as korvex prints it when it joins the folder and name (with
+  // "\" in Wine mode).
+  std::string shownFile(const std::string& name) const { return path_ + shownPath("/" + name); }
   // Names of the files in the folder, sorted.
   std::vector<std::string> list() const;
 
