@@ -34,6 +34,21 @@ class LtaFileOutput : public ModelOutput {
   bool preview_;
 };
 
+// The binary glTF file (and with preview the picture) at outputs, with the
+// closing lines. Written before the summary, once the LTA writer is known to
+// get through the model (a model whose LTA run stops writes no .glb), and
+// followed there by the writer's warning line when it mended anything.
+class GlbFileOutput : public ModelOutput {
+ public:
+  GlbFileOutput(const OutputPaths& outputs, bool preview) : outputs_(outputs), preview_(preview) {}
+  void beforeSummary(const Model& model, const Options& options, Console& console) override;
+  void write(const Model& model, const Options& options, FileResult& result, Console& console) override;
+
+ private:
+  const OutputPaths& outputs_;
+  bool preview_;
+};
+
 // Opens the file at path (the reader's "Trying to Open" lines) and converts it
 // with convertModel into output, under the guard; the dumps of -debug are named
 // after dumpBase. With read, the file is not read again: read and printed
