@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
+#include <tiny_gltf.h>
 
 #include "gltf_files.h"
 #include "support/example_model.h"
@@ -87,6 +88,52 @@ TEST(GlbOutput, WrittenWhereTheLtaFileWouldGo) {
           << "unexpected file " << name;
     }
   }
+}
+
+// The .glb of the binary loads in an independent reader, scene named after
+// the model file.
+TEST(GlbOutput, LoadsInAnIndependentReader) {
+  TempDir dir;
+  writeFile(dir.file("test.ltb"), ltbOf(exampleModel(), P_ROE));
+  const RunResult r = runBinary({"test.ltb", "-glb"}, "", dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  tinygltf::Model g;
+  std::string err, warn;
+  ASSERT_TRUE(loadGlb(bytesOf(dir.file("test.glb")), g, err, warn)) << err;
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(g.scenes.size(), 1u);
+  EXPECT_EQ(g.scenes[0].name, "test");
+  EXPECT_EQ(g.meshes.size(), 3u);  // Body's two LODs and Gun
+  EXPECT_EQ(g.skins.size(), 1u);
+  EXPECT_EQ(g.animations.size(), 2u);
+}
+
+// Without a game option, a model the header's layout does not fit (here it
+// reads but the LTA writer stops on it) is written under the layout that
+// fits, as when that layout is named.
+TEST(GlbOutput, LayoutSearchWithoutAGameOption) {
+  TModel m;
+  m.version = 25;
+  TMesh mesh;
+  mesh.name = "Gun";
+  mesh.distances = {0.0f};
+  mesh.lods = {simpleLod(1, 3, 1)};
+  m.meshes = {mesh};
+  TAnimation fire;
+  fire.name = "Fire";
+  fire.keyframes = {{0, ""}, {100, "shot"}};
+  m.animations = {fire};
+  const std::vector<std::uint8_t> bytes = buildLtb(m, P_CARMS | P_VIEW);
+  TempDir found, named;
+  writeFile(found.file("m.ltb"), bytes);
+  writeFile(named.file("m.ltb"), bytes);
+  const RunResult a = runBinary({"m.ltb", "-glb"}, "", found.path());
+  const RunResult b = runBinary({"m.ltb", "-glb", "-carms", "-view"}, "", named.path());
+  ASSERT_EQ(a.status, 0) << a.out;
+  ASSERT_EQ(b.status, 0) << b.out;
+  EXPECT_TRUE(contains(a.out, "): the header's layout does not fit this model\n")) << a.out;
+  EXPECT_EQ(bytesOf(found.file("m.glb")), bytesOf(named.file("m.glb")));
+  EXPECT_EQ(found.list(), (std::vector<std::string>{"m.glb", "m.ltb"}));
 }
 
 // The section switches reach the .glb as the writer applies them.
