@@ -135,7 +135,7 @@ class FileGlbOutput final : public GlbOutput {
 
 void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, GlbMends& mends) {
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
-  replaceFile(outputs.lta, link, FileStep::WriteLta, options.outputTime, [&](std::FILE* file) {
+  replaceFile(outputs.lta, link, FileStep::WriteGlb, options.outputTime, [&](std::FILE* file) {
     FileGlbOutput out(file);
     writeGlb(model, options, out, mends);
     if (out.error() != 0) return out.error();

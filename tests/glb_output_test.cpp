@@ -261,6 +261,34 @@ TEST(GlbOutput, AStopWritesNoGlb) {
   }
 }
 
+// A .glb that cannot be written, or would replace the input, is the stop of
+// an LTA file that cannot be: status 4, nothing written, the input untouched.
+TEST(GlbOutput, UnwritableOrClashingGlb) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"a file where a folder is wanted", {"test.ltb", "-o", "blocker/x.glb"},
+       "Could not write the glTF file: blocker/x.glb: "},
+      {"-o the input", {"test.ltb", "-glb", "-o", "test.ltb"}, "Output would overwrite the input file: test.ltb"},
+      {"the .glb is a folder", {"test.ltb", "-glb", "-o", "here.glb/"}, "is a folder"},
+  };
+  const std::vector<std::uint8_t> input = ltbOf(exampleModel(), P_ROE);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    writeFile(dir.file("test.ltb"), input);
+    writeFile(dir.file("blocker"), {1, 2, 3});
+    const RunResult r = runBinary(row.args, "", dir.path());
+    EXPECT_NE(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, row.message)) << r.out;
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"blocker", "test.ltb"}));
+    EXPECT_EQ(bytesOf(dir.file("test.ltb")), input);
+  }
+}
+
 // A model that needs mends: the writer's warning line, once, before the
 // summary block (also under -quiet and -auto), exit status 0, the writer's
 // bytes; a model that needs none prints no such line.
