@@ -176,6 +176,12 @@ TEST(GlbOutput, FoldersAndSeveralInputs) {
   EXPECT_EQ(bytesOf(dir.file("out/test.glb")), expected);
   EXPECT_EQ(bytesOf(dir.file("out/sub/test.glb")), expected);
 
+  // -preview: each picture beside its .glb, the contact sheet linking the .glb.
+  r = runBinary({"game", "-glb", "-preview"}, "", dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fileExists(dir.file("game/sub/test.png")));
+  EXPECT_TRUE(contains(readFile(dir.file("game/index.html")), "href=\"sub/test.glb\"")) << readFile(dir.file("game/index.html"));
+
   // Among several inputs, the .glb files of an earlier run are no models.
   r = runBinary({"game/test.ltb", "game/test.glb", "game/sub/test.ltb", "-glb"}, "", dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
