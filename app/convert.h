@@ -1,6 +1,6 @@
 // The conversions of a file and of bytes in memory through the core
-// (app/core): opening the input, the -auto trials, the LTA file as output,
-// the stops printed.
+// (app/core): opening the input, the -auto trials, the LTA file or the .glb as
+// output, the stops printed.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // The one conversion core: a single file, a file of folder mode, every -auto
 // trial and the bytes of the fuzzer go through convertModel, which reads the
 // model, prints its summary and hands it to the output the caller chose (the
-// LTA file, -info's block, a sink in memory, a trial's discarding sink).
+// LTA file or the .glb of -glb, -info's block, a sink in memory, a trial's
+// discarding sink).
 #pragma once
 
 #include <cstdint>
