@@ -616,6 +616,13 @@ BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& give
     run.status = EXIT_USAGE;
     return run;
   }
+  if (given.glb) {
+    for (BatchJob& job : jobs) {
+      job.outputs = glbOutputs(job.outputs);
+      job.shownOutputs = glbOutputs(job.shownOutputs);
+      job.shownLta = job.shownOutputs.lta;
+    }
+  }
   run.root = !outputFolder.empty() ? outputFolder : inputs.size() == 1 ? inputs.front() : std::string(".");
   RunOptions options = given;
   OutputPlan plan;

@@ -76,6 +76,7 @@ constexpr UsageLine USAGE_LINES[] = {
     {"a.ltb b.ltb FOLDER -auto", "several models and folders"},
     {"MODEL.ltb -info", "what the model holds; nothing written"},
     {"MODEL.ltb -o - > out.lta", "the LTA document on standard output"},
+    {"MODEL.ltb -glb", "MODEL.glb (binary glTF) beside it, no LTA"},
 };
 
 constexpr std::string_view HELP_OPTIONS =
@@ -119,6 +120,9 @@ constexpr std::string_view HELP_OPTIONS =
     "  -update      convert only the models with an output missing or older than\n"
     "               the model (every output gets its model's time); the others\n"
     "               print \"SKIPPED PATH: up to date\"\n"
+    "  -glb         write MODEL.glb (binary glTF 2.0) where the LTA file would go,\n"
+    "               instead of it; -o NAME.glb implies -glb. Data that glTF cannot\n"
+    "               hold is mended and named (\"Warning: glTF: ...\"), exit status 0\n"
     "  -report F    write a JSON record of every input to the file F at the end;\n"
     "               -report - writes it to standard output (console text to\n"
     "               standard error)\n"
@@ -216,6 +220,7 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
                         : !line.outputFile.empty()   ? outputsAt(path, line.outputFile)
                         : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
                                                      : outputsBeside(path);
+  if (line.options.glb) outputs = glbOutputs(outputs);
   // Every file of the run is known before the first is written; standard
   // output is none of them.
   OutputPlan plan;

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "preview/picture.h"
 #include "text/byte_strings.h"
+#include "text/sinks.h"
 
 namespace korvex {
 
@@ -187,6 +188,35 @@ void LtaFileOutput::write(const Model& model, const Options& options, FileResult
     result.picturePath = outputs_.picture;
   }
   console.text(" =============================== \n");
+  console.alert("Finished Decompiling:   " + console.shown(outputs_.lta) + " \n");
+  console.text(" \n");
+  console.flush();
+}
+
+void GlbFileOutput::beforeSummary(const Model& model, const Options& options, Console& console) {
+  {
+    // The LTA writer's walk without text: where it stops, this run stops.
+    Options check = options;
+    check.writerThreads = 1;
+    DiscardSink discard;
+    Console silent(Console::Mode::Silent);
+    writeLtaDocument(discard, model, check, silent);
+  }
+  GlbMends mends;
+  writeGlbFile(outputs_, model, options, mends);
+  if (mends.any()) {
+    console.alert(mends.warningLine());
+    console.flush();
+  }
+}
+
+void GlbFileOutput::write(const Model& model, const Options& options, FileResult& result, Console& console) {
+  result.outputPath = outputs_.lta;  // written, even if the picture then cannot be
+  if (preview_) {
+    writePictureFile(outputs_.picture, pictureBytes(model), options.outputTime);
+    console.text("Picture:                " + escapedForLine(outputs_.picture) + " \n");
+    result.picturePath = outputs_.picture;
+  }
   console.alert("Finished Decompiling:   " + console.shown(outputs_.lta) + " \n");
   console.text(" \n");
   console.flush();

@@ -1,6 +1,6 @@
 // The conversions of a file and of bytes in memory through the core
-// (app/core): opening the input, the -auto trials, the LTA file as output,
-// the stops printed.
+// (app/core): opening the input, the -auto trials, the LTA file or the .glb as
+// output, the stops printed.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +27,21 @@ struct Model;
 class LtaFileOutput : public ModelOutput {
  public:
   LtaFileOutput(const OutputPaths& outputs, bool preview) : outputs_(outputs), preview_(preview) {}
+  void write(const Model& model, const Options& options, FileResult& result, Console& console) override;
+
+ private:
+  const OutputPaths& outputs_;
+  bool preview_;
+};
+
+// The binary glTF file (and with preview the picture) at outputs, with the
+// closing lines. Written before the summary, once the LTA writer is known to
+// get through the model (a model whose LTA run stops writes no .glb), and
+// followed there by the writer's warning line when it mended anything.
+class GlbFileOutput : public ModelOutput {
+ public:
+  GlbFileOutput(const OutputPaths& outputs, bool preview) : outputs_(outputs), preview_(preview) {}
+  void beforeSummary(const Model& model, const Options& options, Console& console) override;
   void write(const Model& model, const Options& options, FileResult& result, Console& console) override;
 
  private:

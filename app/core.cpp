@@ -1,5 +1,6 @@
 #include "app/core.h"
 
+#include <string>
 
 #include "ltb/input.h"
 #include "ltb/reader.h"
@@ -39,8 +40,23 @@ void convertModel(const ModelSource& source, Model& model, Options& options, Con
   Console silent(Console::Mode::Silent);
   Console& readConsole = output.printsReading() ? console : silent;
   if (source.read != nullptr) {
-    // Read already: the console text of that reading stands in for it.
-    readConsole.text(source.printed);
+    // Read already: the console text of that reading stands in for it, the
+    // summary that ends it after beforeSummary.
+    std::string_view printed = source.printed;
+    std::string summary;
+    if (output.printsReading()) {
+      Console capture(Console::Mode::Capture);
+      printSummary(*source.read, options, capture);
+      summary = capture.captured();
+      if (printed.ends_with(summary)) {
+        printed.remove_suffix(summary.size());
+      } else {
+        summary.clear();
+      }
+    }
+    readConsole.text(printed);
+    output.beforeSummary(*source.read, options, console);
+    readConsole.text(summary);
     output.write(*source.read, options, result, console);
     return;
   }
@@ -48,6 +64,7 @@ void convertModel(const ModelSource& source, Model& model, Options& options, Con
   // The last read ran past the end and no read came after it to stop the run.
   result.incomplete = source.in->endOfFile();
   if (result.incomplete) readConsole.alert(INCOMPLETE_WARNING);
+  output.beforeSummary(model, options, console);
   if (output.printsReading()) printSummary(model, options, console);
   output.write(model, options, result, console);
 }

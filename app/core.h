@@ -1,7 +1,8 @@
 // The one conversion core: a single file, a file of folder mode, every -auto
 // trial and the bytes of the fuzzer go through convertModel, which reads the
 // model, prints its summary and hands it to the output the caller chose (the
-// LTA file, -info's block, a sink in memory, a trial's discarding sink).
+// LTA file or the .glb of -glb, -info's block, a sink in memory, a trial's
+// discarding sink).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,9 @@ class ModelOutput {
   // Whether the reader's console text, the "Layout: " line of -auto and the
   // summary block are printed (-info prints a block of its own instead).
   virtual bool printsReading() const { return true; }
+  // Called with the model read, before the summary block is printed (the
+  // glTF file is written there, so that its warning line comes before it).
+  virtual void beforeSummary(const Model&, const Options&, Console&) {}
   // Writes model, read under options (its layout found), and notes in result
   // what it wrote.
   virtual void write(const Model& model, const Options& options, FileResult& result, Console& console) = 0;

@@ -211,6 +211,10 @@ void printInfoFailure(const std::string& path, const std::string& failure, Conso
 FileResult runInputFile(const std::string& path, const RunOptions& options, Console& console,
                         const std::string& heldText, const OutputPaths& outputs) {
   if (options.info) return describeFile(path, options, console, heldText, outputs);
+  if (options.glb) {
+    GlbFileOutput output(outputs, options.preview);
+    return convertOne(path, options, console, heldText, outputs.dumpBase, output);
+  }
   LtaFileOutput output(outputs, options.preview);
   return convertOne(path, options, console, heldText, outputs.dumpBase, output);
 }

@@ -46,6 +46,8 @@ bool applyOption(const std::string& a, RunOptions& o) {
     o.preview = true;
   } else if (a == "-update") {
     o.update = true;
+  } else if (a == "-glb") {
+    o.glb = true;
   } else {
     return false;
   }
@@ -55,7 +57,7 @@ bool applyOption(const std::string& a, RunOptions& o) {
 // The options the driver reads, after the layouts' words.
 constexpr std::string_view OTHER_WORDS[] = {
     "-view",  "-all",  "-no_lods", "-no_bones", "-no_anims", "-no_sockets", "-no_child", "-no_wsets",
-    "-no_wset", "-none", "-debug", "-auto",    "-info",     "-preview",   "-update", "-jobs",     "-o",
+    "-no_wset", "-none", "-debug", "-auto",    "-info",     "-preview",   "-update", "-glb", "-jobs",     "-o",
     "-out",   "-report", "-quiet", "-h",       "--help",    "--version",
 };
 
@@ -165,6 +167,14 @@ void applyArguments(const std::vector<std::string>& args, CommandLine& line) {
   }
 }
 
+// Whether path ends in ".glb", in any letter case.
+bool endsWithGlb(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".glb";
+}
+
 // The checks of a command line whose words all parsed.
 void checkCombinations(CommandLine& line) {
   const bool toStdout = line.ltaToStandardOutput();
@@ -176,6 +186,8 @@ void checkCombinations(CommandLine& line) {
     line.error = "-o writes the LTA file of one model; for a folder or several models use -out DIR";
   } else if (toStdout && line.reportToStandardOutput()) {
     line.error = "-o - and -report - cannot both write to standard output";
+  } else if (toStdout && line.options.glb) {
+    line.error = "-o - sends the LTA document to standard output; -glb writes a file, give -o its path";
   } else if (toStdout && line.options.info) {
     line.error = "-o - sends the LTA document to standard output, and -info writes none";
   } else if (toStdout && line.options.preview) {
@@ -251,6 +263,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   applyArguments(args, line);
   if (line.ask != CommandLine::Ask::Run || !line.error.empty()) return line;
   if (line.options.info) line.options.debug = false;  // -info writes nothing, dumps neither
+  if (endsWithGlb(line.outputFile)) line.options.glb = true;  // -o NAME.glb names the format too
   checkCombinations(line);
   return line;
 }

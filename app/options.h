@@ -15,6 +15,7 @@ struct RunOptions : Options {
   bool info = false;        // -info: print what the model holds instead of converting it
   bool preview = false;     // -preview: also write a PNG picture of the model (with -info, only that)
   bool update = false;      // -update: convert only the models whose outputs are missing or older
+  bool glb = false;         // -glb (or -o NAME.glb): write a binary glTF file instead of the LTA file
   unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
 };
 

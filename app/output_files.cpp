@@ -113,4 +113,36 @@ void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options&
   });
 }
 
+namespace {
+
+// The .glb bytes into an open file; the first failure's errno value is kept.
+class FileGlbOutput final : public GlbOutput {
+ public:
+  explicit FileGlbOutput(std::FILE* file) : file_(file) {}
+  void write(const std::uint8_t* data, std::size_t size) override {
+    if (error_ != 0 || size == 0) return;
+    errno = 0;
+    if (std::fwrite(data, 1, size, file_) != size) error_ = errno != 0 ? errno : EIO;
+  }
+  int error() const { return error_; }
+
+ private:
+  std::FILE* file_;
+  int error_ = 0;
+};
+
+}  // namespace
+
+void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, GlbMends& mends) {
+  const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
+  replaceFile(outputs.lta, link, FileStep::WriteGlb, options.outputTime, [&](std::FILE* file) {
+    FileGlbOutput out(file);
+    writeGlb(model, options, out, mends);
+    if (out.error() != 0) return out.error();
+    errno = 0;
+    if (std::fflush(file) != 0) return errno != 0 ? errno : EIO;
+    return 0;
+  });
+}
+
 }  // namespace korvex

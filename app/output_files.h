@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/output_paths.h"
+#include "gltf/glb.h"
 #include "model/model.h"
 #include "model/options.h"
 #include "model/stop.h"
@@ -51,5 +52,11 @@ void writeStandardOutput(std::string_view text, FileStep step);
 // then written to standard output, so that a conversion that stops sends
 // nothing there. A written file gets the modification time options.outputTime.
 void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, Console& console);
+
+// Writes the binary glTF file of model to outputs.lta, atomically as the LTA
+// file is (a link there written through when the user named it), with the
+// modification time options.outputTime; what the writer mended is added to
+// mends.
+void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, GlbMends& mends);
 
 }  // namespace korvex

@@ -61,6 +61,11 @@ OutputPaths outputsBelow(const std::string& folder, const std::string& relative)
   return {outputPathFor(dumpBase), dumpBase, picturePathFor(dumpBase)};
 }
 
+OutputPaths glbOutputs(OutputPaths outputs) {
+  if (!outputs.followLtaLink && !outputs.ltaToStandardOutput) outputs.lta = withExtension(outputs.lta, "glb");
+  return outputs;
+}
+
 std::string linkedFolderOnTheWay(const std::string& root, const std::string& relative) {
   namespace fs = std::filesystem;
   std::string folder = folderPart(relative);

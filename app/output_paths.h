@@ -16,7 +16,7 @@ std::string picturePathFor(const std::string& path);
 // Where one conversion writes: the LTA file, the path whose name the dumps
 // (and folder mode's console file) extend, and the picture of -preview.
 struct OutputPaths {
-  std::string lta;
+  std::string lta;  // the model's file: the LTA file, or with -glb the .glb
   std::string dumpBase;
   std::string picture;
   bool followLtaLink = false;  // the user named the LTA file (-o): a link there is written through
@@ -35,6 +35,11 @@ OutputPaths outputsToStandardOutput(const std::string& inputPath);
 // -out DIR: the input's relative path (a folder's model) or its file name
 // (a single input), below folder.
 OutputPaths outputsBelow(const std::string& folder, const std::string& relative);
+
+// The outputs of -glb: the binary glTF file where the LTA file would go, its
+// last three bytes "glb" (a path named with -o stays as named); the dumps and
+// the picture as they are.
+OutputPaths glbOutputs(OutputPaths outputs);
 
 // The last part of a path, after its last separator.
 std::string fileNamePart(const std::string& path);

@@ -67,13 +67,14 @@ class Stop : public std::exception {
 };
 
 // The files whose failure stops a conversion or a run.
-enum class FileStep { Open, ReadFolder, WriteLta, WritePicture, WriteContactSheet, WriteReport, WriteConsoleFile };
+enum class FileStep { Open, ReadFolder, WriteLta, WriteGlb, WritePicture, WriteContactSheet, WriteReport, WriteConsoleFile };
 
 // The stop of a file that cannot be opened or written, reason being the
 // system's text: "Could not open PATH: REASON" (status 1, a line of its own,
 // recorded as REASON alone, as a result line names it), "Cannot read folder
 // PATH: REASON" (the same for a folder of folder mode), "Could not write the
-// LTA file: PATH: REASON" and "Could not write the picture: ..." (status 4,
+// LTA file: PATH: REASON", "Could not write the glTF file: ..." and "Could
+// not write the picture: ..." (status 4,
 // after the banner), "Could not write the contact sheet: ..." and "Could not
 // write the report: ..." (status 4, lines of their own); folder mode's
 // console file, which is skipped when it cannot be written.
@@ -85,6 +86,8 @@ inline Stop fileStop(FileStep step, const std::string& path, const std::string& 
       return Stop("Cannot read folder " + path + ": " + reason, EXIT_USAGE, Stop::Shown::Line, reason);
     case FileStep::WriteLta:
       return Stop("Could not write the LTA file: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Banner);
+    case FileStep::WriteGlb:
+      return Stop("Could not write the glTF file: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Banner);
     case FileStep::WritePicture:
       return Stop("Could not write the picture: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Banner);
     case FileStep::WriteContactSheet:
