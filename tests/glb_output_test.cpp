@@ -74,7 +74,10 @@ TEST(GlbOutput, WrittenWhereTheLtaFileWouldGo) {
     ASSERT_TRUE(fileExists(dir.file(row.glb))) << r.out;
     EXPECT_EQ(bytesOf(dir.file(row.glb)), expected);
     for (const std::string& also : row.alsoWritten) EXPECT_TRUE(fileExists(dir.file(also))) << also;
-    EXPECT_TRUE(contains(r.out, "Finished Decompiling:   " + row.glb + " \n")) << r.out;
+    // -o's path is shown as typed; a path korvex joins with the system's separator.
+    EXPECT_TRUE(contains(r.out, "Finished Decompiling:   " + row.glb + " \n") ||
+                contains(r.out, "Finished Decompiling:   " + shownPath(row.glb) + " \n"))
+        << r.out;
     EXPECT_FALSE(contains(r.out, "Saving to LTA")) << r.out;
     // No LTA file anywhere, and no temporary file left.
     for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
@@ -169,7 +172,7 @@ TEST(GlbOutput, FoldersAndSeveralInputs) {
   EXPECT_EQ(bytesOf(dir.file("game/sub/test.glb")), expected);
   EXPECT_FALSE(fileExists(dir.file("game/test.lta")));
   EXPECT_TRUE(contains(r.out, "OK    test.ltb -> test.glb")) << r.out;
-  EXPECT_TRUE(contains(r.out, "OK    sub/test.ltb -> sub/test.glb")) << r.out;
+  EXPECT_TRUE(contains(r.out, shownPath("OK    sub/test.ltb -> sub/test.glb"))) << r.out;
 
   r = runBinary({"game", "-glb", "-out", "out", "-jobs", "2"}, "", dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
@@ -218,6 +221,9 @@ TEST(GlbOutput, ReportNamesTheGlb) {
 TEST(GlbOutput, UpdateComparesTheGlb) {
   TempDir dir;
   writeFile(dir.file("test.ltb"), ltbOf(exampleModel(), P_ROE));
+  // A time in whole seconds, which every file system and korvex.exe keep exactly.
+  fs::last_write_time(dir.file("test.ltb"), std::chrono::floor<std::chrono::seconds>(
+                                                fs::file_time_type::clock::now() - std::chrono::hours(1)));
   RunResult r = runBinary({"test.ltb"}, "", dir.path());  // the LTA file only
   ASSERT_EQ(r.status, 0) << r.out;
   r = runBinary({"test.ltb", "-glb", "-update"}, "", dir.path());

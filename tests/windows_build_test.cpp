@@ -54,7 +54,8 @@ void expectSameRun(const Case& run) {
   EXPECT_EQ(l.status, run.status) << l.out;
   EXPECT_EQ(w.status, run.status) << w.out;
   EXPECT_EQ(w.out, l.out);
-  EXPECT_TRUE(w.err.empty()) << w.err;
+  // The failure lines on standard error (standard output is no terminal here), as Linux writes them.
+  EXPECT_EQ(replaceAll(w.err, "\r\n", "\n"), l.err);
   ASSERT_EQ(onWindows.list(), onLinux.list());
   for (const std::string& name : onLinux.list()) {
     if (name == run.input) continue;
