@@ -43,6 +43,8 @@ test: build gltf-validator
 # own is installed only where there is none). Where npm cannot fetch it the
 # test is skipped, except in CI, where that fails the run.
 GLTF_VALIDATOR ?= gltf-validator@2.0.0-dev.3.10
+# three, whose glTF loader gltf_browser_test runs in headless Chromium, the same way.
+THREE ?= three@0.188.0
 gltf-validator:
 	@$(DEPS) tests
 	@command -v npm >/dev/null 2>&1 || $(DEPS) npm
@@ -50,14 +52,18 @@ gltf-validator:
 	  npm install --prefix $(BUILD)/gltf-validator --no-save --no-audit --no-fund $(GLTF_VALIDATOR) || \
 	  { echo "korvex: npm could not install $(GLTF_VALIDATOR); gltf_validator_test will be skipped" >&2; \
 	    test -z "$$CI"; }
+	@test -d $(BUILD)/three/node_modules/three || \
+	  npm install --prefix $(BUILD)/three --no-save --no-audit --no-fund $(THREE) || \
+	  { echo "korvex: npm could not install $(THREE); gltf_browser_test will be skipped" >&2; \
+	    test -z "$$CI"; }
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
-# The glTF validator test there uses the validator of $(BUILD).
+# The glTF validator and browser tests there use the npm packages of $(BUILD).
 test-sanitize: gltf-validator
 	@$(DEPS) korvex tests
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
-	KORVEX_GLTF_VALIDATOR_DIR=$(CURDIR)/$(BUILD)/gltf-validator \
+	KORVEX_GLTF_VALIDATOR_DIR=$(CURDIR)/$(BUILD)/gltf-validator KORVEX_THREE_DIR=$(CURDIR)/$(BUILD)/three \
 	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 # The test programs labelled memcheck in tests/CMakeLists.txt (the reader and

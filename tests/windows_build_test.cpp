@@ -3,6 +3,8 @@
 // text file the Windows build writes.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ltb/input.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
@@ -60,9 +62,13 @@ void expectSameRun(const Case& run) {
   for (const std::string& name : onLinux.list()) {
     if (name == run.input) continue;
     SCOPED_TRACE(name);
-    // Pictures are the same bytes on both; text files differ in their line ends.
-    bool picture = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
-    std::string expected = picture ? readFile(onLinux.file(name)) : withCrlf(readFile(onLinux.file(name)));
+    // Pictures and .glb files are the same bytes on both; text files differ in their line ends.
+    auto endsWith = [&name](const char* ending) {
+      const std::size_t n = std::char_traits<char>::length(ending);
+      return name.size() > n && name.compare(name.size() - n, n, ending) == 0;
+    };
+    bool binary = endsWith(".png") || endsWith(".glb");
+    std::string expected = binary ? readFile(onLinux.file(name)) : withCrlf(readFile(onLinux.file(name)));
     // A folder run joins the folder and its models' paths with "\".
     if (run.folderRun) expected = replaceAll(expected, " ./", " .\\");
     std::string got = readFile(onWindows.file(name));
@@ -93,6 +99,21 @@ TEST_F(WindowsBuild, PicturesAreTheLinuxBytes) {
   expectSameRun({{"house.ltb", "-preview"}, "house.ltb", buildLtb(houseModel(), P_ROE), EXIT_OK});
   std::vector<std::uint8_t> example = buildLtb(exampleModel(), EXAMPLE_PROFILE);
   expectSameRun({{"example.ltb", "-preview", "-info"}, "example.ltb", example, EXIT_OK});
+}
+
+TEST_F(WindowsBuild, GlbFilesAreTheLinuxBytes) {
+  std::vector<std::uint8_t> example = buildLtb(exampleModel(), EXAMPLE_PROFILE);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"example.ltb", "-glb"},
+        std::vector<std::string>{"example.ltb", "-o", "x.glb", "-no_lods"},
+        // Folder mode: each model's .glb where its LTA file would go.
+        std::vector<std::string>{".", "-glb"}}) {
+    SCOPED_TRACE(args.front() + " " + args[1]);
+    expectSameRun({args, "example.ltb", example, EXIT_OK, false, args.front() == "."});
+  }
+  // A mesh whose indices hold 10, a "\n" byte in the .glb: a file written in text mode would show.
+  const TModel twelve = exampleWithMeshes({simpleLod(1, 12, 12)});
+  expectSameRun({{"twelve.ltb", "-glb"}, "twelve.ltb", buildLtb(twelve, EXAMPLE_PROFILE), EXIT_OK});
 }
 
 TEST_F(WindowsBuild, FileNamesOutsideTheAnsiCodePageAndAnOutputToReplace) {

@@ -1,0 +1,105 @@
+// The example's .glb, written by the real binary with -glb, loaded by the npm
+// package three's glTF loader in headless Chromium (tests/browser/gltf_page.html)
+// and drawn as a red wireframe on blue. The page turns the background blue only
+// once the loader has given the model without an error, so one screenshot shows
+// both. Skips with a message when Chromium or the package is missing (`make test`
+// installs the package into the build folder); in CI a missing package fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/example_model.h"
+#include "support/ltb_builder.h"
+#include "support/png_decode.h"
+#include "support/run_korvex.h"
+
+namespace korvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string threeDir() {
+  const char* dir = std::getenv("KORVEX_THREE_DIR");
+  return dir != nullptr && *dir != '\0' ? dir : KORVEX_THREE_DIR;
+}
+
+std::string chromium() {
+  for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
+    if (access(path, X_OK) == 0) return path;
+  }
+  return std::string();
+}
+
+// Headless Chromium with a new empty profile, WebGL drawn in software, the
+// page's modules read from file:// and nothing that reaches the network.
+int runChromium(const std::string& profile, const std::string& arguments, const std::string& outputFile) {
+  std::string command = "'";
+  command += chromium();
+  command += "' --headless --disable-gpu --use-angle=swiftshader --enable-unsafe-swiftshader "
+             "--allow-file-access-from-files --disable-quic --no-first-run --disable-background-networking "
+             "--disable-component-update --disable-sync --virtual-time-budget=10000 --user-data-dir='";
+  command += profile;
+  command += geteuid() == 0 ? "' --no-sandbox " : "' ";
+  command += arguments;
+  command += " >'";
+  command += outputFile;
+  command += "' 2>/dev/null";
+  return std::system(command.c_str());
+}
+
+TEST(GltfBrowser, ThreeLoadsAndDrawsTheExample) {
+  if (chromium().empty()) GTEST_SKIP() << "needs Debian's chromium (CI installs it)";
+  const fs::path three = fs::path(threeDir()) / "node_modules" / "three";
+  if (!fs::exists(three / "build" / "three.module.js")) {
+    const std::string why = "three is not installed in " + threeDir() + ": `make test` installs it with npm";
+    if (std::getenv("CI") != nullptr) FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+
+  TempDir dir;
+  writeFile(dir.file("model.ltb"), buildLtb(exampleModel(), EXAMPLE_PROFILE));
+  const RunResult r = runBinary({"model.ltb", "-glb"}, "", dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_TRUE(fileExists(dir.file("model.glb"))) << r.out;
+  fs::copy_file(KORVEX_GLTF_PAGE, dir.file("page.html"));
+  fs::create_directory_symlink(three, dir.file("three"));
+  const std::string page = "file://" + dir.file("page.html");
+
+  fs::create_directory(dir.file("profile"));
+  ASSERT_EQ(runChromium(dir.file("profile"), "--window-size=256,256 --screenshot='" + dir.file("shot.png") + "' '" +
+                                                 page + "'",
+                        dir.file("shot.txt")),
+            0);
+  const DecodedPng shot = decodePng(readFile(dir.file("shot.png")));
+  ASSERT_EQ(shot.width, 256);
+  ASSERT_EQ(shot.height, 256);
+  if (shot.pixel(0, 0) != 0x0000FF) {
+    // Not loaded: the page's title names the loader's error.
+    fs::create_directory(dir.file("profile-dom"));
+    runChromium(dir.file("profile-dom"), "--dump-dom '" + page + "'", dir.file("dom.html"));
+    const std::string dom = readFile(dir.file("dom.html"));
+    const std::size_t at = dom.find("<title>");
+    FAIL() << "no model drawn, corner " << std::hex << shot.pixel(0, 0) << ": "
+           << (at == std::string::npos ? dom : dom.substr(at, dom.find("</title>", at) - at));
+  }
+  int red = 0, other = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const std::uint32_t p = shot.pixel(x, y);
+      if (p == 0xFF0000) {
+        ++red;
+      } else if (p != 0x0000FF) {
+        ++other;
+      }
+    }
+  }
+  // The example's edges span the framed view: well over a few pixels of the mesh's colour.
+  EXPECT_GT(red, 40) << other << " pixels of neither colour";
+}
+
+}  // namespace
+}  // namespace korvex::test
