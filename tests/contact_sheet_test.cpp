@@ -1,15 +1,14 @@
 // The contact sheet of -preview in folder mode: index.html at the output
 // root with one card per input, checked as text and in headless Chromium.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include "app/contact_sheet.h"
 #include "preview/preview.h"
 #include "model/stop.h"
+#include "support/chromium.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
 #include "support/png_decode.h"
@@ -113,30 +112,6 @@ TEST_F(ContactSheet, HoldsOneCardPerInputInOrderWithWorkingLinks) {
   for (const char* outside : {"<script", "http:", "https:", "@import", "url(", "<link"}) {
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
   }
-}
-
-// Chromium as Debian packages it; CI installs it (.ci/run).
-std::string chromium() {
-  for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
-    if (access(path, X_OK) == 0) return path;
-  }
-  return std::string();
-}
-
-// Headless Chromium with a new empty profile and nothing that reaches the
-// network; its standard output into outputFile.
-int runChromium(const std::string& profile, const std::string& arguments, const std::string& outputFile) {
-  std::string command = "'";
-  command += chromium();
-  command += "' --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
-             "--disable-component-update --disable-sync --user-data-dir='";
-  command += profile;
-  command += geteuid() == 0 ? "' --no-sandbox " : "' ";
-  command += arguments;
-  command += " >'";
-  command += outputFile;
-  command += "' 2>/dev/null";
-  return std::system(command.c_str());
 }
 
 TEST_F(ContactSheet, OpensInHeadlessChromiumWithItsCards) {

@@ -5,13 +5,13 @@
 // both. Skips with a message when Chromium or the package is missing (`make test`
 // installs the package into the build folder); in CI a missing package fails.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "support/chromium.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
 #include "support/png_decode.h"
@@ -27,29 +27,9 @@ std::string threeDir() {
   return dir != nullptr && *dir != '\0' ? dir : KORVEX_THREE_DIR;
 }
 
-std::string chromium() {
-  for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"}) {
-    if (access(path, X_OK) == 0) return path;
-  }
-  return std::string();
-}
-
-// Headless Chromium with a new empty profile, WebGL drawn in software, the
-// page's modules read from file:// and nothing that reaches the network.
-int runChromium(const std::string& profile, const std::string& arguments, const std::string& outputFile) {
-  std::string command = "'";
-  command += chromium();
-  command += "' --headless --disable-gpu --use-angle=swiftshader --enable-unsafe-swiftshader "
-             "--allow-file-access-from-files --disable-quic --no-first-run --disable-background-networking "
-             "--disable-component-update --disable-sync --virtual-time-budget=10000 --user-data-dir='";
-  command += profile;
-  command += geteuid() == 0 ? "' --no-sandbox " : "' ";
-  command += arguments;
-  command += " >'";
-  command += outputFile;
-  command += "' 2>/dev/null";
-  return std::system(command.c_str());
-}
+// WebGL drawn in software and the page's modules read from file://.
+constexpr const char* PAGE_FLAGS =
+    "--use-angle=swiftshader --enable-unsafe-swiftshader --allow-file-access-from-files --virtual-time-budget=10000 ";
 
 TEST(GltfBrowser, ThreeLoadsAndDrawsTheExample) {
   if (chromium().empty()) GTEST_SKIP() << "needs Debian's chromium (CI installs it)";
@@ -70,7 +50,7 @@ TEST(GltfBrowser, ThreeLoadsAndDrawsTheExample) {
   const std::string page = "file://" + dir.file("page.html");
 
   fs::create_directory(dir.file("profile"));
-  ASSERT_EQ(runChromium(dir.file("profile"), "--window-size=256,256 --screenshot='" + dir.file("shot.png") + "' '" +
+  ASSERT_EQ(runChromium(dir.file("profile"), std::string(PAGE_FLAGS) + "--window-size=256,256 --screenshot='" + dir.file("shot.png") + "' '" +
                                                  page + "'",
                         dir.file("shot.txt")),
             0);
@@ -80,7 +60,7 @@ TEST(GltfBrowser, ThreeLoadsAndDrawsTheExample) {
   if (shot.pixel(0, 0) != 0x0000FF) {
     // Not loaded: the page's title names the loader's error.
     fs::create_directory(dir.file("profile-dom"));
-    runChromium(dir.file("profile-dom"), "--dump-dom '" + page + "'", dir.file("dom.html"));
+    runChromium(dir.file("profile-dom"), std::string(PAGE_FLAGS) + "--dump-dom '" + page + "'", dir.file("dom.html"));
     const std::string dom = readFile(dir.file("dom.html"));
     const std::size_t at = dom.find("<title>");
     FAIL() << "no model drawn, corner " << std::hex << shot.pixel(0, 0) << ": "
