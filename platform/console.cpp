@@ -37,45 +37,6 @@ bool streamIsTerminal(bool toStandardError) {
 #endif
 }
 
-// Standard output (or standard error, once set), one write per chunk, with
-// the line ends of text files ("\r\n" on Windows, also on a console). Errors
-// (a closed pipe, a full disk) are dropped on purpose.
-class StdoutSink : public TextSink {
- public:
-  StdoutSink() : TextSink(TEXT_FILES_USE_CRLF, LINE_CAPACITY) {}
-  void useStandardError() { toStandardError_ = true; }
-
- protected:
-  void drain(const char* data, std::size_t size) override {
-#ifdef _WIN32
-    // Straight to the handle: the C library's unbuffered standard output on
-    // a character device (NUL, or under Wine a redirection to /dev/null)
-    // makes a system call per byte.
-    HANDLE out = consoleHandle(toStandardError_);
-    std::size_t left = size;
-    while (left > 0) {
-      DWORD step = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-      DWORD done = 0;
-      if (!WriteFile(out, data, step, &done, nullptr) || done == 0) break;
-      data += done;
-      left -= done;
-    }
-#else
-    std::FILE* out = toStandardError_ ? stderr : stdout;
-    std::size_t n = std::fwrite(data, 1, size, out);
-    (void)n;
-    std::fflush(out);
-    std::clearerr(out);
-#endif
-  }
-
- private:
-  bool toStandardError_ = false;
-};
-
-// Standard output gets the text once this much of it waits (and at every flush).
-constexpr std::size_t FLUSH_BYTES = 4096;
-
 // Writes all of s to standard error (1) or output (0), dropping errors;
 // async-signal-safe.
 void writeStandard(bool error, const char* s, std::size_t size) {
@@ -99,6 +60,37 @@ void writeStandard(bool error, const char* s, std::size_t size) {
   }
 #endif
 }
+
+// Standard output (or standard error, once set), one write per chunk, with
+// the line ends of text files ("\r\n" on Windows, also on a console). Errors
+// (a closed pipe, a full disk) are dropped on purpose.
+class StdoutSink : public TextSink {
+ public:
+  StdoutSink() : TextSink(TEXT_FILES_USE_CRLF, LINE_CAPACITY) {}
+  void useStandardError() { toStandardError_ = true; }
+
+ protected:
+  void drain(const char* data, std::size_t size) override {
+#ifdef _WIN32
+    // Straight to the handle: the C library's unbuffered standard output on
+    // a character device (NUL, or under Wine a redirection to /dev/null)
+    // makes a system call per byte.
+    writeStandard(toStandardError_, data, size);
+#else
+    std::FILE* out = toStandardError_ ? stderr : stdout;
+    std::size_t n = std::fwrite(data, 1, size, out);
+    (void)n;
+    std::fflush(out);
+    std::clearerr(out);
+#endif
+  }
+
+ private:
+  bool toStandardError_ = false;
+};
+
+// Standard output gets the text once this much of it waits (and at every flush).
+constexpr std::size_t FLUSH_BYTES = 4096;
 
 constexpr const char* LINE_END = TEXT_FILES_USE_CRLF ? "\r\n" : "\n";
 
