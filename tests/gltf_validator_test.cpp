@@ -77,37 +77,6 @@ Input convertingInput(std::string name, TModel m, std::uint16_t profile) {
   return input;
 }
 
-// Every float field of the example set to v.
-TModel everyFloat(float v) {
-  TModel m = exampleModel();
-  m.globalRadius = v;
-  for (TMesh& mesh : m.meshes) {
-    std::fill(mesh.distances.begin(), mesh.distances.end(), v);
-    for (TLod& lod : mesh.lods) {
-      for (TVertex& x : lod.vertices) {
-        std::fill(x.position, x.position + 3, v);
-        std::fill(x.weights, x.weights + 3, v);
-        std::fill(x.normal, x.normal + 3, v);
-        std::fill(x.uv, x.uv + 2, v);
-      }
-    }
-  }
-  for (TBone& b : m.bones) std::fill(b.matrix, b.matrix + 16, v);
-  for (TAnimation& a : m.animations) {
-    std::fill(a.translation, a.translation + 3, v);
-    for (TTrack& t : a.tracks) {
-      for (auto& p : t.positions) p.fill(v);
-      for (auto& r : t.rotations) r.fill(v);
-    }
-  }
-  for (TSocket& s : m.sockets) {
-    std::fill(s.position, s.position + 3, v);
-    std::fill(s.rotation, s.rotation + 4, v);
-    std::fill(s.scale, s.scale + 3, v);
-  }
-  return m;
-}
-
 std::vector<Input> inputs() {
   std::vector<Input> out;
   for (const GltfCase& c : builderCases()) out.push_back(convertingInput("builder: " + c.name, c.model, c.profile));
@@ -133,7 +102,7 @@ std::vector<Input> inputs() {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   for (float v : {nan, -nan, inf, -inf, 0.0f, 1e30f, -1e-40f}) {
-    out.push_back(convertingInput("every float " + std::to_string(v), everyFloat(v), P_ROE));
+    out.push_back(convertingInput("every float " + std::to_string(v), exampleWithEveryFloat(v), P_ROE));
   }
 
   // Extreme counts in every section.

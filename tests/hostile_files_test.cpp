@@ -226,50 +226,6 @@ TEST(HostileFiles, ExampleCutAtEveryLengthEndsInTheEndOfFileStop) {
   EXPECT_EQ(whole.out.find("Warning"), std::string::npos);
 }
 
-// The example with every float field of the file set to one value.
-TModel everyFloat(float x) {
-  TModel m = exampleModel();
-  m.globalRadius = x;
-  for (TMesh& mesh : m.meshes) {
-    mesh.distances.assign(mesh.lods.size(), x);
-    for (TLod& lod : mesh.lods) {
-      for (TVertex& v : lod.vertices) {
-        for (float* f : {v.position, v.weights, v.normal}) std::fill(f, f + 3, x);
-        v.extra.assign(1, x);
-        std::fill(v.uv, v.uv + 2, x);
-      }
-    }
-  }
-  // Type 5 geometry carries the extra value of each vertex.
-  TLod extra = simpleLod(0, 3, 1);
-  extra.typeF = 3;
-  for (TVertex& v : extra.vertices) {
-    for (float* f : {v.position, v.weights, v.normal}) std::fill(f, f + 3, x);
-    v.extra.assign(1, x);
-  }
-  m.meshes[1].lods.push_back(extra);
-  m.meshes[1].distances.assign(2, x);
-  for (TBone& b : m.bones) std::fill(b.matrix, b.matrix + 16, x);
-  for (TWeightSet& w : m.weightSets) w.weights.assign(w.weights.size(), x);
-  for (TAnimation& a : m.animations) {
-    std::fill(a.translation, a.translation + 3, x);
-    for (TTrack& t : a.tracks) {
-      for (auto& p : t.positions) p.fill(x);
-      for (auto& r : t.rotations) r.fill(x);
-    }
-  }
-  for (TSocket& s : m.sockets) {
-    std::fill(s.position, s.position + 3, x);
-    std::fill(s.rotation, s.rotation + 4, x);
-    std::fill(s.scale, s.scale + 3, x);
-  }
-  for (TBinding& b : m.bindings) {
-    std::fill(b.dims, b.dims + 3, x);
-    std::fill(b.translation, b.translation + 3, x);
-  }
-  return m;
-}
-
 TEST(HostileFiles, NonFiniteFloatsConvertAsPrintfWritesThem) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -280,7 +236,7 @@ TEST(HostileFiles, NonFiniteFloatsConvertAsPrintfWritesThem) {
   TempDir dir;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    RunResult r = convert(dir, buildLtb(everyFloat(row.value), EXAMPLE_PROFILE));
+    RunResult r = convert(dir, buildLtb(exampleWithEveryFloat(row.value), EXAMPLE_PROFILE));
     expectEnd(r, EXIT_OK);
     std::string lta = readFile(dir.file("in.lta"));
     const std::string t = row.text;

@@ -20,6 +20,11 @@ TModel exampleWithMeshes(const std::vector<TLod>& lods);
 // chimney, three meshes; a model whose picture shows a shape.
 TModel houseModel();
 
+// The example with every float it holds set to x (vertices, LOD distances,
+// the radius, bone matrices, weight sets, keys, sockets, bindings), and a
+// type 5 LOD whose vertices carry x as their extra value.
+TModel exampleWithEveryFloat(float x);
+
 // The example laid out for any profile: the version number names the game and
 // every animation has the node tracks that the profile reads.
 std::vector<std::uint8_t> exampleFileFor(std::uint16_t profile);
