@@ -1,7 +1,8 @@
 // korvex_bench: times korvex against the iostream baseline and against a
 // plain copy of its own output (with dd's time beside it), on the large and
 // the huge benchmark model under every game option: with the default jobs and
-// with -jobs 1, and korvex.exe under Wine beside the Linux build.
+// with -jobs 1, and korvex.exe under Wine beside the Linux build; then the
+// .glb run of the main option against its LTA run (time, peak memory).
 //
 //   korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N]
 //                    [--wine LOADER --windows EXE]
@@ -13,9 +14,9 @@
 //   korvex_bench copy SRC DST    (the copy limit, run as a child process)
 //
 // `hostile` converts the hostile table (small files that once took memory or
-// time out of proportion to their size) and fails unless every file ends in
-// its exit status, within 64 MB + 4 x its size of peak memory and within its
-// time target. `preview` times the large model with and without -preview,
+// time out of proportion to their size), to an LTA file and to a .glb, and
+// fails unless every run ends in the file's exit status, within 64 MB + 4 x
+// its size of peak memory and within its time target. `preview` times the large model with and without -preview,
 // and a folder of FOLDER_MODELS mid-size models the same way (folder mode,
 // -out to a folder of its own), runs taken in turn, and fails when -preview
 // adds more than 20 % to either median wall time.
@@ -285,6 +286,13 @@ struct Row {
   bool windowsIdentical = false; // korvex.exe writes it with "\r\n" line ends
 };
 
+// The main option's .glb run beside its LTA run, for one model.
+struct GlbRow {
+  std::uint64_t ltbBytes = 0, glbBytes = 0;
+  Sample lta, glb;
+  bool oneJobIdentical = false;  // -jobs 1 writes the same .glb
+};
+
 double mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
 // Targets of the whole run: what the table says of them at the end. The copy
@@ -341,6 +349,7 @@ int run(int argc, char** argv) {
   std::printf("\n");
 
   std::vector<std::vector<Row>> rows;
+  GlbRow glbRows[std::size(MODELS)];
   Targets targets;
   bool allIdentical = true;
   for (std::size_t model = 0; model < std::size(MODELS); ++model) {
@@ -454,6 +463,29 @@ int run(int argc, char** argv) {
       modelRows.push_back(row);
     }
     std::printf("\n");
+
+    // The .glb run of the main option against its LTA run, in turn; and
+    // once with -jobs 1, which must write the same bytes.
+    const GameOption& main = GAME_OPTIONS.front();
+    GlbRow& g = glbRows[model];
+    const std::string input = ltbPath(dir, m.name, main);
+    const std::string glbOutput = input.substr(0, input.size() - 3) + "glb";
+    std::vector<std::string> ltaArgs = {korvexBin, input};
+    ltaArgs.insert(ltaArgs.end(), main.args.begin(), main.args.end());
+    std::vector<std::string> glbArgs = ltaArgs;
+    glbArgs.push_back("-glb");
+    std::tie(g.lta, g.glb) = mediansInTurn(ltaArgs, {ltaOf(input), ""}, glbArgs, {glbOutput, ""}, runs);
+    g.ltbBytes = fileSize(input);
+    g.glbBytes = fileSize(glbOutput);
+    const std::string oneJobGlb = dir + "/jobs1.glb";
+    std::vector<std::string> oneJobGlbArgs = glbArgs;
+    oneJobGlbArgs.insert(oneJobGlbArgs.end(), {"-jobs", "1", "-o", oneJobGlb});
+    runTimed(oneJobGlbArgs, 0, {oneJobGlb, ""});
+    g.oneJobIdentical = sameContent(glbOutput, oneJobGlb);
+    allIdentical = allIdentical && g.oneJobIdentical;
+    std::remove(oneJobGlb.c_str());
+    std::remove(glbOutput.c_str());
+    std::remove(ltaOf(input).c_str());
   }
 
   std::printf("huge/large     time ratio  CPU time ratio  LTA size ratio   peak MB large (limit)   peak MB huge (limit)\n");
@@ -467,6 +499,23 @@ int run(int argc, char** argv) {
                 large.korvex.peakMb, limit(large), huge.korvex.peakMb, limit(huge));
   }
   std::remove((dir + "/copy.lta").c_str());
+
+  std::printf("\n.glb against LTA, -%s, default jobs, run in turn   LTA s  .glb s  .glb/LTA   LTA peak  .glb peak"
+              "  (limit)  .glb MB\n",
+              GAME_OPTIONS.front().name.c_str());
+  double worstGlbRatio = 0, worstGlbPeakOver = -1e9;
+  for (std::size_t model = 0; model < std::size(MODELS); ++model) {
+    const GlbRow& g = glbRows[model];
+    const double ratio = g.glb.seconds / g.lta.seconds;
+    // ru_maxrss counts KiB: the peaks here are in MB as the limit is.
+    const double ltaPeak = g.lta.peakMb * 1.048576, glbPeak = g.glb.peakMb * 1.048576;
+    const double limit = 3 * mb(g.ltbBytes) + 20;
+    std::printf("%-5s %43s %7.3f %7.3f %9.2f %9.1f %10.1f %8.1f %8.1f  %s\n", MODELS[model].name, "", g.lta.seconds,
+                g.glb.seconds, ratio, ltaPeak, glbPeak, limit, mb(g.glbBytes),
+                g.oneJobIdentical ? "jobs1=" : "JOBS1 DIFFERS");
+    worstGlbRatio = std::max(worstGlbRatio, ratio);
+    worstGlbPeakOver = std::max(worstGlbPeakOver, glbPeak - limit);
+  }
 
   auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
   std::printf("\nTargets:\n");
@@ -484,6 +533,10 @@ int run(int argc, char** argv) {
                 100 * off, verdict(off <= 0.10));
   }
   std::printf("  (copy against dd, worst row: %.0f %%)\n", 100 * targets.worstCopyDd);
+  std::printf("  .glb / LTA wall, worst model               %6.2f  (at most 1.00)  %s\n", worstGlbRatio,
+              verdict(worstGlbRatio <= 1.0));
+  std::printf("  .glb peak - (3 x LTB + 20 MB), worst model  %6.1f  (at most 0)     %s\n", worstGlbPeakOver,
+              verdict(worstGlbPeakOver <= 0));
   if (withWindows) {
     double ratio = targets.windowsUserSum / targets.linuxUserSum;
     std::printf("  Windows user / Linux user, large, summed   %6.2f  (at most 1.30)  %s\n", ratio,
@@ -491,10 +544,10 @@ int run(int argc, char** argv) {
     std::printf("  (Windows user / Linux user, worst row: %.2f)\n", targets.worstWindowsUser);
   }
   if (!allIdentical) {
-    std::printf("\nAn output differs: the iostream baseline's, the -jobs 1 run's or korvex.exe's from korvex's.\n");
+    std::printf("\nAn output differs: the iostream baseline's, a -jobs 1 run's or korvex.exe's from korvex's.\n");
     return 1;
   }
-  std::printf("\nEvery output is byte-identical to korvex's: the iostream baseline's and the -jobs 1 run's,%s\n",
+  std::printf("\nEvery output is byte-identical to korvex's: the iostream baseline's and the -jobs 1 runs' (LTA and .glb),%s\n",
               withWindows ? " and korvex.exe's with \"\\r\\n\" line ends." : " (korvex.exe not run).");
   return 0;
 }
@@ -537,9 +590,10 @@ int hostile(int argc, char** argv) {
   if (self.find('/') == std::string::npos) fail("run korvex_bench with a path");
   runTimed({self, "generate-hostile", dir});
 
-  std::printf("Hostile files, one run each with -roe; MB = 10^6 bytes, peak limit 64 MB + 4 x LTB.\n");
-  std::printf("%-15s %-62s %9s %9s %6s %9s %9s %9s  %s\n", "file", "", "LTB MB", "LTA MB", "exit", "s",
-              "limit s", "peak MB", "limit MB");
+  std::printf("Hostile files, one run each with -roe and one with -roe -glb; MB = 10^6 bytes, peak limit\n"
+              "64 MB + 4 x LTB (what folder mode expects a conversion to take), time limit for both runs.\n");
+  std::printf("%-15s %-62s %9s %9s %6s %9s %9s %9s %9s %9s  %s\n", "file", "", "LTB MB", "LTA MB", "exit", "s",
+              ".glb s", "limit s", "peak MB", ".glb peak", "limit MB");
   bool allMet = true;
   for (std::size_t i = 0; i < korvex::bench::HOSTILE_CASE_COUNT; ++i) {
     const korvex::bench::HostileCase& c = korvex::bench::HOSTILE_CASES[i];
@@ -550,15 +604,22 @@ int hostile(int argc, char** argv) {
     struct stat st;
     std::uint64_t ltaBytes = stat(output.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     std::remove(output.c_str());  // a few GB for some of them
+    const std::string glbOutput = input.substr(0, input.size() - 3) + "glb";
+    std::remove(glbOutput.c_str());
+    Sample g = runTimed({korvexBin, input, "-roe", "-glb"}, c.status);
+    std::remove(glbOutput.c_str());
     std::uint64_t ltbBytes = fileSize(input);
     double peakMb = s.peakMb * 1.048576;  // ru_maxrss counts KiB
+    double glbPeakMb = g.peakMb * 1.048576;
     double peakLimit = 64 + 4 * mb(ltbBytes);
-    bool met = peakMb <= peakLimit && (c.maxSeconds == 0 || s.seconds < c.maxSeconds);
+    bool met = peakMb <= peakLimit && glbPeakMb <= peakLimit &&
+               (c.maxSeconds == 0 || (s.seconds < c.maxSeconds && g.seconds < c.maxSeconds));
     allMet = allMet && met;
     char timeLimit[32] = "-";
     if (c.maxSeconds > 0) std::snprintf(timeLimit, sizeof timeLimit, "%.2f", c.maxSeconds);
-    std::printf("%-15s %-62s %9.3f %9.1f %6d %9.3f %9s %9.1f %9.1f  %s\n", c.name, c.what, mb(ltbBytes),
-                mb(ltaBytes), c.status, s.seconds, timeLimit, peakMb, peakLimit, met ? "met" : "MISSED");
+    std::printf("%-15s %-62s %9.3f %9.1f %6d %9.3f %9.3f %9s %9.1f %9.1f %9.1f  %s\n", c.name, c.what, mb(ltbBytes),
+                mb(ltaBytes), c.status, s.seconds, g.seconds, timeLimit, peakMb, glbPeakMb, peakLimit,
+                met ? "met" : "MISSED");
     std::fflush(stdout);
   }
   if (!allMet) {
