@@ -389,15 +389,18 @@ TEST(GltfBlender, ImportedCountsAreThoseOfTheModel) {
   for (const BlenderCase& c : table) {
     SCOPED_TRACE(c.name);
     const auto line = run.lines.find(c.name + ".glb");
-    ASSERT_NE(line, run.lines.end()) << "no line for " << c.name << ".glb in Blender's output:\n" << run.output;
-    ASSERT_EQ(line->second.rfind("counts ", 0), 0u) << line->second;
-    std::cout << line->second << "\n";  // what Blender made of it, for the record
-    const Counts got = parseCounts(line->second);
-    const Counts want = expectedCounts(c.model);
-    for (const char* name : COUNT_NAMES) {
-      ASSERT_EQ(got.count(name), 1u) << "no " << name << " in: " << line->second;
-      EXPECT_EQ(got.at(name), want.at(name)) << name << "\n  Blender:  " << textOf(got) << "\n  expected: " << textOf(want);
+    if (line == run.lines.end()) {
+      ADD_FAILURE() << "no line for " << c.name << ".glb in Blender's output:\n" << run.output;
+      continue;
     }
+    if (line->second.rfind("counts ", 0) != 0) {
+      ADD_FAILURE() << line->second;
+      continue;
+    }
+    std::cout << line->second << "\n";  // what Blender made of it, for the record
+    Counts got = parseCounts(line->second);
+    for (const char* name : COUNT_NAMES) got.emplace(name, -1);  // -1: not printed
+    EXPECT_EQ(textOf(got), textOf(expectedCounts(c.model))) << line->second;
   }
 }
 
