@@ -1,7 +1,8 @@
 // Blender's own glTF importer, run in background mode, on the .glb that the
 // real binary writes with -glb: the bundled example and three builder-made
 // models (a skeleton five deep with weights and two animations, several meshes
-// of up to three LODs, a view model with sockets and one bone per LOD).
+// of up to three LODs, also with -no_lods, a view model with sockets and one
+// bone per LOD).
 // tests/blender_counts.py prints what the import made of each file; every
 // count must be the one the model gives as Blender reads a .glb:
 //   meshes     one mesh object per LOD of every mesh (the LOD nodes that only
@@ -98,12 +99,13 @@ long long weightsOf(const TLod& lod, const TVertex& v) {
   return n + (std::abs(rest) > 1e-6f ? 1 : 0);
 }
 
-// What Blender should make of the .glb of m.
-Counts expectedCounts(const TModel& m) {
+// What Blender should make of the .glb of m (of its LOD 0 alone with lod0Only).
+Counts expectedCounts(const TModel& m, bool lod0Only) {
   Counts c;
   for (const char* name : COUNT_NAMES) c[name] = 0;
   for (const TMesh& mesh : m.meshes) {
-    for (const TLod& lod : mesh.lods) {
+    for (std::size_t k = 0; k < (lod0Only ? 1 : mesh.lods.size()); ++k) {
+      const TLod& lod = mesh.lods[k];
       ++c["meshes"];
       const std::set<std::uint16_t> used(lod.indices.begin(), lod.indices.end());
       c["vertices"] += static_cast<long long>(used.size());
@@ -215,7 +217,8 @@ TModel deepSkeletonModel() {
 }
 
 // The example's skeleton, animations and sockets with three meshes of three,
-// two and one LODs; the last LOD of the first leaves a vertex unused.
+// two and one LODs; the last LOD of the first leaves a vertex unused, the
+// last mesh repeats a triangle and has one with a corner twice.
 TModel lodsModel() {
   TModel m = exampleModel();
   TMesh torso;
@@ -230,6 +233,9 @@ TModel lodsModel() {
   hat.name = "Hat";
   hat.distances = {0.0f};
   hat.lods = {oneBoneLod(4, 2, 2)};
+  // The first triangle again, turned round, and a triangle with a corner
+  // twice: the importer keeps neither.
+  hat.lods[0].indices.insert(hat.lods[0].indices.end(), {2, 1, 0, 3, 3, 1});
   m.meshes = {torso, legs, hat};
   return m;
 }
@@ -295,6 +301,7 @@ struct BlenderCase {
   std::uint16_t profile;             // the layout the file is built for
   std::vector<std::string> options;  // korvex's game options for it
   bool bundled = false;              // the file is examples/example.ltb itself
+  bool lod0Only = false;             // korvex is given -no_lods
 };
 
 std::vector<BlenderCase> cases() {
@@ -302,6 +309,7 @@ std::vector<BlenderCase> cases() {
       {"example", exampleModel(), EXAMPLE_PROFILE, {}, true},
       {"skeleton", deepSkeletonModel(), P_ROE, {"-roe"}},
       {"lods", lodsModel(), P_TRON, {"-tron"}},
+      {"lod0", lodsModel(), P_TRON, {"-tron", "-no_lods"}, false, true},
       {"view", viewModel(), P_CARMS | P_VIEW, {"-carms", "-view"}},
   };
 }
@@ -330,7 +338,9 @@ BlenderRun runBlender(const std::string& blender, const std::vector<std::string>
   for (const std::string& line : lines(run.output)) {
     if (line == "counts-skip numpy") run.noNumpy = true;
     for (const std::string kind : {"counts file=", "failed file="}) {
-      if (line.rfind(kind, 0) == 0) run.lines[line.substr(kind.size(), line.find(' ', kind.size()) - kind.size())] = line;
+      if (line.rfind(kind, 0) == 0) {
+        run.lines[line.substr(kind.size(), line.find(' ', kind.size()) - kind.size())] = line;
+      }
     }
   }
   return run;
@@ -384,7 +394,9 @@ TEST(GltfBlender, ImportedCountsAreThoseOfTheModel) {
   }
 
   const BlenderRun run = runBlender(blender, files);
-  if (run.noNumpy) GTEST_SKIP() << "Blender's glTF importer needs numpy (python3-numpy): `make test-blender` installs it";
+  if (run.noNumpy) {
+    GTEST_SKIP() << "Blender's glTF importer needs numpy (python3-numpy): `make test-blender` installs it";
+  }
   ASSERT_EQ(run.status, 0) << run.output;
   for (const BlenderCase& c : table) {
     SCOPED_TRACE(c.name);
@@ -400,7 +412,7 @@ TEST(GltfBlender, ImportedCountsAreThoseOfTheModel) {
     std::cout << line->second << "\n";  // what Blender made of it, for the record
     Counts got = parseCounts(line->second);
     for (const char* name : COUNT_NAMES) got.emplace(name, -1);  // -1: not printed
-    EXPECT_EQ(textOf(got), textOf(expectedCounts(c.model))) << line->second;
+    EXPECT_EQ(textOf(got), textOf(expectedCounts(c.model, c.lod0Only))) << line->second;
   }
 }
 
