@@ -1,5 +1,6 @@
 # Wraps CMake. `make demo` builds korvex and converts the example model;
-# `make test` builds and runs every test; `make install` installs korvex.
+# `make test` builds and runs every test (but Blender's, `make test-blender`);
+# `make install` installs korvex.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -7,7 +8,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install test gltf-validator test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview bench-gltf windows test-windows example clean
+.PHONY: all build build-korvex demo install test gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview bench-gltf windows test-windows example clean
 
 all: build
 
@@ -35,8 +36,16 @@ demo: build-korvex
 install: build-korvex
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Every test but gltf_blender_test (label blender), which needs Blender: `make test-blender`.
 test: build gltf-validator
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE blender $(CTEST_FLAGS)
+
+# Blender's glTF importer on korvex's .glb files (gltf_blender_test alone).
+# Debian's blender package is large, so neither `make test` nor CI installs it.
+test-blender:
+	@$(DEPS) blender
+	@$(MAKE) --no-print-directory build
+	ctest --test-dir $(BUILD) --output-on-failure -L blender $(CTEST_FLAGS)
 
 # The Khronos glTF validator that gltf_validator_test runs under node, from
 # npm into the build folder (npm comes with some nodejs packages; Debian's
@@ -64,7 +73,7 @@ test-sanitize: gltf-validator
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-sanitize -j $(JOBS)
 	KORVEX_GLTF_VALIDATOR_DIR=$(CURDIR)/$(BUILD)/gltf-validator KORVEX_THREE_DIR=$(CURDIR)/$(BUILD)/three \
-	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+	  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) -LE blender $(CTEST_FLAGS)
 
 # The test programs labelled memcheck in tests/CMakeLists.txt (the reader and
 # the writer in-process: every cut and every mutated byte of the section

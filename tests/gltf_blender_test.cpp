@@ -1,0 +1,420 @@
+// Blender's own glTF importer, run in background mode, on the .glb that the
+// real binary writes with -glb: the bundled example and three builder-made
+// models (a skeleton five deep with weights and two animations, several meshes
+// of up to three LODs, also with -no_lods, a view model with sockets and one
+// bone per LOD).
+// tests/blender_counts.py prints what the import made of each file; every
+// count must be the one the model gives as Blender reads a .glb:
+//   meshes     one mesh object per LOD of every mesh (the LOD nodes that only
+//              MSFT_lod lists are imported beside LOD 0)
+//   vertices   the vertices that triangles use (the importer leaves out the others)
+//   triangles  the triangles of three different vertices, each counted once
+//   weights    vertex group entries: one per bone with a weight other than 0
+//   bones      every bone of the tree, in one armature
+//   empties    the sockets, objects without data
+//   on_bones   objects parented to a bone: the sockets again
+//   actions    one per animation with keyframes and a keyed track (all
+//              channels go to bones, so to the armature's one action)
+//   fcurves    3 per track with positions, 4 per track with rotations
+// The counts come from the builder's description of each model, not from the
+// reader. Skips with a message when Blender (or numpy, which its importer
+// needs) is missing. `make test-blender` installs both and runs this program
+// alone; `make test` leaves it out (label blender).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "support/example_model.h"
+#include "support/ltb_builder.h"
+#include "support/run_korvex.h"
+
+namespace korvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// KORVEX_BLENDER, else blender on PATH, else "".
+std::string blenderProgram() {
+  const char* named = std::getenv("KORVEX_BLENDER");
+  if (named != nullptr && *named != '\0') return named;
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path != nullptr ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const fs::path candidate = fs::path(folder.empty() ? "." : folder) / "blender";
+    std::error_code ec;
+    if (fs::is_regular_file(candidate, ec)) return candidate.string();
+  }
+  return "";
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+using Counts = std::map<std::string, long long>;
+
+const char* const COUNT_NAMES[] = {"meshes",  "vertices", "triangles", "weights", "bones",
+                                   "empties", "on_bones", "actions",   "fcurves"};
+
+std::string textOf(const Counts& c) {
+  std::string out;
+  for (const auto& [name, value] : c) out += (out.empty() ? "" : " ") + name + "=" + std::to_string(value);
+  return out;
+}
+
+bool hasPositions(const TTrack& t, std::uint32_t compression) {
+  return compression == 2 ? !t.packedPositions.empty() : !t.positions.empty();
+}
+
+bool hasRotations(const TTrack& t, std::uint32_t compression) {
+  return compression == 2 || compression == 3 ? !t.packedRotations.empty() : !t.rotations.empty();
+}
+
+// Vertex group entries of one vertex: a LOD without weight blocks binds it to
+// its one bone; otherwise each of its three stored weights and the fourth
+// (1 minus their sum) that is not 0 gives one, the bones of these models'
+// blocks being different.
+long long weightsOf(const TLod& lod, const TVertex& v) {
+  if (lod.blocks.empty()) return 1;
+  long long n = 0;
+  float rest = 1.0f;
+  for (float w : v.weights) {
+    n += w != 0.0f ? 1 : 0;
+    rest -= w;
+  }
+  return n + (std::abs(rest) > 1e-6f ? 1 : 0);
+}
+
+// What Blender should make of the .glb of m (of its LOD 0 alone with lod0Only).
+Counts expectedCounts(const TModel& m, bool lod0Only) {
+  Counts c;
+  for (const char* name : COUNT_NAMES) c[name] = 0;
+  for (const TMesh& mesh : m.meshes) {
+    for (std::size_t k = 0; k < (lod0Only ? 1 : mesh.lods.size()); ++k) {
+      const TLod& lod = mesh.lods[k];
+      ++c["meshes"];
+      const std::set<std::uint16_t> used(lod.indices.begin(), lod.indices.end());
+      c["vertices"] += static_cast<long long>(used.size());
+      for (std::uint16_t i : used) c["weights"] += weightsOf(lod, lod.vertices.at(i));
+      std::set<std::array<std::uint16_t, 3>> faces;
+      for (std::size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
+        std::array<std::uint16_t, 3> f = {lod.indices[t], lod.indices[t + 1], lod.indices[t + 2]};
+        std::sort(f.begin(), f.end());
+        if (f[0] != f[1] && f[1] != f[2]) faces.insert(f);
+      }
+      c["triangles"] += static_cast<long long>(faces.size());
+    }
+  }
+  c["bones"] = static_cast<long long>(m.bones.size());
+  c["empties"] = c["on_bones"] = static_cast<long long>(m.sockets.size());
+  for (const TAnimation& a : m.animations) {
+    if (a.keyframes.empty()) continue;
+    long long curves = 0;
+    for (const TTrack& t : a.tracks)
+      curves += (hasPositions(t, a.compression) ? 3 : 0) + (hasRotations(t, a.compression) ? 4 : 0);
+    if (curves == 0) continue;
+    ++c["actions"];
+    c["fcurves"] += curves;
+  }
+  return c;
+}
+
+void place(TBone& b, float x, float y, float z) {
+  b.matrix[3] = x;
+  b.matrix[7] = y;
+  b.matrix[11] = z;
+}
+
+// A LOD of layout type 4 whose weight blocks split its vertices into runs of
+// runLength, each run shared by two bones of pairs.
+TLod weightedLod(std::size_t vertices, std::size_t triangles, const std::vector<std::array<std::uint8_t, 2>>& pairs,
+                 std::size_t runLength) {
+  TLod lod = simpleLod(4, vertices, triangles);
+  for (std::size_t start = 0, p = 0; start < vertices; start += runLength, ++p) {
+    TWeightBlock b;
+    b.start = static_cast<std::int16_t>(start);
+    b.count = static_cast<std::int16_t>(std::min(runLength, vertices - start));
+    b.bones[0] = pairs[p % pairs.size()][0];
+    b.bones[1] = pairs[p % pairs.size()][1];
+    lod.blocks.push_back(b);
+  }
+  for (std::size_t i = 0; i < vertices; ++i) {
+    // Even vertices on the first bone alone, odd ones shared.
+    lod.vertices[i].weights[0] = i % 2 == 0 ? 1.0f : 0.5f;
+    lod.vertices[i].weights[1] = i % 2 == 0 ? 0.0f : 0.5f;
+  }
+  return lod;
+}
+
+// A LOD of layout type 1 bound to one bone as a whole.
+TLod oneBoneLod(std::size_t vertices, std::size_t triangles, std::uint8_t bone) {
+  TLod lod = simpleLod(1, vertices, triangles);
+  lod.bone = bone;
+  return lod;
+}
+
+TTrack keyedTrack(std::size_t keys, float offset) {
+  TTrack t;
+  for (std::size_t k = 0; k < keys; ++k) {
+    t.positions.push_back({offset, static_cast<float>(k), 0.0f});
+    t.rotations.push_back({0.0f, 0.0f, k % 2 == 0 ? 0.0f : 0.6f, k % 2 == 0 ? 1.0f : 0.8f});
+  }
+  return t;
+}
+
+// Pelvis > Spine > Chest > (Neck > Head, Arm > Hand): seven bones, five deep,
+// one mesh weighted over all but the pelvis; "Run" moves every bone but the
+// first (whose slot is the reader's constant pose), "Wave" rotates the arm and
+// moves the hand only.
+TModel deepSkeletonModel() {
+  TModel m = exampleModel();
+  m.bones = {bone("Pelvis", 1), bone("Spine", 1), bone("Chest", 2), bone("Neck", 1),
+             bone("Head", 0),   bone("Arm", 1),   bone("Hand", 0)};
+  const float at[7][3] = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 3.5f, 0}, {1, 2.5f, 0}, {2, 2.5f, 0}};
+  for (std::size_t i = 0; i < m.bones.size(); ++i) {
+    m.bones[i].index = static_cast<std::uint16_t>(i);
+    place(m.bones[i], at[i][0], at[i][1], at[i][2]);
+  }
+  TMesh body;
+  body.name = "Body";
+  body.distances = {0.0f};
+  body.lods = {weightedLod(9, 7, {{1, 2}, {3, 4}, {5, 6}}, 3)};
+  m.meshes = {body};
+  m.weightSets = {};
+  m.sockets = {};
+  m.bindings = {};
+
+  TAnimation run;
+  run.name = "Run";
+  run.keyframes = {{0, ""}, {400, "step"}, {800, ""}};
+  for (int t = 0; t < 6; ++t) run.tracks.push_back(keyedTrack(3, static_cast<float>(t)));
+  TAnimation wave;
+  wave.name = "Wave";
+  wave.keyframes = {{0, ""}, {600, ""}};
+  wave.tracks.assign(4, TTrack{});
+  TTrack arm = keyedTrack(2, 0.0f);
+  arm.positions.clear();
+  TTrack hand = keyedTrack(2, 1.0f);
+  hand.rotations.clear();
+  wave.tracks.push_back(arm);
+  wave.tracks.push_back(hand);
+  m.animations = {run, wave};
+  return m;
+}
+
+// The example's skeleton, animations and sockets with three meshes of three,
+// two and one LODs; the last LOD of the first leaves a vertex unused, the
+// last mesh repeats a triangle and has one with a corner twice.
+TModel lodsModel() {
+  TModel m = exampleModel();
+  TMesh torso;
+  torso.name = "Torso";
+  torso.distances = {0.0f, 20.0f, 40.0f};
+  torso.lods = {weightedLod(8, 6, {{1, 2}}, 8), weightedLod(6, 4, {{1, 2}}, 6), weightedLod(5, 2, {{1, 2}}, 5)};
+  TMesh legs;
+  legs.name = "Legs";
+  legs.distances = {0.0f, 30.0f};
+  legs.lods = {weightedLod(7, 5, {{1, 3}, {3, 1}}, 4), weightedLod(4, 2, {{1, 3}}, 4)};
+  TMesh hat;
+  hat.name = "Hat";
+  hat.distances = {0.0f};
+  hat.lods = {oneBoneLod(4, 2, 2)};
+  // The first triangle again, turned round, and a triangle with a corner
+  // twice: the importer keeps neither.
+  hat.lods[0].indices.insert(hat.lods[0].indices.end(), {2, 1, 0, 3, 3, 1});
+  m.meshes = {torso, legs, hat};
+  return m;
+}
+
+// A view model: Root > Arms > (Left, Right > Weapon), every LOD bound to one
+// bone, three sockets; every bone has a track (bone 0 too), and an animation
+// without keyframes gives none.
+TModel viewModel() {
+  TModel m = exampleModel();
+  m.bones = {bone("Root", 1), bone("Arms", 2), bone("Left", 0), bone("Right", 1), bone("Weapon", 0)};
+  const float at[5][3] = {{0, 0, 0}, {0, -1, 2}, {-1, -1, 3}, {1, -1, 3}, {1, -0.5f, 5}};
+  for (std::size_t i = 0; i < m.bones.size(); ++i) {
+    m.bones[i].index = static_cast<std::uint16_t>(i);
+    place(m.bones[i], at[i][0], at[i][1], at[i][2]);
+  }
+  TMesh left, right, rifle;
+  left.name = "LeftArm";
+  left.distances = {0.0f, 15.0f};
+  left.lods = {oneBoneLod(5, 3, 2), oneBoneLod(3, 1, 2)};
+  right.name = "RightArm";
+  right.distances = {0.0f, 15.0f};
+  right.lods = {oneBoneLod(5, 3, 3), oneBoneLod(4, 2, 3)};
+  rifle.name = "Rifle";
+  rifle.distances = {0.0f};
+  rifle.lods = {oneBoneLod(6, 4, 4)};
+  m.meshes = {left, right, rifle};
+  m.weightSets = {};
+  m.bindings = {};
+
+  TSocket muzzle, shell, eye;
+  muzzle.nodeIndex = 4;
+  muzzle.name = "Muzzle";
+  muzzle.position[2] = 3.0f;
+  shell.nodeIndex = 4;
+  shell.name = "Shell";
+  shell.position[0] = 0.5f;
+  eye.nodeIndex = 0;
+  eye.name = "Eye";
+  m.sockets = {muzzle, shell, eye};
+
+  TAnimation fire;
+  fire.name = "Fire";
+  fire.keyframes = {{0, ""}, {100, "shot"}, {300, ""}};
+  for (int t = 0; t < 5; ++t) fire.tracks.push_back(keyedTrack(3, static_cast<float>(t)));
+  TAnimation reload;
+  reload.name = "Reload";
+  reload.compression = 2;
+  reload.keyframes = {{0, ""}, {1000, ""}};
+  TTrack packed;
+  packed.packedPositions = {{0x0010, 0x0020, 0x0030}, {0x0040, 0x0050, 0x0060}};
+  packed.packedRotations = {{0x0000, 0x4000, 0x0000, 0x7FFF}, {0x0000, 0x0000, 0x0000, 0x7FFF}};
+  reload.tracks.assign(5, packed);
+  TAnimation hold;
+  hold.name = "Hold";
+  hold.keylessTracks = 5;
+  m.animations = {fire, reload, hold};
+  return m;
+}
+
+struct BlenderCase {
+  std::string name;                  // of the .ltb and the .glb
+  TModel model;                      // what the counts are computed from
+  std::uint16_t profile;             // the layout the file is built for
+  std::vector<std::string> options;  // korvex's game options for it
+  bool bundled = false;              // the file is examples/example.ltb itself
+  bool lod0Only = false;             // korvex is given -no_lods
+};
+
+std::vector<BlenderCase> cases() {
+  return {
+      {"example", exampleModel(), EXAMPLE_PROFILE, {}, true},
+      {"skeleton", deepSkeletonModel(), P_ROE, {"-roe"}},
+      {"lods", lodsModel(), P_TRON, {"-tron"}},
+      {"lod0", lodsModel(), P_TRON, {"-tron", "-no_lods"}, false, true},
+      {"view", viewModel(), P_CARMS | P_VIEW, {"-carms", "-view"}},
+  };
+}
+
+// The lines blender_counts.py printed ("counts file=NAME ..." or "failed
+// file=NAME ..."), by file name, and everything Blender printed.
+struct BlenderRun {
+  int status = -1;
+  std::string output;
+  std::map<std::string, std::string> lines;
+  bool noNumpy = false;
+};
+
+BlenderRun runBlender(const std::string& blender, const std::vector<std::string>& files) {
+  std::string command = quoted(blender) + " -b --factory-startup --python-exit-code 1 --python " +
+                        quoted(KORVEX_BLENDER_SCRIPT) + " --";
+  for (const std::string& f : files) command += " " + quoted(f);
+  command += " 2>&1";
+  BlenderRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  const int wait = pclose(pipe);
+  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  for (const std::string& line : lines(run.output)) {
+    if (line == "counts-skip numpy") run.noNumpy = true;
+    for (const std::string kind : {"counts file=", "failed file="}) {
+      if (line.rfind(kind, 0) == 0) {
+        run.lines[line.substr(kind.size(), line.find(' ', kind.size()) - kind.size())] = line;
+      }
+    }
+  }
+  return run;
+}
+
+Counts parseCounts(const std::string& line) {
+  Counts c;
+  std::stringstream words(line);
+  std::string word;
+  words >> word;  // "counts"
+  while (words >> word) {
+    const std::size_t eq = word.find('=');
+    if (eq == std::string::npos || word.substr(0, eq) == "file") continue;
+    c[word.substr(0, eq)] = std::stoll(word.substr(eq + 1));
+  }
+  return c;
+}
+
+const std::regex ROTATIONS_ONLY("Warning: glTF: [0-9]+ rotations normalized");
+
+// Each model's .glb, imported by Blender, gives the counts of its model.
+TEST(GltfBlender, ImportedCountsAreThoseOfTheModel) {
+  const std::string blender = blenderProgram();
+  if (blender.empty()) GTEST_SKIP() << "needs blender on PATH (or KORVEX_BLENDER): `make test-blender` installs it";
+
+  TempDir dir;
+  const std::vector<BlenderCase> table = cases();
+  std::vector<std::string> files;
+  for (const BlenderCase& c : table) {
+    SCOPED_TRACE(c.name);
+    const std::string ltb = c.name + ".ltb";
+    if (c.bundled) {
+      fs::copy_file(std::string(KORVEX_SOURCE_DIR) + "/examples/example.ltb", dir.file(ltb));
+    } else {
+      TModel laid = c.model;
+      laid.version = versionFor(c.profile);
+      writeFile(dir.file(ltb), buildLtb(laid, c.profile));
+    }
+    std::vector<std::string> args = {ltb, "-glb"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult r = runBinary(args, "", dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // Packed rotations are not of length 1; nothing else of these models needs a mend.
+    for (const std::string& line : lines(r.out)) {
+      if (line.rfind("Warning: glTF: ", 0) == 0) {
+        EXPECT_TRUE(std::regex_match(line, ROTATIONS_ONLY)) << line;
+      }
+    }
+    files.push_back(dir.file(c.name + ".glb"));
+    ASSERT_TRUE(fileExists(files.back()));
+  }
+
+  const BlenderRun run = runBlender(blender, files);
+  if (run.noNumpy) {
+    GTEST_SKIP() << "Blender's glTF importer needs numpy (python3-numpy): `make test-blender` installs it";
+  }
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const BlenderCase& c : table) {
+    SCOPED_TRACE(c.name);
+    const auto line = run.lines.find(c.name + ".glb");
+    if (line == run.lines.end()) {
+      ADD_FAILURE() << "no line for " << c.name << ".glb in Blender's output:\n" << run.output;
+      continue;
+    }
+    if (line->second.rfind("counts ", 0) != 0) {
+      ADD_FAILURE() << line->second;
+      continue;
+    }
+    std::cout << line->second << "\n";  // what Blender made of it, for the record
+    Counts got = parseCounts(line->second);
+    for (const char* name : COUNT_NAMES) got.emplace(name, -1);  // -1: not printed
+    EXPECT_EQ(textOf(got), textOf(expectedCounts(c.model, c.lod0Only))) << line->second;
+  }
+}
+
+}  // namespace
+}  // namespace korvex::test
