@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install test gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-hostile bench-preview bench-gltf windows test-windows example clean
+.PHONY: all build build-korvex demo install test gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf windows test-windows example clean
 
 all: build
 
@@ -106,11 +106,18 @@ fuzz:
 BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
 BENCH_WINDOWS ?= 1
-# `make bench` runs the hostile table, the cost of -preview and the .glb
-# writer's time too; `make bench-hostile`, `make bench-preview` and
-# `make bench-gltf` run them alone.
+# `make bench` runs the main table (`make bench-run`), the hostile table, the
+# cost of -preview and the .glb writer's time, each its own target, so that
+# `make -k bench` runs every one when one misses its target.
+bench: bench-hostile bench-preview bench-gltf bench-run
+
+bench-build:
+	@$(DEPS) korvex tests
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench korvex_gltf_bench
+
 ifeq ($(BENCH_WINDOWS),1)
-bench: bench-hostile bench-preview bench-gltf windows
+bench-run: bench-build windows
 	@$(DEPS) wine
 	@mkdir -p $(WINE_PREFIX)
 	WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -p || true  # fails when one already runs
@@ -120,30 +127,22 @@ bench: bench-hostile bench-preview bench-gltf windows
 	  --wine $(WINE) --windows $(CURDIR)/build-windows/korvex.exe; \
 	  status=$$?; WINEPREFIX=$(WINE_PREFIX) $(WINESERVER) -k; exit $$status
 else
-bench: bench-hostile bench-preview bench-gltf
+bench-run: bench-build
 	$(BENCH_BUILD)/bench/korvex_bench run --korvex $(BENCH_BUILD)/korvex \
 	  --baseline $(BENCH_BUILD)/bench/korvex_iostream --dir $(BENCH_BUILD)/bench/models --runs $(BENCH_RUNS)
 endif
 
 # Peak memory and time of korvex on the hostile table (in $(BENCH_BUILD)/bench/hostile).
-bench-hostile:
-	@$(DEPS) korvex tests
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
+bench-hostile: bench-build
 	$(BENCH_BUILD)/bench/korvex_bench hostile --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/hostile
 
 # The time -preview adds to the conversion of the large model (at most 20 %).
-bench-preview:
-	@$(DEPS) korvex tests
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench
+bench-preview: bench-build
 	$(BENCH_BUILD)/bench/korvex_bench preview --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/preview
 
 # The time of writing the .glb against writing the LTA of the large and the
 # huge model, in one process (files in $(BENCH_BUILD)/bench/gltf, removed after).
-bench-gltf:
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_gltf_bench
+bench-gltf: bench-build
 	$(BENCH_BUILD)/bench/korvex_gltf_bench $(BENCH_BUILD)/bench/gltf $(BENCH_RUNS)
 
 # Rewrites the seed corpus fuzz/corpus from the test builder.
