@@ -207,6 +207,7 @@ class GlbWriter {
 
     std::vector<Trs> bind(joints_);
     std::vector<Matrix4> world(joints_);
+    std::vector<bool> fitted(joints_, false);
     auto inverse = std::make_shared<std::vector<Matrix4>>(joints_);
     for (std::size_t i = 0; i < joints_; ++i) {
       Matrix4 m;
@@ -219,6 +220,7 @@ class GlbWriter {
       }
       if (fit == TrsFit::nearest) ++mends_.matricesFitted;
       if (fit == TrsFit::singular) ++mends_.singularMatrices;
+      fitted[i] = fit != TrsFit::exact;
       world[i] = composeTrs(bind[i]);
     }
 
@@ -238,7 +240,14 @@ class GlbWriter {
 
     for (std::size_t i = 0; i < joints_; ++i) {
       Trs local = bind[i];
-      if (parent[i] != SIZE_MAX) fitTrs(multiply((*inverse)[parent[i]], world[i]), local);
+      // Below a parent stretched unevenly, a turned bone's own transform is
+      // no translation, rotation and scale: its nearest one is written, and
+      // counted as such unless its matrix was counted already.
+      if (parent[i] != SIZE_MAX) {
+        const TrsFit fit = fitTrs(multiply((*inverse)[parent[i]], world[i]), local);
+        if (fit == TrsFit::nearest && !fitted[i]) ++mends_.matricesFitted;
+        if (fit == TrsFit::singular && !fitted[i]) ++mends_.singularMatrices;
+      }
       Json node = {{"name", text(model_.bones[i].name)},
                    {"translation", numbers(local.translation, 3)},
                    {"rotation", numbers(local.rotation, 4)},

@@ -1,5 +1,6 @@
 #include "gltf_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -173,7 +174,20 @@ std::vector<MendCase> mendCases() {
   add("a NaN weight", [&](TModel& m) { body0(m).vertices[1].weights[0] = nan; }, {{&M::nonFinite, 1}});
   add("a bone named twice", [&](TModel& m) { body0(m).blocks[0].bones[1] = 1; }, {{&M::duplicateBones, 1}});
   add("a bone past the joints", [&](TModel& m) { gun(m).bone = 9; }, {{&M::bonesOutOfRange, 3}});
-  add("a sheared bone matrix", [](TModel& m) { m.bones[1].matrix[1] = 0.5f; }, {{&M::matricesFitted, 1}});
+  // Spine's nearest transform is stretched unevenly, so Head below it (a plain
+  // translation) is no translation, rotation and scale under Spine either.
+  add("a sheared bone matrix", [](TModel& m) { m.bones[1].matrix[1] = 0.5f; }, {{&M::matricesFitted, 2}});
+  // Each matrix is a translation, rotation and scale, but Head turned under a
+  // Spine stretched along x is none relative to Spine: glTF cannot nest it.
+  add("a turned bone under a bone stretched along one axis",
+      [](TModel& m) {
+        m.bones[1].matrix[0] = 2.0f;
+        const float c = std::sqrt(0.5f);
+        const float head[16] = {c, -c, 0, 0, c, c, 0, 0.75f, 0, 0, 1, 0, 0, 0, 0, 1};
+        std::copy(head, head + 16, m.bones[2].matrix);
+      },
+      {{&M::matricesFitted, 1}});
+  add("an unturned bone under a bone stretched along one axis", [](TModel& m) { m.bones[1].matrix[0] = 2.0f; }, {});
   add("a projective bone matrix", [](TModel& m) { m.bones[3].matrix[12] = 0.25f; }, {{&M::matricesFitted, 1}});
   add("a singular bone matrix", [](TModel& m) { std::fill(m.bones[2].matrix, m.bones[2].matrix + 16, 0.0f); },
       {{&M::singularMatrices, 1}});
