@@ -238,15 +238,29 @@ class GlbWriter {
       }
     }
 
+    // Pre-order: a parent comes before its children, so its inverse is that
+    // of its world as written when theirs are made.
     for (std::size_t i = 0; i < joints_; ++i) {
       Trs local = bind[i];
       // Below a parent stretched unevenly, a turned bone's own transform is
       // no translation, rotation and scale: its nearest one is written, and
-      // counted as such unless its matrix was counted already.
+      // counted as such unless its matrix was counted already. Its world is
+      // then not its matrix; its inverse bind matrix becomes the inverse of
+      // the world written, so that the mesh stays as stored in the bind pose.
       if (parent[i] != SIZE_MAX) {
-        const TrsFit fit = fitTrs(multiply((*inverse)[parent[i]], world[i]), local);
+        const Matrix4& parentInverse = (*inverse)[parent[i]];
+        const TrsFit fit = fitTrs(multiply(parentInverse, world[i]), local);
         if (fit == TrsFit::nearest && !fitted[i]) ++mends_.matricesFitted;
         if (fit == TrsFit::singular && !fitted[i]) ++mends_.singularMatrices;
+        if (fit != TrsFit::exact) {
+          Matrix4 localInverse;
+          if (fit == TrsFit::singular || !invertTrs(local, localInverse)) {
+            local = Trs{};
+            localInverse = Matrix4{};
+          }
+          const Matrix4 written = multiply(localInverse, parentInverse);
+          if (representable(written)) (*inverse)[i] = written;
+        }
       }
       Json node = {{"name", text(model_.bones[i].name)},
                    {"translation", numbers(local.translation, 3)},

@@ -509,6 +509,27 @@ TEST(GltfReader, MendsAreCounted) {
   }
 }
 
+// Whatever was mended, the bind pose leaves the mesh as stored: every
+// joint's world as written times its inverse bind matrix is the identity,
+// also where a bone's world could not be its matrix.
+TEST(GltfReader, BindPoseKeepsTheMesh) {
+  for (const MendCase& c : mendCases()) {
+    SCOPED_TRACE(c.name);
+    GlbMends mends;
+    const tinygltf::Model g = load(glbOf(c.model, P_ROE, mends));
+    if (g.skins.empty()) continue;
+    const std::vector<double> ibm = values(g, g.skins[0].inverseBindMatrices);
+    for (std::size_t j = 0; j < g.skins[0].joints.size(); ++j) {
+      Mat4 inverse;
+      for (int r = 0; r < 4; ++r) {
+        for (int col = 0; col < 4; ++col) inverse[4 * r + col] = ibm[16 * j + 4 * col + r];  // column-major
+      }
+      expectNear(product(worldOf(g, g.skins[0].joints[j]), inverse), identity(), 1e-5,
+                 "bind pose of " + g.nodes[static_cast<std::size_t>(g.skins[0].joints[j])].name);
+    }
+  }
+}
+
 // What the mends leave: the values glTF can hold, said in one line.
 TEST(GltfReader, MendedValues) {
   std::map<std::string, MendCase> byName;
