@@ -255,6 +255,7 @@ std::string resultLine(const BatchJob& job, const FileResult& r) {
   std::string line = "OK    " + escapedForLine(job.shown) + " -> " + escapedForLine(job.shownLta);
   if (!r.layout.empty()) line += " (" + r.layout + ")";
   if (r.incomplete) line += " (incomplete)";
+  if (!r.gltfMended.empty()) line += " (glTF: " + r.gltfMended + ")";
   return line;
 }
 
@@ -520,8 +521,9 @@ class JobRunner {
       blocks_.ready(i, own.captured() + replaced, [&](const std::string& text) { shared_.finished(text, true); });
       warnOnStandardError(console_, replaced);
     } else {
-      // An incomplete model is a warning: shown under -quiet too.
-      shared_.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete, replaced);
+      // An incomplete model or a mended .glb is a warning: shown under -quiet too.
+      shared_.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete || !r.gltfMended.empty(),
+                       replaced);
     }
     if (r.status != EXIT_OK) shared_.failed(job.shown, r.message);
     if (r.status != EXIT_OK) failures_[i] = true;

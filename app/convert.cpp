@@ -204,6 +204,7 @@ void GlbFileOutput::beforeSummary(const Model& model, const Options& options, Co
   }
   GlbMends mends;
   writeGlbFile(outputs_, model, options, mends);
+  mended_ = mends.mended();
   if (mends.any()) {
     console.alert(mends.warningLine());
     console.flush();
@@ -212,6 +213,7 @@ void GlbFileOutput::beforeSummary(const Model& model, const Options& options, Co
 
 void GlbFileOutput::write(const Model& model, const Options& options, FileResult& result, Console& console) {
   result.outputPath = outputs_.lta;  // written, even if the picture then cannot be
+  result.gltfMended = mended_;
   if (preview_) {
     writePictureFile(outputs_.picture, pictureBytes(model), options.outputTime);
     console.text("Picture:                " + escapedForLine(outputs_.picture) + " \n");

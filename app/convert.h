@@ -47,6 +47,7 @@ class GlbFileOutput : public ModelOutput {
  private:
   const OutputPaths& outputs_;
   bool preview_;
+  std::string mended_;  // what writing the .glb mended, for the result
 };
 
 // Opens the file at path (the reader's "Trying to Open" lines) and converts it

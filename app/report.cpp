@@ -42,6 +42,8 @@ nlohmann::ordered_json entryJson(const ReportEntry& e) {
     o["output"] = validUtf8(r.outputPath);
   }
   o["incomplete"] = r.incomplete;
+  // Only when the .glb was mended, so that every other record stays as it was.
+  if (!r.gltfMended.empty()) o["gltf_mended"] = r.gltfMended;
   o["seconds"] = std::round(r.seconds * 1000.0) / 1000.0;  // milliseconds are plenty
   o["counts"] = std::move(counts);
   return o;

@@ -854,9 +854,9 @@ GlbMends& GlbMends::operator+=(const GlbMends& o) {
   return *this;
 }
 
-bool GlbMends::any() const { return !warningLine().empty(); }
+bool GlbMends::any() const { return !mended().empty(); }
 
-std::string GlbMends::warningLine() const {
+std::string GlbMends::mended() const {
   std::string line;
   appendCount(line, trianglesDropped, "triangle past the vertex list left out",
               "triangles past the vertex list left out");
@@ -880,8 +880,12 @@ std::string GlbMends::warningLine() const {
   appendCount(line, rotationsNormalized, "rotation normalized", "rotations normalized");
   appendCount(line, zeroRotations, "rotation of zero length written as the identity",
               "rotations of zero length written as the identity");
-  if (line.empty()) return line;
-  return "Warning: glTF: " + line + "\n";
+  return line;
+}
+
+std::string GlbMends::warningLine() const {
+  const std::string line = mended();
+  return line.empty() ? line : "Warning: glTF: " + line + "\n";
 }
 
 void writeGlb(const Model& model, const Options& options, GlbOutput& out, GlbMends& mends) {

@@ -45,8 +45,10 @@ struct GlbMends {
 
   GlbMends& operator+=(const GlbMends& other);
   bool any() const;
-  // "Warning: glTF: <what was mended, with counts>\n" for the console, or ""
-  // when nothing was.
+  // What was mended, with counts ("3 normals normalized, 1 rotation
+  // normalized"), or "" when nothing was.
+  std::string mended() const;
+  // "Warning: glTF: " + mended() + "\n" for the console, or "" when nothing was.
   std::string warningLine() const;
 };
 

@@ -337,6 +337,45 @@ TEST(GlbOutput, WarningLineOfTheMends) {
   EXPECT_GT(withMends, 0);
 }
 
+// In a folder the per-model console text is not shown: a mended model's
+// result line names what was mended (also under -quiet, as a warning), and its
+// report record carries it; a model that needs no mend keeps its line and
+// record as they were.
+TEST(GlbOutput, FolderResultNamesTheMends) {
+  MendCase mended, clean;
+  for (MendCase& c : mendCases()) {
+    if (c.name == std::string("a NaN weight")) mended = std::move(c);
+    if (c.name == std::string("nothing to mend")) clean = std::move(c);
+  }
+  GlbMends mends;
+  glbOf(mended.model, P_ROE, mends);
+  const std::string what = mends.mended();
+  ASSERT_FALSE(what.empty());
+
+  TempDir dir;
+  fs::create_directories(dir.file("game"));
+  writeFile(dir.file("game/clean.ltb"), ltbOf(clean.model, P_ROE));
+  writeFile(dir.file("game/nan.ltb"), ltbOf(mended.model, P_ROE));
+  for (const char* quiet : {"-jobs", "-quiet"}) {
+    SCOPED_TRACE(quiet);
+    std::vector<std::string> args = {"game", "-roe", "-glb", "-report", "r.json", quiet};
+    if (std::string(quiet) == "-jobs") args.push_back("2");
+    const RunResult r = runBinary(args, "", dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(contains(r.out, "OK    nan.ltb -> nan.glb (glTF: " + what + ")\n")) << r.out;
+    EXPECT_EQ(contains(r.out, "OK    clean.ltb -> clean.glb\n"), std::string(quiet) != "-quiet") << r.out;
+    const nlohmann::json report = nlohmann::json::parse(readFile(dir.file("r.json")));
+    ASSERT_EQ(report.size(), 2u);
+    for (const nlohmann::json& entry : report) {
+      if (entry["input"] == "game/nan.ltb") {
+        EXPECT_EQ(entry["gltf_mended"], what) << entry.dump();
+      } else {
+        EXPECT_FALSE(entry.contains("gltf_mended")) << entry.dump();
+      }
+    }
+  }
+}
+
 // The LTA runs are untouched: -glb changes nothing of a run without it, and a
 // run with it writes the same dumps.
 TEST(GlbOutput, LtaRunsStayAsTheyAre) {
