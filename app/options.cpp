@@ -178,12 +178,13 @@ bool endsWithGlb(const std::string& path) {
 // The checks of a command line whose words all parsed.
 void checkCombinations(CommandLine& line) {
   const bool toStdout = line.ltaToStandardOutput();
+  const std::string file = line.options.glb ? "glTF file" : "LTA file";  // what -o names
   if (line.inputs.empty()) {
     line.error = "No model or folder given; korvex -h shows how to name one";
   } else if (!line.outputFile.empty() && !line.outputFolder.empty()) {
     line.error = "-o and -out cannot be used together";
   } else if (!line.outputFile.empty() && (line.inputs.size() > 1 || namesFolder(line.inputs[0]))) {
-    line.error = "-o writes the LTA file of one model; for a folder or several models use -out DIR";
+    line.error = "-o writes the " + file + " of one model; for a folder or several models use -out DIR";
   } else if (toStdout && line.reportToStandardOutput()) {
     line.error = "-o - and -report - cannot both write to standard output";
   } else if (toStdout && line.options.glb) {
@@ -196,11 +197,11 @@ void checkCombinations(CommandLine& line) {
   } else if (!toStdout && !line.outputFile.empty() &&
              (namesFolder(line.outputFile) || namesNoFile(line.outputFile))) {
     line.error = "-o " + escapedForLine(line.outputFile) +
-                 " is a folder; give the path of the LTA file, or use -out DIR";
+                 " is a folder; give the path of the " + file + ", or use -out DIR";
   } else if (!toStdout && !line.outputFile.empty() && line.options.preview && !line.options.info &&
              fileNameKey(picturePathFor(line.outputFile)) == fileNameKey(line.outputFile)) {
     line.error = "-o " + escapedForLine(line.outputFile) +
-                 " is also the path of the picture; give the LTA file another name";
+                 " is also the path of the picture; give the " + file + " another name";
   } else if (!line.outputFolder.empty() && namesSomething(line.outputFolder) && !namesFolder(line.outputFolder)) {
     line.error = "-out " + escapedForLine(line.outputFolder) + " is not a folder";
   }

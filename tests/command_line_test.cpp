@@ -280,6 +280,11 @@ TEST(OutputPlace, BadValuesStopBeforeReading) {
       {{"folder", "-o", "x.lta"}, "-o writes the LTA file of one model; for a folder or several models use -out DIR"},
       {{"m.ltb", "n.ltb", "-o", "x.lta"},
        "-o writes the LTA file of one model; for a folder or several models use -out DIR"},
+      // With -glb (or -o NAME.glb), -o names the glTF file.
+      {{"m.ltb", "-o", "folder/", "-glb"}, "-o folder/ is a folder; give the path of the glTF file, or use -out DIR"},
+      {{"folder", "-o", "x.glb"}, "-o writes the glTF file of one model; for a folder or several models use -out DIR"},
+      {{"m.ltb", "-glb", "-preview", "-o", "m.png"},
+       "-o m.png is also the path of the picture; give the glTF file another name"},
       {{"m.ltb", "-out", "n.ltb"}, "-out n.ltb is not a folder"},
       // The first word that cannot run is the one named.
       {{"m.ltb", "-bad", "-out"}, "Unknown option: -bad\nkorvex -h lists the options."},
