@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <future>
 #include <optional>
+#include <system_error>
 
 #include "app/auto_layout.h"
 #include "app/core.h"
@@ -194,16 +195,30 @@ void LtaFileOutput::write(const Model& model, const Options& options, FileResult
 }
 
 void GlbFileOutput::beforeSummary(const Model& model, const Options& options, Console& console) {
-  {
-    // The LTA writer's walk without text: where it stops, this run stops.
+  // The LTA writer's walk without text: where it stops, this run stops.
+  auto walk = [&model, &options] {
     Options check = options;
     check.writerThreads = 1;
     DiscardSink discard;
     Console silent(Console::Mode::Silent);
     writeLtaDocument(discard, model, check, silent);
+  };
+  // With writer threads to spare, the walk runs beside the writing of the
+  // .glb, which is put in place only once the walk got through; a folder's
+  // worker (one writer thread) walks first, so it runs no thread of its own.
+  std::future<void> walked;
+  if (options.writerThreads > 1) {
+    try {
+      walked = std::async(std::launch::async, walk);
+    } catch (const std::system_error&) {
+      // No thread to be had: walk first.
+    }
   }
+  if (!walked.valid()) walk();
   GlbMends mends;
-  writeGlbFile(outputs_, model, options, mends);
+  writeGlbFile(outputs_, model, options, mends, [&walked] {
+    if (walked.valid()) walked.get();
+  });
   mended_ = mends.mended();
   if (mends.any()) {
     console.alert(mends.warningLine());

@@ -133,11 +133,13 @@ class FileGlbOutput final : public GlbOutput {
 
 }  // namespace
 
-void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, GlbMends& mends) {
+void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, GlbMends& mends,
+                  const std::function<void()>& written) {
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
   replaceFile(outputs.lta, link, FileStep::WriteGlb, options.outputTime, [&](std::FILE* file) {
     FileGlbOutput out(file);
     writeGlb(model, options, out, mends);
+    if (written) written();  // before the write error: its stop comes first
     if (out.error() != 0) return out.error();
     errno = 0;
     if (std::fflush(file) != 0) return errno != 0 ? errno : EIO;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,7 +57,9 @@ void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options&
 // Writes the binary glTF file of model to outputs.lta, atomically as the LTA
 // file is (a link there written through when the user named it), with the
 // modification time options.outputTime; what the writer mended is added to
-// mends.
-void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, GlbMends& mends);
+// mends. written, when given, is called once the bytes are written and before
+// the file is put in place: a stop it throws leaves no file.
+void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, GlbMends& mends,
+                  const std::function<void()>& written = {});
 
 }  // namespace korvex
