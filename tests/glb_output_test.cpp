@@ -260,16 +260,21 @@ TEST(GlbOutput, AStopWritesNoGlb) {
     writeFile(lta.file("test.ltb"), row.bytes);
     const RunResult asLta = runBinary({"test.ltb", "-roe"}, "", lta.path());
     ASSERT_NE(asLta.status, 0) << asLta.out;
-    TempDir glb;
-    writeFile(glb.file("test.ltb"), row.bytes);
-    const RunResult asGlb = runBinary({"test.ltb", "-roe", "-glb"}, "", glb.path());
-    EXPECT_EQ(asGlb.status, asLta.status) << asGlb.out;
-    EXPECT_EQ(glb.list(), std::vector<std::string>{"test.ltb"});
     EXPECT_EQ(lta.list(), std::vector<std::string>{"test.ltb"});
     // The LTA run's stop, as it prints it.
     std::string last = asLta.out.substr(0, asLta.out.find_last_not_of('\n') + 1);
     last = last.substr(last.find_last_of('\n') + 1);
-    EXPECT_TRUE(contains(asGlb.out, last)) << asGlb.out;
+    // With writer threads the LTA writer's check runs beside the .glb's
+    // writing; with one it runs first.
+    for (const char* jobs : {"8", "1"}) {
+      SCOPED_TRACE(jobs);
+      TempDir glb;
+      writeFile(glb.file("test.ltb"), row.bytes);
+      const RunResult asGlb = runBinary({"test.ltb", "-roe", "-glb", "-jobs", jobs}, "", glb.path());
+      EXPECT_EQ(asGlb.status, asLta.status) << asGlb.out;
+      EXPECT_EQ(glb.list(), std::vector<std::string>{"test.ltb"});
+      EXPECT_TRUE(contains(asGlb.out, last)) << asGlb.out;
+    }
   }
 }
 
