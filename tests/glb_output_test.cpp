@@ -372,7 +372,7 @@ TEST(GlbOutput, FolderResultNamesTheMends) {
     const nlohmann::json report = nlohmann::json::parse(readFile(dir.file("r.json")));
     ASSERT_EQ(report.size(), 2u);
     for (const nlohmann::json& entry : report) {
-      if (entry["input"] == "game/nan.ltb") {
+      if (entry["input"] == shownPath("game/nan.ltb")) {
         EXPECT_EQ(entry["gltf_mended"], what) << entry.dump();
       } else {
         EXPECT_FALSE(entry.contains("gltf_mended")) << entry.dump();
