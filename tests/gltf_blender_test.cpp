@@ -38,6 +38,7 @@
 
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
+#include "support/programs.h"
 #include "support/run_korvex.h"
 
 namespace korvex::test {
@@ -49,20 +50,7 @@ namespace fs = std::filesystem;
 std::string blenderProgram() {
   const char* named = std::getenv("KORVEX_BLENDER");
   if (named != nullptr && *named != '\0') return named;
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path != nullptr ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const fs::path candidate = fs::path(folder.empty() ? "." : folder) / "blender";
-    std::error_code ec;
-    if (fs::is_regular_file(candidate, ec)) return candidate.string();
-  }
-  return "";
-}
-
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
+  return programOnPath("blender");
 }
 
 using Counts = std::map<std::string, long long>;
@@ -324,9 +312,9 @@ struct BlenderRun {
 };
 
 BlenderRun runBlender(const std::string& blender, const std::vector<std::string>& files) {
-  std::string command = quoted(blender) + " -b --factory-startup --python-exit-code 1 --python " +
-                        quoted(KORVEX_BLENDER_SCRIPT) + " --";
-  for (const std::string& f : files) command += " " + quoted(f);
+  std::string command = shellQuoted(blender) + " -b --factory-startup --python-exit-code 1 --python " +
+                        shellQuoted(KORVEX_BLENDER_SCRIPT) + " --";
+  for (const std::string& f : files) command += " " + shellQuoted(f);
   command += " 2>&1";
   BlenderRun run;
   FILE* pipe = popen(command.c_str(), "r");

@@ -18,6 +18,7 @@
 #include "fuzz/fuzz_entry.h"
 #include "gltf_files.h"
 #include "support/example_model.h"
+#include "support/programs.h"
 #include "support/run_korvex.h"
 
 namespace korvex::test {
@@ -30,23 +31,6 @@ std::string validatorDir() {
   return dir != nullptr && *dir != '\0' ? dir : KORVEX_GLTF_VALIDATOR_DIR;
 }
 
-// node on PATH, or "".
-std::string nodeProgram() {
-  const char* path = std::getenv("PATH");
-  std::stringstream folders(path != nullptr ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    const fs::path candidate = fs::path(folder.empty() ? "." : folder) / "node";
-    std::error_code ec;
-    if (fs::is_regular_file(candidate, ec)) return candidate.string();
-  }
-  return "";
-}
-
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // An input as the fuzz entry takes it: the layout byte, then the LTB file.
 struct Input {
@@ -137,7 +121,7 @@ std::vector<Input> inputs() {
 }
 
 TEST(GltfValidator, EveryConvertedModelIsValid) {
-  const std::string node = nodeProgram();
+  const std::string node = programOnPath("node");
   if (node.empty()) GTEST_SKIP() << "node is not on PATH: install Debian's nodejs (.ci/run does)";
   const std::string dir = validatorDir();
   if (!fs::exists(fs::path(dir) / "node_modules" / "gltf-validator")) {
@@ -166,13 +150,13 @@ TEST(GltfValidator, EveryConvertedModelIsValid) {
     const std::string file = out.file(std::to_string(converted++) + ".glb");
     writeFile(file, writeGlb(model, options, mends));
     names[file] = input.name;
-    files += " " + quoted(file);
+    files += " " + shellQuoted(file);
   }
   RecordProperty("validated", static_cast<int>(converted));
   RecordProperty("stopped", static_cast<int>(stopped));
 
-  const std::string command = "KORVEX_GLTF_VALIDATOR_DIR=" + quoted(dir) + " " + quoted(node) + " " +
-                              quoted(KORVEX_GLTF_VALIDATE_SCRIPT) + files + " 2>&1";
+  const std::string command = "KORVEX_GLTF_VALIDATOR_DIR=" + shellQuoted(dir) + " " + shellQuoted(node) + " " +
+                              shellQuoted(KORVEX_GLTF_VALIDATE_SCRIPT) + files + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string report;
