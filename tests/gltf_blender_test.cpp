@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -347,7 +346,16 @@ Counts parseCounts(const std::string& line) {
   return c;
 }
 
-const std::regex ROTATIONS_ONLY("Warning: glTF: [0-9]+ rotations normalized");
+// "Warning: glTF: N rotations normalized" and nothing else.
+bool onlyRotationsNormalized(const std::string& line) {
+  const std::string head = "Warning: glTF: ", tail = " rotations normalized";
+  if (line.size() <= head.size() + tail.size() || line.rfind(head, 0) != 0 ||
+      line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
+    return false;
+  }
+  const std::string count = line.substr(head.size(), line.size() - head.size() - tail.size());
+  return count.find_first_not_of("0123456789") == std::string::npos;
+}
 
 // Each model's .glb, imported by Blender, gives the counts of its model.
 TEST(GltfBlender, ImportedCountsAreThoseOfTheModel) {
@@ -374,7 +382,7 @@ TEST(GltfBlender, ImportedCountsAreThoseOfTheModel) {
     // Packed rotations are not of length 1; nothing else of these models needs a mend.
     for (const std::string& line : lines(r.out)) {
       if (line.rfind("Warning: glTF: ", 0) == 0) {
-        EXPECT_TRUE(std::regex_match(line, ROTATIONS_ONLY)) << line;
+        EXPECT_TRUE(onlyRotationsNormalized(line)) << line;
       }
     }
     files.push_back(dir.file(c.name + ".glb"));
