@@ -295,6 +295,9 @@ struct GlbRow {
 
 double mb(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
+// A sample's peak in MB (10^6 bytes): ru_maxrss counts KiB.
+double peakMegabytes(const Sample& s) { return s.peakMb * 1.048576; }
+
 // Targets of the whole run: what the table says of them at the end. The copy
 // against dd and the Windows user time are short runs whose figures move by
 // several per cent from one run to the next (user time is told from system
@@ -507,8 +510,7 @@ int run(int argc, char** argv) {
   for (std::size_t model = 0; model < std::size(MODELS); ++model) {
     const GlbRow& g = glbRows[model];
     const double ratio = g.glb.seconds / g.lta.seconds;
-    // ru_maxrss counts KiB: the peaks here are in MB as the limit is.
-    const double ltaPeak = g.lta.peakMb * 1.048576, glbPeak = g.glb.peakMb * 1.048576;
+    const double ltaPeak = peakMegabytes(g.lta), glbPeak = peakMegabytes(g.glb);
     const double limit = 3 * mb(g.ltbBytes) + 20;
     std::printf("%-5s %43s %7.3f %7.3f %9.2f %9.1f %10.1f %8.1f %8.1f  %s\n", MODELS[model].name, "", g.lta.seconds,
                 g.glb.seconds, ratio, ltaPeak, glbPeak, limit, mb(g.glbBytes),
@@ -609,8 +611,8 @@ int hostile(int argc, char** argv) {
     Sample g = runTimed({korvexBin, input, "-roe", "-glb"}, c.status);
     std::remove(glbOutput.c_str());
     std::uint64_t ltbBytes = fileSize(input);
-    double peakMb = s.peakMb * 1.048576;  // ru_maxrss counts KiB
-    double glbPeakMb = g.peakMb * 1.048576;
+    double peakMb = peakMegabytes(s);
+    double glbPeakMb = peakMegabytes(g);
     double peakLimit = 64 + 4 * mb(ltbBytes);
     bool met = peakMb <= peakLimit && glbPeakMb <= peakLimit &&
                (c.maxSeconds == 0 || (s.seconds < c.maxSeconds && g.seconds < c.maxSeconds));

@@ -253,8 +253,8 @@ class GlbWriter {
         if (fit == TrsFit::nearest && !fitted[i]) ++mends_.matricesFitted;
         if (fit == TrsFit::singular && !fitted[i]) ++mends_.singularMatrices;
         if (fit != TrsFit::exact) {
-          Matrix4 localInverse;
-          if (fit == TrsFit::singular || !invertTrs(local, localInverse)) {
+          Matrix4 localInverse;  // a singular fit is the identity, which inverts
+          if (!invertTrs(local, localInverse)) {
             local = Trs{};
             localInverse = Matrix4{};
           }

@@ -22,8 +22,6 @@
 // alone; `make test` leaves it out (label blender).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -316,12 +314,9 @@ BlenderRun runBlender(const std::string& blender, const std::vector<std::string>
   for (const std::string& f : files) command += " " + shellQuoted(f);
   command += " 2>&1";
   BlenderRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int wait = pclose(pipe);
-  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  const ShellRun shell = runShell(command);
+  run.status = shell.status;
+  run.output = shell.output;
   for (const std::string& line : lines(run.output)) {
     if (line == "counts-skip numpy") run.noNumpy = true;
     for (const std::string kind : {"counts file=", "failed file="}) {

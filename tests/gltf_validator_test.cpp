@@ -157,12 +157,9 @@ TEST(GltfValidator, EveryConvertedModelIsValid) {
 
   const std::string command = "KORVEX_GLTF_VALIDATOR_DIR=" + shellQuoted(dir) + " " + shellQuoted(node) + " " +
                               shellQuoted(KORVEX_GLTF_VALIDATE_SCRIPT) + files + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string report;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
-  ASSERT_EQ(pclose(pipe), 0) << report;
+  const ShellRun run = runShell(command);
+  const std::string& report = run.output;
+  ASSERT_EQ(run.status, 0) << report;
 
   std::stringstream lines(report);
   std::size_t seen = 0;
