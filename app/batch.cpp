@@ -19,6 +19,7 @@
 #include "app/output_files.h"
 #include "app/output_paths.h"
 #include "app/output_plan.h"
+#include "app/output_record.h"
 #include "model/stop.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -54,16 +55,6 @@ bool hasLtbExtension(const std::string& name) {
 std::string openFailure(const std::string& path) {
   std::optional<Stop> stop = runGuarded([&] { InputFile file(path); });
   return stop ? stop->recorded() : std::string();
-}
-
-// A file's console text beside its dumps, replaced as they are (a link there
-// is replaced, never written through), with this system's line ends; a file
-// that cannot be written is skipped, as a dump is.
-void writeConsoleFile(const std::string& path, const std::string& text,
-                      const std::optional<std::filesystem::file_time_type>& time) {
-  StringSink file(TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY);
-  file.appendBlock(text);
-  (void)runGuarded([&] { writeWholeFile(path, file.text(), AtLink::Replace, FileStep::WriteConsoleFile, time); });
 }
 
 // warnings (lines) also on standard error, each after "korvex: ", when the
@@ -242,8 +233,8 @@ struct BatchJob {
   int failureStatus = EXIT_USAGE;
   std::optional<std::filesystem::file_time_type> modelTime;  // the input's, when known
   std::vector<PlannedFile> files;    // what it writes, as planned
-  std::vector<PlannedFile> changed;  // of files, those changed after they were converted
   std::string skipped;               // with -update: why it is not converted (empty: it is)
+  std::optional<RecordEntry> recorded;  // with -update: the record's entry of its first file
 };
 
 // The OK or FAILED line of a job (without its line end). Its names and the
@@ -433,6 +424,30 @@ class JobRunner {
   std::vector<FileResult>& results() { return results_; }
 
  private:
+  // A model -update skipped: what the record says its last conversion read,
+  // else what reading it (writing nothing) gives, so that its card and its
+  // report counts stand as a full run writes them.
+  FileResult skippedResult(const BatchJob& job) {
+    FileResult r;
+    if (job.recorded) {
+      r.profile = profileOfWords(job.recorded->source.layout);
+      r.counts = job.recorded->source.counts;
+    } else if (options_.preview || !results_.empty()) {
+      RunOptions readOnly = options_;
+      readOnly.info = true;
+      readOnly.preview = readOnly.debug = readOnly.update = false;
+      Console silent(Console::Mode::Silent);
+      (void)runGuarded([&] { r = runInputFile(job.path, readOnly, silent, "", job.outputs); });
+      r.status = EXIT_OK;
+    }
+    r.message = job.skipped;
+    r.layout.clear();
+    r.alsoFits.clear();
+    r.outputPath = options_.info ? std::string() : job.outputs.lta;
+    r.picturePath = options_.preview ? job.outputs.picture : std::string();
+    return r;
+  }
+
   // The expected peak of each job (0: it converts nothing) and the workers they allow.
   WorkerPlan planTheWorkers() {
     std::uint64_t smallestPeak = UINT64_MAX;
@@ -497,33 +512,33 @@ class JobRunner {
     FileResult r;
     Console own(Console::Mode::Capture);
     if (!job.skipped.empty()) {
-      // Its files stand as the last conversion wrote them; the report says why.
-      r.message = job.skipped;
-      if (!options_.info) r.outputPath = job.outputs.lta;
-      if (options_.preview) r.picturePath = job.outputs.picture;
+      // Its files stand as the last conversion wrote them; the report says
+      // why, and its card and counts are those of that conversion.
+      r = skippedResult(job);
     } else if (!job.failure.empty()) {
       r.status = job.failureStatus;
       r.message = job.failure;
       if (options_.info) printInfoFailure(job.path, job.failure, own);
     } else {
-      std::optional<Stop> escaped = runGuarded([&] { r = runInputFile(job.path, options_, own, "", job.outputs); });
+      const std::string consoleFile = options_.debug ? job.outputs.dumpBase + "_Console.txt" : std::string();
+      std::optional<Stop> escaped =
+          runGuarded([&] { r = runInputFile(job.path, options_, own, "", job.outputs, consoleFile); });
       if (escaped) {
         r = FileResult();
         r.status = escaped->status();
         r.message = escaped->recorded();
       }
       if (r.status == EXIT_OUT_OF_MEMORY && !lastTry) return false;
-      if (options_.debug) writeConsoleFile(job.outputs.dumpBase + "_Console.txt", own.captured(), job.modelTime);
     }
-    const std::string replaced = replacedChangedFiles(job.modelTime, job.changed);
+    const std::string kept = keptLines(r.kept);
     if (options_.info) {
       // The blocks are the output asked for: written under -quiet too.
-      blocks_.ready(i, own.captured() + replaced, [&](const std::string& text) { shared_.finished(text, true); });
-      warnOnStandardError(console_, replaced);
+      blocks_.ready(i, own.captured() + kept, [&](const std::string& text) { shared_.finished(text, true); });
+      warnOnStandardError(console_, kept);
     } else {
       // An incomplete model or a mended .glb is a warning: shown under -quiet too.
       shared_.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete || !r.gltfMended.empty(),
-                       replaced);
+                       kept);
     }
     if (r.status != EXIT_OK) shared_.failed(job.shown, r.message);
     if (r.status != EXIT_OK) failures_[i] = true;
@@ -545,20 +560,17 @@ class JobRunner {
   std::vector<std::size_t> retries_;
 };
 
-// Each job's files against its model's time: with -update (not under -info,
-// which converts nothing), a model none of whose files is missing or older
-// than it is skipped; otherwise the files changed since they were converted
-// are noted, so that their replacement is said.
+// With -update (not under -info, which converts nothing), each job's files
+// against the record: a model whose outputs are up to date, or whose changed
+// output converting again would only set aside, is skipped (see updateCheck).
 void weighOutputs(std::vector<BatchJob>& jobs, const RunOptions& options) {
+  if (!options.update || options.info) return;
   for (BatchJob& job : jobs) {
     if (!job.failure.empty()) continue;
     job.modelTime = modificationTime(job.path);
-    OutputsState state = outputsState(job.modelTime, job.files);
-    if (options.update && !options.info && !state.stale) {
-      job.skipped = upToDateReason(state);
-    } else {
-      job.changed = std::move(state.changed);
-    }
+    UpdateCheck check = updateCheck(job.files, sourceOf(job.path, job.modelTime, options), job.modelTime);
+    job.skipped = std::move(check.skipped);
+    job.recorded = std::move(check.first);
   }
 }
 
@@ -641,11 +653,18 @@ BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& give
   run.unwritable = failUnwritableFolders(jobs, console);
   JobRunner runner(jobs, options, console, keepResults || options.preview);
   runner.run();
+  compactRecords();
   finish(jobs, runner, run);
   return run;
 }
 
-void reportReplacedFiles(const std::string& lines, Console& console) {
+std::string keptLines(const std::vector<KeptFile>& kept) {
+  std::string lines;
+  for (const KeptFile& k : kept) lines += keptLine(k);
+  return lines;
+}
+
+void reportKeptFiles(const std::string& lines, Console& console) {
   if (lines.empty()) return;
   console.alert(lines);
   console.flush();

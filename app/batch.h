@@ -61,15 +61,18 @@ struct BatchRun {
 // file of the run ends the run before it starts, with status 4 and refused
 // set. Each folder the models write in is checked once before any is read
 // (a model that writes in one where no file can be made fails unread); with
-// -update a model whose files are all there and none older than it is
-// skipped. Among several inputs, a file korvex writes (isWrittenByKorvex) is
+// -update a model whose files are up to date by the record is skipped
+// (see updateCheck in app/output_record). Among several inputs, a file korvex writes (isWrittenByKorvex) is
 // left out without a line. With keepResults, each item keeps its file's result.
 BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& options, const std::string& outputFolder,
                   Console& console, const std::string& reportFile, bool keepResults);
 
-// Prints the lines of replacedChangedFiles (app/output_plan), also on
-// standard error when the console is no terminal.
-void reportReplacedFiles(const std::string& lines, Console& console);
+// The keptLine (app/output_record) of each kept file.
+std::string keptLines(const std::vector<KeptFile>& kept);
+
+// Prints lines (keptLines), also on standard error when the console is no
+// terminal.
+void reportKeptFiles(const std::string& lines, Console& console);
 
 // The closing lines of a folder run that ran: the counts, then the failed
 // files once more, so that they need not be found among hundreds of OK lines.

@@ -14,6 +14,7 @@
 #include "app/output_files.h"
 #include "app/output_paths.h"
 #include "app/output_plan.h"
+#include "app/output_record.h"
 #include "app/report.h"
 #include "model/layouts.h"
 #include "model/stop.h"
@@ -257,17 +258,27 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   FileResult r;
   console.setSubject(path);  // its stops name it (standard error, -quiet)
   const std::optional<std::filesystem::file_time_type> modelTime = modificationTime(path);
-  const OutputsState state = outputsState(modelTime, files);
-  if (clash.empty() && options.update && !options.info && !state.stale) {
-    r.message = upToDateReason(state);
+  // Standard output is never up to date: a pipe always gets the document.
+  UpdateCheck check;
+  if (clash.empty() && options.update && !options.info && !outputs.ltaToStandardOutput) {
+    check = updateCheck(files, sourceOf(path, modelTime, options), modelTime);
+  }
+  if (!check.skipped.empty()) {
+    r.message = check.skipped;
     console.alert("SKIPPED " + escapedForLine(path) + ": " + r.message + "\n");  // the run's last line
     console.flush();
     r.outputPath = outputs.lta;
     if (options.preview) r.picturePath = outputs.picture;
+    if (check.first) {
+      r.profile = profileOfWords(check.first->source.layout);
+      r.counts = check.first->source.counts;
+    }
   } else if (clash.empty()) {
     useOneHeapWithLargePages();
+    options.outputTime = modelTime;
     r = runInputFile(path, options, console, std::string(), outputs);
-    reportReplacedFiles(replacedChangedFiles(modelTime, state.changed), console);
+    compactRecords();
+    reportKeptFiles(keptLines(r.kept), console);
   } else {
     // Refused before it is read.
     printStop(console, Stop(clash, EXIT_WRITE_FAILED, false));

@@ -184,7 +184,7 @@ void LtaFileOutput::write(const Model& model, const Options& options, FileResult
   writeLtaFile(outputs_, model, options, console);
   result.outputPath = outputs_.lta;  // written, even if the picture then cannot be
   if (preview_) {
-    writePictureFile(outputs_.picture, picture.get(), options.outputTime);
+    writePictureFile(outputs_.picture, picture.get(), options);
     console.text("Picture:                " + escapedForLine(outputs_.picture) + " \n");
     result.picturePath = outputs_.picture;
   }
@@ -230,7 +230,7 @@ void GlbFileOutput::write(const Model& model, const Options& options, FileResult
   result.outputPath = outputs_.lta;  // written, even if the picture then cannot be
   result.gltfMended = mended_;
   if (preview_) {
-    writePictureFile(outputs_.picture, pictureBytes(model), options.outputTime);
+    writePictureFile(outputs_.picture, pictureBytes(model), options);
     console.text("Picture:                " + escapedForLine(outputs_.picture) + " \n");
     result.picturePath = outputs_.picture;
   }

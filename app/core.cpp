@@ -55,6 +55,7 @@ void convertModel(const ModelSource& source, Model& model, Options& options, Con
       }
     }
     readConsole.text(printed);
+    if (options.placer != nullptr) options.placer->noteReading(options.profile, countModel(*source.read, options));
     output.beforeSummary(*source.read, options, console);
     readConsole.text(summary);
     output.write(*source.read, options, result, console);
@@ -64,6 +65,7 @@ void convertModel(const ModelSource& source, Model& model, Options& options, Con
   // The last read ran past the end and no read came after it to stop the run.
   result.incomplete = source.in->endOfFile();
   if (result.incomplete) readConsole.alert(INCOMPLETE_WARNING);
+  if (options.placer != nullptr) options.placer->noteReading(options.profile, countModel(model, options));
   output.beforeSummary(model, options, console);
   if (output.printsReading()) printSummary(model, options, console);
   output.write(model, options, result, console);

@@ -19,6 +19,13 @@ class ByteReader;
 class Console;
 struct Model;
 
+// An output that was not korvex's, kept before the new one took its place.
+struct KeptFile {
+  std::string output;  // the path written
+  std::string kept;    // where the file that was there is now
+  bool recorded;       // the record named it: it was changed after korvex wrote it
+};
+
 struct FileResult {
   int status = 0;
   std::string message;     // on failure: the stop's recorded text (for an input that does not open, the reason)
@@ -30,6 +37,7 @@ struct FileResult {
   std::string gltfMended;   // with -glb: what the glTF writer mended ("2 normals normalized"), or ""
   std::uint16_t profile = 0;  // the layout read (GAME_* and VIEW_MODEL bits); 0 when nothing was read
   ModelCounts counts;
+  std::vector<KeptFile> kept;  // outputs that were not korvex's, kept under another name
   double seconds = 0;  // wall time of the file, -auto trials included
 };
 

@@ -6,10 +6,12 @@
 
 #include "app/input_file.h"
 #include "app/output_files.h"
+#include "app/output_record.h"
 #include "app/guard.h"
 #include "model/facts.h"
 #include "model/layouts.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "preview/picture.h"
 #include "text/byte_strings.h"
 #include "text/number_format.h"
@@ -172,7 +174,7 @@ class InfoOutput : public ModelOutput {
 
   void write(const Model& model, const Options& options, FileResult& result, Console& console) override {
     // The picture first: when it cannot be written, the stop follows the head alone.
-    if (preview_) writePictureFile(outputs_.picture, pictureBytes(model), options.outputTime);
+    if (preview_) writePictureFile(outputs_.picture, pictureBytes(model), options);
     printInfoHead(file_, options.profile, console, alsoFits_);
     if (result.incomplete) console.alert(INCOMPLETE_WARNING);
     printInfoBody(model, options, console);
@@ -208,8 +210,10 @@ void printInfoFailure(const std::string& path, const std::string& failure, Conso
   put(console, escapedForLine(failure) + "\n\n");
 }
 
-FileResult runInputFile(const std::string& path, const RunOptions& options, Console& console,
-                        const std::string& heldText, const OutputPaths& outputs) {
+namespace {
+
+FileResult runOutput(const std::string& path, const RunOptions& options, Console& console,
+                     const std::string& heldText, const OutputPaths& outputs) {
   if (options.info) return describeFile(path, options, console, heldText, outputs);
   if (options.glb) {
     GlbFileOutput output(outputs, options.preview);
@@ -217,6 +221,21 @@ FileResult runInputFile(const std::string& path, const RunOptions& options, Cons
   }
   LtaFileOutput output(outputs, options.preview);
   return convertOne(path, options, console, heldText, outputs.dumpBase, output);
+}
+
+}  // namespace
+
+FileResult runInputFile(const std::string& path, const RunOptions& given, Console& console,
+                        const std::string& heldText, const OutputPaths& outputs, const std::string& consoleFile) {
+  RunOptions options = given;
+  // Taken before the reading: a model changed while it converts is newer than its outputs.
+  if (!options.outputTime) options.outputTime = modificationTime(path);
+  OutputRecorder recorder(sourceOf(path, options.outputTime, options), options.outputTime);
+  options.placer = &recorder;
+  FileResult r = runOutput(path, options, console, heldText, outputs);
+  if (!consoleFile.empty()) writeConsoleFile(consoleFile, console.captured(), options);
+  r.kept = recorder.kept();
+  return r;
 }
 
 }  // namespace korvex

@@ -25,9 +25,14 @@ FileResult describeFile(const std::string& path, const RunOptions& options, Cons
 void printInfoFailure(const std::string& path, const std::string& failure, Console& console);
 
 // One input as the run's options ask: with -info its block, else its
-// conversion into the LTA file (and picture) at outputs.
+// conversion into the LTA file (and picture) at outputs. Every file written
+// from it is put in place by an OutputRecorder (app/output_record): a file
+// there that korvex did not write is kept (the result's kept), and the run's
+// records note what was written. With consoleFile, the console's captured
+// text (folder mode) is written there after the conversion, as a dump is.
 FileResult runInputFile(const std::string& path, const RunOptions& options, Console& console,
-                        const std::string& heldText, const OutputPaths& outputs);
+                        const std::string& heldText, const OutputPaths& outputs,
+                        const std::string& consoleFile = std::string());
 
 // At most this many lines of the bone tree are printed.
 constexpr std::size_t INFO_BONE_LINES = 200;

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/guard.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"
 #include "platform/files.h"
+#include "text/content_hash.h"
+#include "text/sinks.h"
 
 namespace korvex {
 
@@ -44,39 +47,53 @@ std::string replacedFile(const std::string& output, AtLink link, FileStep step) 
   return target;
 }
 
-// Writes output atomically: write(file) fills a temporary file beside the file
-// that output replaces (the folders above it created first) and returns 0 or
-// the errno value of its failure; the file then gets time (when given) and is
-// renamed into place. A
+// Writes output atomically: write(file, hash) fills a temporary file beside
+// the file that output replaces (the folders above it created first), adding
+// what it writes to hash, and returns 0 or the errno value of its failure; the
+// file then gets time (when given) and is put in place by placer (when given:
+// a file there that korvex did not write is kept), else renamed into place. A
 // failure is the stop of step, naming output. A stop thrown by write leaves
 // no temporary file behind.
 template <class Write>
 void replaceFile(const std::string& output, AtLink link, FileStep step,
-                 const std::optional<std::filesystem::file_time_type>& time, Write write) {
+                 const std::optional<std::filesystem::file_time_type>& time, const OutputPlacer* placer, Write write) {
   const std::string path = replacedFile(output, link, step);
   std::error_code folderError;
   if (!createParentFolders(path, folderError)) throw fileStop(step, output, systemReason(folderError));
   TempFile temp(path);
   if (!temp.isOpen()) throw fileStop(step, output, systemReason(temp.error()));
   temp.setModificationTime(time);
-  if (int error = write(temp.file()); error != 0) throw fileStop(step, output, systemReason(error));
-  if (!temp.commit()) throw fileStop(step, output, systemReason(temp.error()));
+  ContentHash hash;
+  if (int error = write(temp.file(), hash); error != 0) throw fileStop(step, output, systemReason(error));
+  const bool placed = placer == nullptr ? temp.commit()
+                                        : temp.commit([&](const std::string& temporary, const std::string& target) {
+                                            return placer->place(temporary, target, hash.size(), hash.value());
+                                          });
+  if (!placed) throw fileStop(step, output, systemReason(temp.error()));
 }
 
 }  // namespace
 
 void writeWholeFile(const std::string& output, std::string_view bytes, AtLink link, FileStep step,
-                    const std::optional<std::filesystem::file_time_type>& time) {
-  replaceFile(output, link, step, time, [&](std::FILE* file) {
+                    const std::optional<std::filesystem::file_time_type>& time, const OutputPlacer* placer) {
+  replaceFile(output, link, step, time, placer, [&](std::FILE* file, ContentHash& hash) {
+    hash.add(bytes.data(), bytes.size());
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) return 0;
     return errno != 0 ? errno : EIO;
   });
 }
 
-void writePictureFile(const std::string& output, const std::string& png,
-                      const std::optional<std::filesystem::file_time_type>& time) {
-  writeWholeFile(output, png, AtLink::Replace, FileStep::WritePicture, time);
+void writePictureFile(const std::string& output, const std::string& png, const Options& options) {
+  writeWholeFile(output, png, AtLink::Replace, FileStep::WritePicture, options.outputTime, options.placer);
+}
+
+void writeConsoleFile(const std::string& path, const std::string& text, const Options& options) {
+  StringSink file(TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY);
+  file.appendBlock(text);
+  (void)runGuarded([&] {
+    writeWholeFile(path, file.text(), AtLink::Replace, FileStep::WriteConsoleFile, options.outputTime, options.placer);
+  });
 }
 
 void writeStandardOutput(std::string_view text, FileStep step) {
@@ -105,8 +122,9 @@ void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options&
     return;
   }
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
-  replaceFile(outputs.lta, link, FileStep::WriteLta, options.outputTime, [&](std::FILE* file) {
-    FileSink sink(file, TEXT_FILES_USE_CRLF);
+  replaceFile(outputs.lta, link, FileStep::WriteLta, options.outputTime, options.placer,
+              [&](std::FILE* file, ContentHash& hash) {
+    FileSink sink(file, TEXT_FILES_USE_CRLF, TextSink::CAPACITY, &hash);
     writeLtaDocument(sink, model, options, console);
     sink.flush();
     return sink.ok() ? 0 : sink.error();
@@ -118,9 +136,10 @@ namespace {
 // The .glb bytes into an open file; the first failure's errno value is kept.
 class FileGlbOutput final : public GlbOutput {
  public:
-  explicit FileGlbOutput(std::FILE* file) : file_(file) {}
+  FileGlbOutput(std::FILE* file, ContentHash& hash) : file_(file), hash_(hash) {}
   void write(const std::uint8_t* data, std::size_t size) override {
     if (error_ != 0 || size == 0) return;
+    hash_.add(data, size);
     errno = 0;
     if (std::fwrite(data, 1, size, file_) != size) error_ = errno != 0 ? errno : EIO;
   }
@@ -128,6 +147,7 @@ class FileGlbOutput final : public GlbOutput {
 
  private:
   std::FILE* file_;
+  ContentHash& hash_;
   int error_ = 0;
 };
 
@@ -136,8 +156,9 @@ class FileGlbOutput final : public GlbOutput {
 void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, GlbMends& mends,
                   const std::function<void()>& written) {
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
-  replaceFile(outputs.lta, link, FileStep::WriteGlb, options.outputTime, [&](std::FILE* file) {
-    FileGlbOutput out(file);
+  replaceFile(outputs.lta, link, FileStep::WriteGlb, options.outputTime, options.placer,
+              [&](std::FILE* file, ContentHash& hash) {
+    FileGlbOutput out(file, hash);
     writeGlb(model, options, out, mends);
     if (written) written();  // before the write error: its stop comes first
     if (out.error() != 0) return out.error();

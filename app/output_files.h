@@ -33,16 +33,24 @@ enum class AtLink { Follow, Replace };
 
 // Writes bytes to path atomically (a temporary file beside the file it
 // replaces, renamed into place), creating the folders above it, with the
-// modification time time when given (that of the model it comes from). A
-// device, a pipe or a socket is never replaced. A failure is the stop of step.
+// modification time time when given (that of the model it comes from), put in
+// place by placer when given (see OutputPlacer). A device, a pipe or a socket
+// is never replaced. A failure is the stop of step.
 void writeWholeFile(const std::string& path, std::string_view bytes, AtLink link, FileStep step,
-                    const std::optional<std::filesystem::file_time_type>& time = std::nullopt);
+                    const std::optional<std::filesystem::file_time_type>& time = std::nullopt,
+                    const OutputPlacer* placer = nullptr);
 
 // Writes png (see pictureBytes in preview/picture.h) to output, atomically,
-// replacing a link there. That it replaces no input or other output of the
-// run is checked before the run reads anything (app/output_plan).
-void writePictureFile(const std::string& output, const std::string& png,
-                      const std::optional<std::filesystem::file_time_type>& time);
+// replacing a link there, with options.outputTime, put in place by
+// options.placer. That it replaces no input or other output of the run is
+// checked before the run reads anything (app/output_plan).
+void writePictureFile(const std::string& output, const std::string& png, const Options& options);
+
+// A model's console text (folder mode's -debug) at path, beside its dumps and
+// replaced as they are (a link there is replaced, never written through),
+// with this system's line ends, options.outputTime and options.placer; a
+// file that cannot be written is skipped, as a dump is.
+void writeConsoleFile(const std::string& path, const std::string& text, const Options& options);
 
 // Writes text to standard output with this system's line ends (as the LTA
 // file has them); a failure is the stop of step naming "-".

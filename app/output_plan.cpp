@@ -8,39 +8,6 @@
 
 namespace korvex {
 
-OutputsState outputsState(const std::optional<std::filesystem::file_time_type>& modelTime,
-                          const std::vector<PlannedFile>& files) {
-  OutputsState state;
-  if (!modelTime) {
-    state.stale = true;
-    return state;
-  }
-  for (const PlannedFile& file : files) {
-    const std::optional<std::filesystem::file_time_type> time = modificationTime(file.path);
-    if (!time || *time < *modelTime) {
-      state.stale = true;
-    } else if (*time > *modelTime) {
-      state.changed.push_back(file);
-    }
-  }
-  return state;
-}
-
-std::string upToDateReason(const OutputsState& state) {
-  if (state.changed.empty()) return "up to date";
-  return escapedForLine(state.changed.front().shown) + " was changed after it was converted";
-}
-
-std::string replacedChangedFiles(const std::optional<std::filesystem::file_time_type>& modelTime,
-                                 const std::vector<PlannedFile>& changed) {
-  std::string lines;
-  for (const PlannedFile& file : changed) {
-    if (modificationTime(file.path) != modelTime) continue;  // not written: the conversion stopped before it
-    lines += "Replaced " + escapedForLine(file.shown) + ", which was changed after it was converted\n";
-  }
-  return lines;
-}
-
 namespace {
 
 std::string lowerCase(std::string s) {
@@ -57,6 +24,16 @@ bool endsWithNumbered(const std::string& name, const std::string& before, const 
   return digits < end && name.substr(0, digits).ends_with(before);
 }
 
+// name is a kept file's (see keptPath in app/output_record): ".edited" or
+// ".edited-N" at its end or before its extension.
+bool isKeptName(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  for (const std::string& stem : {name, dot == std::string::npos ? std::string() : name.substr(0, dot)}) {
+    if (stem.ends_with(".edited") || endsWithNumbered(stem, ".edited-", "")) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool isWrittenByKorvex(const std::string& path) {
@@ -65,7 +42,8 @@ bool isWrittenByKorvex(const std::string& path) {
                              "_sockets.txt", "_animations.txt", "_console.txt"}) {
     if (name.ends_with(ending)) return true;
   }
-  return name == "index.html" || endsWithNumbered(name, "_lod", ".txt") || endsWithNumbered(name, "_weights[", "].txt");
+  return name == "index.html" || name == ".korvex-record" || name == ".korvex-record.lock" || isKeptName(name) ||
+         endsWithNumbered(name, "_lod", ".txt") || endsWithNumbered(name, "_weights[", "].txt");
 }
 
 std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPaths& shown, const RunOptions& options,

@@ -32,28 +32,10 @@ struct PlannedFile {
 std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPaths& shown, const RunOptions& options,
                                     bool consoleFile);
 
-// How a model's planned files stand against the model's modification time
-// (modelTime; every file korvex writes gets its model's time).
-struct OutputsState {
-  bool stale = false;                // one is missing or older than the model (or its time is unknown)
-  std::vector<PlannedFile> changed;  // newer than the model: changed after they were converted
-};
-OutputsState outputsState(const std::optional<std::filesystem::file_time_type>& modelTime,
-                          const std::vector<PlannedFile>& files);
-
-// Why -update leaves a model whose files are not stale: "up to date", or
-// "OUTPUT was changed after it was converted" (the first such file).
-std::string upToDateReason(const OutputsState& state);
-
-// After the model converted: a line "Replaced OUTPUT, which was changed after
-// it was converted" for each changed file that now carries modelTime (it was
-// replaced), each ended by a line end.
-std::string replacedChangedFiles(const std::optional<std::filesystem::file_time_type>& modelTime,
-                                 const std::vector<PlannedFile>& changed);
-
 // A file whose name is one korvex gives what it writes (an LTA file, a
-// picture, a report, a contact sheet, a dump or a console file): among
-// several inputs it is no model to convert.
+// picture, a report, a contact sheet, a dump or a console file, the record
+// of what it wrote, a kept file): among several inputs it is no model to
+// convert.
 bool isWrittenByKorvex(const std::string& path);
 
 class OutputPlan final : public DumpFilter {

@@ -41,6 +41,12 @@ nlohmann::ordered_json entryJson(const ReportEntry& e) {
   } else {
     o["output"] = validUtf8(r.outputPath);
   }
+  if (!r.kept.empty()) {
+    // Only when a file was kept, so that every other record stays as it was.
+    nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+    for (const KeptFile& k : r.kept) kept.push_back({{"output", validUtf8(k.output)}, {"kept", validUtf8(k.kept)}});
+    o["kept"] = std::move(kept);
+  }
   o["incomplete"] = r.incomplete;
   // Only when the .glb was mended, so that every other record stays as it was.
   if (!r.gltfMended.empty()) o["gltf_mended"] = r.gltfMended;

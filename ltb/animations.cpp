@@ -137,7 +137,7 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
   console.flush();
   // Open for the whole section: a stop keeps the lines written before it.
   DumpFile dump;
-  if (options.debug) dump.open(dumpPath(model.inputPath, "_Animations.txt"), options.outputTime);
+  if (options.debug) dump.open(dumpPath(model.inputPath, "_Animations.txt"), options);
   const std::uint32_t slots = trackSlotCount(model.boneCount, options.profile);
   const bool skip22 = slotOfBone0(options.profile) == 0;
   std::uint64_t nodeKeys = 0;

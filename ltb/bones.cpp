@@ -14,7 +14,7 @@ void readBoneSection(ByteReader& in, Model& model, const Options& options, Conso
   console.text("=============================\nReading in Bones: ...\n");
 
   DumpFile dump;
-  if (options.debug) dump.open(dumpPath(model.inputPath, "_Bones.txt"), options.outputTime);
+  if (options.debug) dump.open(dumpPath(model.inputPath, "_Bones.txt"), options);
   dump.text("Bone Count: ").u32(model.boneCount).text("\n\n");
 
   for (std::size_t i = 0; i < model.boneCount; ++i) {

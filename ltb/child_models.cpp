@@ -25,7 +25,7 @@ void readChildModelSection(ByteReader& in, Model& model, const Options& options,
 
   if (!options.debug) return;
   DumpFile dump;
-  dump.open(dumpPath(model.inputPath, "_ChildModels.txt"), options.outputTime);
+  dump.open(dumpPath(model.inputPath, "_ChildModels.txt"), options);
   dump.text("Child Count: ").u32(count - 1).newline();
   for (std::size_t i = 0; i < model.childModels.size(); ++i) dump.text(model.childModels[i]).newline();
 }

@@ -2,6 +2,7 @@
 
 #include "model/options.h"
 #include "platform/files.h"
+#include "text/content_hash.h"
 #include "text/number_format.h"
 #include "text/sinks.h"
 
@@ -11,10 +12,9 @@ DumpFile::DumpFile() = default;
 
 DumpFile::~DumpFile() { close(); }
 
-void DumpFile::open(const std::string& path, const std::optional<std::filesystem::file_time_type>& time,
-                    const DumpFilter* filter) {
+void DumpFile::open(const std::string& path, const Options& options, bool namedByContent) {
   close();
-  if (filter != nullptr && !filter->allows(path)) return;
+  if (namedByContent && options.dumpFilter != nullptr && !options.dumpFilter->allows(path)) return;
   // A device, a pipe or a socket there is never replaced (a link is).
   if (isSpecialFile(path, false)) return;
   temp_ = std::make_unique<TempFile>(path);
@@ -22,17 +22,23 @@ void DumpFile::open(const std::string& path, const std::optional<std::filesystem
     temp_.reset();
     return;
   }
-  temp_->setModificationTime(time);
-  sink_ = std::make_unique<FileSink>(temp_->file(), TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY);
+  temp_->setModificationTime(options.outputTime);
+  placer_ = options.placer;
+  hash_ = placer_ != nullptr ? std::make_unique<ContentHash>() : nullptr;
+  sink_ = std::make_unique<FileSink>(temp_->file(), TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY, hash_.get());
 }
 
 void DumpFile::close() {
   if (sink_ == nullptr) return;
   sink_->flush();  // dump errors are not reported
   sink_.reset();
-  bool committed = temp_->commit();
-  (void)committed;  // nor is a dump that cannot be renamed into place
+  bool committed = placer_ == nullptr ? temp_->commit()
+                                      : temp_->commit([&](const std::string& temporary, const std::string& target) {
+                                          return placer_->place(temporary, target, hash_->size(), hash_->value());
+                                        });
+  (void)committed;  // nor is a dump that cannot be put in place
   temp_.reset();
+  hash_.reset();
 }
 
 DumpFile& DumpFile::text(std::string_view s) {

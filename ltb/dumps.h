@@ -20,9 +20,11 @@
 
 namespace korvex {
 
-class DumpFilter;
+class ContentHash;
 class FileSink;
+class OutputPlacer;
 class TempFile;
+struct Options;
 
 class DumpFile {
  public:
@@ -32,10 +34,10 @@ class DumpFile {
   DumpFile& operator=(const DumpFile&) = delete;
 
   // Starts the file that replaces the one at path when closed, with the
-  // modification time time (when given); with filter, only when it allows
-  // path (a name that comes from the file).
-  void open(const std::string& path, const std::optional<std::filesystem::file_time_type>& time,
-            const DumpFilter* filter = nullptr);
+  // modification time options.outputTime (when given), put in place by
+  // options.placer (when given); namedByContent (a name that comes from the
+  // file), only when options.dumpFilter allows path.
+  void open(const std::string& path, const Options& options, bool namedByContent = false);
   void close();
   bool isOpen() const { return sink_ != nullptr; }
 
@@ -49,7 +51,9 @@ class DumpFile {
 
  private:
   std::unique_ptr<TempFile> temp_;
-  std::unique_ptr<FileSink> sink_;  // into temp_'s file, while open
+  std::unique_ptr<ContentHash> hash_;  // of what sink_ writes
+  std::unique_ptr<FileSink> sink_;     // into temp_'s file, while open
+  const OutputPlacer* placer_ = nullptr;
 };
 
 // inputPath followed by suffix ("%s_Bones.txt" style names).

@@ -92,7 +92,7 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, Conso
         const std::string suffix = lodDumpSuffix(name, lodNumber);
         // Named after the mesh, so the run could not plan it: its filter refuses
         // a name that would replace an input or another file of the run.
-        dump.open(dumpPath(model.inputPath, suffix), options.outputTime, options.dumpFilter);
+        dump.open(dumpPath(model.inputPath, suffix), options, true);
         dump.text(name).newline();
         dump.text("VertexCount: ").u32(h.vertexCount).newline();
         dump.text("IndexCount: ").u32(indexCount).newline();

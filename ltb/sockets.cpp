@@ -38,7 +38,7 @@ void readSocketSection(ByteReader& in, Model& model, const Options& options, Con
   console.flush();
   model.socketCount = in.u32();
   DumpFile dump;
-  if (options.debug) dump.open(dumpPath(model.inputPath, "_Sockets.txt"), options.outputTime);
+  if (options.debug) dump.open(dumpPath(model.inputPath, "_Sockets.txt"), options);
   dump.text("Socket Count: ").u32(model.socketCount).text("\n\n");
 
   // The sockets grow as their bytes are read: the count is only a claim.

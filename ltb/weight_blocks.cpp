@@ -45,7 +45,7 @@ std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, cons
   DumpFile dump;
   if (options.debug) {
     // Named after the mesh, as the LOD's dump.
-    dump.open(dumpPath(model.inputPath, weightsDumpSuffix(meshName, lodNumber)), options.outputTime, options.dumpFilter);
+    dump.open(dumpPath(model.inputPath, weightsDumpSuffix(meshName, lodNumber)), options, true);
   }
 
   std::uint32_t blockCount = in.u32();

@@ -14,7 +14,7 @@ void readWeightSetSection(ByteReader& in, Model& model, const Options& options, 
   std::uint32_t setCount = in.u32();
 
   DumpFile dump;
-  if (options.debug) dump.open(dumpPath(model.inputPath, "_WeightSets.txt"), options.outputTime);
+  if (options.debug) dump.open(dumpPath(model.inputPath, "_WeightSets.txt"), options);
   dump.text("Weight Sets: ").u32(setCount).newline();
 
   reserveFromFile(model.weightSets, setCount, in, 2 + 4);

@@ -23,6 +23,24 @@ class DumpFilter {
   ~DumpFilter() = default;
 };
 
+struct ModelCounts;
+
+// Puts a finished file in place of the output it was written for: the bytes
+// are in temporary (beside output), size of them with the hash hash
+// (text/content_hash.h). Renames temporary onto output, keeping the file
+// there first when it is not one korvex wrote, and notes what it wrote.
+// Returns 0 or the errno value of the failure.
+class OutputPlacer {
+ public:
+  virtual int place(const std::string& temporary, const std::string& output, std::uint64_t size,
+                    std::uint64_t hash) const = 0;
+  // What was read, once the model is read (before its outputs are written).
+  virtual void noteReading(std::uint16_t profile, const ModelCounts& counts) const = 0;
+
+ protected:
+  ~OutputPlacer() = default;
+};
+
 struct Options {
   std::uint16_t profile = 0;  // GAME_* bits, plus VIEW_MODEL
   bool withBones = true;
@@ -34,6 +52,7 @@ struct Options {
   bool debug = false;
   unsigned writerThreads = 1;  // threads that format one LTA document (a single model: -jobs N)
   const DumpFilter* dumpFilter = nullptr;  // the run's, for the dumps of -debug; none: every one may be made
+  const OutputPlacer* placer = nullptr;    // the model's, for every file written from it; none: a plain rename
   // The model's modification time, given to every file written from it (so
   // that an output newer than its model is one changed since); none: the
   // time of the write.

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -373,7 +374,16 @@ TempFile::~TempFile() {
   unregisterTempPath(slot_);
 }
 
-bool TempFile::commit() {
+int renameOnto(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) return 0;
+  return errnoOfLastError();
+#else
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#endif
+}
+
+bool TempFile::commit(const Place& place) {
   if (file_ == nullptr) return false;
   errno = 0;
   bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
@@ -388,19 +398,88 @@ bool TempFile::commit() {
     std::error_code timeError;
     std::filesystem::last_write_time(toPath(path_), *time_, timeError);
   }
-#ifdef _WIN32
-  ok = MoveFileExW(wide(path_).c_str(), wide(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  if (!ok) error_ = errnoOfLastError();
-#else
-  ok = std::rename(path_.c_str(), target_.c_str()) == 0;
-  if (!ok) error_ = errno;
-#endif
+  const int placed = place ? place(path_, target_) : renameOnto(path_, target_);
+  ok = placed == 0;
+  if (!ok) error_ = placed;
   if (ok) {
     path_.clear();
     unregisterTempPath(slot_);
     slot_ = -1;
   }
   return ok;
+}
+
+int moveAside(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  // Without MOVEFILE_REPLACE_EXISTING an existing name fails the move.
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0) return 0;
+  return errnoOfLastError();
+#else
+  // A second name that cannot replace anything, then the first one removed.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  const int error = errno;
+  if (error != EPERM && error != ENOTSUP && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS) return error;
+  // A file system without hard links: the name looked at first (the caller
+  // holds the folder's lock, so no other korvex makes it meanwhile).
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return EEXIST;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#endif
+}
+
+std::string fileStamp(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  return std::string();
+#else
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return std::string();
+  std::string stamp;
+  for (std::uint64_t v : {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                          static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_mtim.tv_sec),
+                          static_cast<std::uint64_t>(st.st_mtim.tv_nsec), static_cast<std::uint64_t>(st.st_ctim.tv_sec),
+                          static_cast<std::uint64_t>(st.st_ctim.tv_nsec)}) {
+    if (!stamp.empty()) stamp += ':';
+    stamp += std::to_string(v);
+  }
+  return stamp;
+#endif
+}
+
+FolderLock::FolderLock(const std::string& folder) {
+  const std::string at = folder.empty() ? std::string(".") : folder;
+#ifdef _WIN32
+  const std::wstring path = wide(genericPathText(toPath(at) / FOLDER_LOCK_NAME));
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  OVERLAPPED whole{};
+  if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole) == 0) {
+    CloseHandle(h);
+    return;
+  }
+  handle_ = h;
+#else
+  fd_ = open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
+#endif
+}
+
+FolderLock::~FolderLock() {
+#ifdef _WIN32
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));  // closing the handle ends its lock
+#else
+  if (fd_ >= 0) close(fd_);  // closing the only descriptor of the open folder ends its lock
+#endif
 }
 
 std::optional<std::filesystem::file_time_type> modificationTime(const std::string& path) {

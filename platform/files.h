@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -66,10 +67,13 @@ class TempFile {
   // The modification time the file gets when committed (that of the model it
   // was made from); none: the time it was written.
   void setModificationTime(const std::optional<std::filesystem::file_time_type>& time) { time_ = time; }
-  // Flushes, closes, sets the modification time and renames onto the target;
-  // false on any failure (but a time that cannot be set, which leaves the
-  // time of the write).
-  bool commit();
+  // How a finished file is put in place of its target: given the temporary
+  // file's path and the target, returns 0 or the errno value of the failure.
+  using Place = std::function<int(const std::string& temporary, const std::string& target)>;
+  // Flushes, closes, sets the modification time and renames onto the target
+  // (with place, place does); false on any failure (but a time that cannot be
+  // set, which leaves the time of the write).
+  bool commit(const Place& place = {});
   // Why the creation or the commit failed, as an errno value (0 when neither
   // did); on Windows the system's error is mapped to the errno it stands for.
   int error() const { return error_; }
@@ -82,6 +86,44 @@ class TempFile {
   int error_ = 0;
   std::optional<std::filesystem::file_time_type> time_;
 };
+
+// Renames from onto to, replacing a file there; 0 or the errno value of the
+// failure.
+int renameOnto(const std::string& from, const std::string& to);
+
+// Moves the file at from to the name to, which must not exist yet (EEXIST
+// when it does: nothing is ever replaced there); 0 or the errno value of the
+// failure.
+int moveAside(const std::string& from, const std::string& to);
+
+// What the system says of the file at path (not through a link) that any
+// change of its bytes or its times changes: on POSIX its device, file number,
+// size, modification and status-change times; empty where there is none
+// (on Windows, or when the file cannot be looked at), so that its bytes must
+// be compared instead.
+std::string fileStamp(const std::string& path);
+
+// Holds the lock of a folder while it lives, excluding every other holder in
+// this and any other process (POSIX: an exclusive flock on the folder; on
+// Windows a lock on the hidden file ".korvex-record.lock" in it). Where no
+// lock can be had (a folder that cannot be opened) it holds none.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder);
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
+
+// The name of the file that FolderLock locks on Windows.
+inline constexpr const char* FOLDER_LOCK_NAME = ".korvex-record.lock";
 
 // The modification time of the file at path (through a link), when it has one.
 std::optional<std::filesystem::file_time_type> modificationTime(const std::string& path);

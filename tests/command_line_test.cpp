@@ -33,7 +33,7 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 std::vector<std::string> filesBelow(const std::string& folder) {
   std::vector<std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).generic_string());
+    if (e.is_regular_file() && !isOutputRecord(e.path())) out.push_back(fs::relative(e.path(), folder).generic_string());
   }
   return sorted(out);
 }

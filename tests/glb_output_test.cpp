@@ -83,7 +83,7 @@ TEST(GlbOutput, WrittenWhereTheLtaFileWouldGo) {
     for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
       const std::string name = e.path().filename().string();
       EXPECT_FALSE(name.ends_with(".lta")) << name;
-      EXPECT_TRUE(e.is_directory() || name == "test.ltb" || name == fs::path(row.glb).filename().string() ||
+      EXPECT_TRUE(e.is_directory() || name == "test.ltb" || isOutputRecord(e.path()) || name == fs::path(row.glb).filename().string() ||
                   name.ends_with(".txt") ||
                   std::find_if(row.alsoWritten.begin(), row.alsoWritten.end(), [&](const std::string& a) {
                     return fs::path(a).filename().string() == name;

@@ -272,6 +272,7 @@ TEST(HostileFiles, MeshNamesCannotSteerTheDumps) {
   EXPECT_EQ(dir.list(), std::vector<std::string>{"sub"});
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(dir.file("sub"))) {
+    if (isOutputRecord(entry.path())) continue;
     EXPECT_TRUE(entry.is_regular_file()) << entry.path();
     files.push_back(entry.path().filename().string());
   }

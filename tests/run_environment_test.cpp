@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> filesBelow(const std::string& root) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = readFile(e.path().string());
+    if (e.is_regular_file() && !isOutputRecord(e.path())) {
+      files[fs::relative(e.path(), root).string()] = readFile(e.path().string());
+    }
   }
   return files;
 }

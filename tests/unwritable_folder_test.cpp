@@ -145,7 +145,9 @@ TEST(UnwritableFolder, AFullFileSystemFailsItsModelsBeforeAnyIsRead) {
                             }))
       << r.out;
   std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(full)) left.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(full)) {
+    if (!isOutputRecord(e.path())) left.push_back(e.path().filename().string());
+  }
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"a.ltb", "broken.ltb", "filler"}));  // no probe left behind
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,14 @@ Time anHourAgo() {
 }
 
 Time timeOf(const std::string& path) { return fs::last_write_time(path); }
+
+// The name a second kept file takes beside the first ("a.edited.lta" ->
+// "a.edited-2.lta").
+std::string keptSecond(const std::string& first) {
+  std::string s = first;
+  s.insert(s.find(".edited") + 7, "-2");
+  return s;
+}
 void setTime(const std::string& path, Time t) { fs::last_write_time(path, t); }
 
 // Every file a run writes for its model, in place, below -out, in folder
@@ -81,25 +90,47 @@ TEST(OutputTimes, EveryFileWrittenForAModelCarriesItsTime) {
 // -update on one model, by the state of its outputs: converted when one is
 // missing or older than the model, else skipped with status 0 and its files
 // left as they are.
-TEST(Update, ConvertsAModelOnlyWhenAnOutputIsMissingOrOlder) {
-  enum State { Missing, Fresh, Older, Changed };
+// After a conversion, what the user and the game do to the files, and what
+// the next run makes of it: an output korvex can show it wrote is replaced,
+// with -update only when it is not that of this model and these options; an
+// edited one is kept under a name that says so and named, never lost.
+TEST(Update, EditsSurviveEveryRunAndUpToDateMeansTheSameConversion) {
   struct Row {
     const char* what;
-    State lta;
-    State picture;  // with -preview; Missing and no -preview: not asked for
-    bool preview;
-    std::string skipped;  // the SKIPPED line, or empty when it converts
+    std::function<void(TempDir&, Time)> change;  // after the first conversion (m.ltb -preview)
+    std::vector<std::string> args;                 // the second run, in the folder
+    std::string skipped;                           // its SKIPPED line, or empty when it converts
+    bool kept;                                     // m.lta was kept as m.edited.lta
   };
+  auto edit = [](TempDir& dir, Time) { writeFile(dir.file("m.lta"), text("my own edit\n")); };
+  auto touch = [](TempDir& dir, Time t) { setTime(dir.file("m.ltb"), t + std::chrono::minutes(3)); };
+  auto recopy = [](TempDir& dir, Time) {  // a fresh copy: another file, the time of the copy
+    fs::remove(dir.file("m.ltb"));
+    writeFile(dir.file("m.ltb"), model());
+  };
+  auto restoreOlder = [](TempDir& dir, Time t) { setTime(dir.file("m.ltb"), t - std::chrono::hours(5)); };
+  auto both = [](auto first, auto second) {
+    return [=](TempDir& dir, Time t) {
+      first(dir, t);
+      second(dir, t);
+    };
+  };
+  const std::vector<std::string> update = {"m.ltb", "-preview", "-update"};
   const Row rows[] = {
-      {"no LTA file yet", Missing, Missing, false, ""},
-      {"the LTA file written from this model", Fresh, Missing, false, "SKIPPED m.ltb: up to date"},
-      {"the model changed since", Older, Missing, false, ""},
-      {"the LTA file edited since", Changed, Missing, false, "SKIPPED m.ltb: m.lta was changed after it was converted"},
-      {"the picture of -preview missing", Fresh, Missing, true, ""},
-      {"the picture older", Fresh, Older, true, ""},
-      {"an edited LTA file beside an older picture", Changed, Older, true, ""},
-      {"both fresh", Fresh, Fresh, true, "SKIPPED m.ltb: up to date"},
-      {"the picture edited", Fresh, Changed, true, "SKIPPED m.ltb: m.png was changed after it was converted"},
+      {"nothing changed", [](TempDir&, Time) {}, update, "SKIPPED m.ltb: up to date", false},
+      {"the LTA file touched, its bytes korvex's", [](TempDir& d, Time t) { setTime(d.file("m.lta"), t + std::chrono::minutes(1)); },
+       update, "SKIPPED m.ltb: up to date", false},
+      {"the model touched", touch, update, "", false},
+      {"the model copied afresh", recopy, update, "", false},
+      {"the model put back with an older time", restoreOlder, update, "", false},
+      {"other options", [](TempDir&, Time) {}, {"m.ltb", "-preview", "-update", "-no_lods"}, "", false},
+      {"another layout", [](TempDir&, Time) {}, {"m.ltb", "-preview", "-update", "-tron"}, "", false},
+      {"the picture missing", [](TempDir& d, Time) { fs::remove(d.file("m.png")); }, update, "", false},
+      {"the LTA file edited", edit, update, "SKIPPED m.ltb: m.lta was changed after it was converted", false},
+      {"edited, then the model touched", both(edit, touch), update, "", true},
+      {"edited, then the model copied afresh", both(edit, recopy), update, "", true},
+      {"edited, then converted again", edit, {"m.ltb", "-preview"}, "", true},
+      {"edited, the model copied, converted again", both(edit, recopy), {"m.ltb", "-preview"}, "", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -107,31 +138,86 @@ TEST(Update, ConvertsAModelOnlyWhenAnOutputIsMissingOrOlder) {
     writeFile(dir.file("m.ltb"), model());
     const Time t = anHourAgo();
     setTime(dir.file("m.ltb"), t);
-    auto place = [&](const std::string& name, State state) {
-      if (state == Missing) return;
-      writeFile(dir.file(name), text("old " + name + "\n"));
-      setTime(dir.file(name), state == Fresh ? t : state == Older ? t - std::chrono::minutes(5) : t + std::chrono::minutes(5));
-    };
-    place("m.lta", row.lta);
-    place("m.png", row.picture);
-    std::vector<std::string> args = {"m.ltb", "-update"};
-    if (row.preview) args.push_back("-preview");
-    RunResult r = runBinary(args, "", dir.path());
+    ASSERT_EQ(runBinary({"m.ltb", "-preview"}, "", dir.path()).status, 0);
+    const std::string converted = readFile(dir.file("m.lta"));
+    row.change(dir, t);
+    const std::string before = readFile(dir.file("m.lta"));
+    RunResult r = runBinary(row.args, "", dir.path());
     EXPECT_EQ(r.status, 0) << r.out;
     if (!row.skipped.empty()) {
       EXPECT_EQ(r.out, "korvex - LTB to LTA model converter\n" + row.skipped + "\n");
-      EXPECT_EQ(readFile(dir.file("m.lta")), "old m.lta\n");
+      EXPECT_EQ(readFile(dir.file("m.lta")), before);
       EXPECT_EQ(r.err, "");
       continue;
     }
     EXPECT_NE(r.out.find("Finished Decompiling:   m.lta \n"), std::string::npos) << r.out;
     EXPECT_TRUE(readTextFile(dir.file("m.lta")).starts_with("(lt-model-0")) << r.out;
-    EXPECT_TRUE(timeOf(dir.file("m.lta")) == t);
-    // An edited file that the conversion replaces is named.
-    const bool replaced = row.lta == Changed;
-    EXPECT_EQ(r.out.find("Replaced m.lta, which was changed after it was converted\n") != std::string::npos, replaced)
-        << r.out;
+    EXPECT_TRUE(timeOf(dir.file("m.lta")) == timeOf(dir.file("m.ltb")));
+    const std::string line = "Kept m.lta as m.edited.lta: it was changed after korvex wrote it\n";
+    EXPECT_EQ(r.out.find(line) != std::string::npos, row.kept) << r.out;
+    EXPECT_EQ(fromPlatformText(r.err, "standard error"), row.kept ? "korvex: " + line : "");
+    EXPECT_EQ(fileExists(dir.file("m.edited.lta")), row.kept);
+    if (row.kept) {
+      EXPECT_EQ(readFile(dir.file("m.edited.lta")), "my own edit\n");
+    }
+    // Once converted, the same run is up to date.
+    std::vector<std::string> again = row.args;
+    if (std::find(again.begin(), again.end(), "-update") == again.end()) again.push_back("-update");
+    EXPECT_EQ(runBinary(again, "", dir.path()).out, "korvex - LTB to LTA model converter\nSKIPPED m.ltb: up to date\n");
   }
+}
+
+// Outputs without a record (written before korvex kept one, or with the
+// record gone): one carrying its model's time exactly is korvex's and is
+// replaced; any other is kept, said so. Neither is up to date.
+TEST(Update, WithoutARecordTheModelsTimeTells) {
+  struct Row {
+    const char* what;
+    std::chrono::minutes offset;  // the LTA file's time against the model's
+    std::vector<std::string> args;
+    std::string skipped;
+    bool kept;
+  };
+  const Row rows[] = {
+      {"the model's time", std::chrono::minutes(0), {"m.ltb"}, "", false},
+      {"the model's time, -update", std::chrono::minutes(0), {"m.ltb", "-update"}, "", false},
+      {"older: the model changed since", std::chrono::minutes(-5), {"m.ltb", "-update"}, "", true},
+      {"newer: edited", std::chrono::minutes(5), {"m.ltb"}, "", true},
+      {"newer, -update: edited, the model as it was", std::chrono::minutes(5), {"m.ltb", "-update"},
+       "SKIPPED m.ltb: m.lta was changed after it was converted", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    writeFile(dir.file("m.ltb"), model());
+    const Time t = anHourAgo();
+    setTime(dir.file("m.ltb"), t);
+    writeFile(dir.file("m.lta"), text("old m.lta\n"));
+    setTime(dir.file("m.lta"), t + row.offset);
+    RunResult r = runBinary(row.args, "", dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    if (!row.skipped.empty()) {
+      EXPECT_EQ(r.out, "korvex - LTB to LTA model converter\n" + row.skipped + "\n");
+      EXPECT_EQ(readFile(dir.file("m.lta")), "old m.lta\n");
+      continue;
+    }
+    EXPECT_TRUE(readTextFile(dir.file("m.lta")).starts_with("(lt-model-0")) << r.out;
+    EXPECT_EQ(r.out.find("Kept m.lta as m.edited.lta: korvex has no record of writing it\n") != std::string::npos,
+              row.kept)
+        << r.out;
+    EXPECT_EQ(fileExists(dir.file("m.edited.lta")), row.kept);
+  }
+}
+
+// -o - sends the document whatever -update finds: standard output is never
+// up to date.
+TEST(Update, StandardOutputAlwaysGetsTheDocument) {
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), model());
+  ASSERT_EQ(runBinary({"m.ltb"}, "", dir.path()).status, 0);
+  RunResult r = runBinary({"m.ltb", "-update", "-o", "-"}, "", dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fromPlatformText(r.out, "standard output"), readTextFile(dir.file("m.lta")));
 }
 
 // With -debug the dumps are outputs too, those the options' reading writes:
@@ -180,7 +266,7 @@ TEST(Update, AFolderRunSkipsWhatIsUpToDateAndCountsIt) {
   ASSERT_EQ(runBinary({dir.path(), "-auto"}).status, 5);
   fs::remove(dir.file("new.lta"));
   setTime(dir.file("stale.ltb"), t + std::chrono::minutes(1));
-  setTime(dir.file("edited.lta"), t + std::chrono::minutes(1));
+  writeFile(dir.file("edited.lta"), text("my own edit\n"));
   const std::string edited = readFile(dir.file("edited.lta"));
 
   RunResult r = runBinary({dir.path(), "-auto", "-update", "-jobs", "2"});
@@ -211,25 +297,57 @@ TEST(Update, AFolderRunSkipsWhatIsUpToDateAndCountsIt) {
   for (const auto& entry : report) {
     EXPECT_EQ(entry["status"], 0);
     EXPECT_TRUE(entry["output"].get<std::string>().ends_with(".lta"));
+    // What the conversion that wrote its files read, not zeros.
+    EXPECT_EQ(entry["layout"], "-roe");
+    EXPECT_EQ(entry["counts"]["meshes"], 2);
   }
 }
 
-// Without -update an edited output is still replaced, but the run names it,
-// on the console and (the console being a file here) on standard error; an
-// output as korvex wrote it is replaced without a word.
-TEST(Update, ReplacingAnEditedOutputIsNeverSilent) {
+// -preview -update: the contact sheet and the report of a run that skips
+// every model are those of the run that converted them, cards and counts.
+TEST(Update, SkippedModelsKeepTheirCardsAndCounts) {
+  TempDir dir;
+  fs::create_directories(dir.file("game"));
+  for (const char* name : {"a.ltb", "b.ltb"}) writeFile(dir.file(std::string("game/") + name), model());
+  fs::create_directories(dir.file("reports"));
+  ASSERT_EQ(runBinary({"game", "-preview", "-report", "reports/full.json"}, "", dir.path()).status, 0);
+  const std::string sheet = readFile(dir.file("game/index.html"));
+  RunResult r = runBinary({"game", "-preview", "-update", "-report", "reports/skipped.json"}, "", dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(r.out.find("Converted: 0, Failed: 0, Skipped: 2\n") != std::string::npos) << r.out;
+  EXPECT_EQ(readFile(dir.file("game/index.html")), sheet);
+  nlohmann::json full = nlohmann::json::parse(readFile(dir.file("reports/full.json")));
+  nlohmann::json skipped = nlohmann::json::parse(readFile(dir.file("reports/skipped.json")));
+  ASSERT_EQ(full.size(), 2u);
+  ASSERT_EQ(skipped.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(skipped[i]["layout"], full[i]["layout"]);
+    EXPECT_EQ(skipped[i]["counts"], full[i]["counts"]);
+    EXPECT_EQ(skipped[i]["message"], "up to date");
+  }
+}
+
+// An edited output is kept beside the new one, named on the console and (the
+// console being a file here) on standard error, and in the report; an
+// output as korvex wrote it is replaced without a word. So are pictures,
+// dumps and console files, and -o's file when korvex did not write it.
+TEST(Update, AnEditedOutputIsKeptAndNamed) {
   struct Row {
     const char* what;
     std::vector<std::string> args;
-    std::vector<std::string> edited;  // set newer than the model before the run
-    std::vector<std::string> named;   // the shown names in the Replaced lines, in order
+    std::vector<std::string> edited;  // changed after the first run
+    std::vector<std::string> kept;    // "OUTPUT as KEPT" in the Kept lines, in order
   };
   const Row rows[] = {
       {"one model, unchanged outputs", {"game/m.ltb", "-preview"}, {}, {}},
       {"one model, the LTA file and the picture edited", {"game/m.ltb", "-preview"}, {"game/m.lta", "game/m.png"},
-       {"game/m.lta", "game/m.png"}},
-      {"a folder, a dump edited", {"game", "-debug"}, {"game/m.ltb_Bones.txt"}, {"m.ltb_Bones.txt"}},
-      {"several inputs, the LTA file edited", {"game/m.ltb", "game/n.ltb"}, {"game/n.lta"}, {"game/n.lta"}},
+       {"game/m.lta as game/m.edited.lta", "game/m.png as game/m.edited.png"}},
+      {"a folder, a dump edited", {"game", "-debug"}, {"game/m.ltb_Bones.txt"},
+       {"game/m.ltb_Bones.txt as game/m.ltb_Bones.edited.txt"}},
+      {"a folder, the console file edited, -jobs 1", {"game", "-debug", "-jobs", "1"}, {"game/n.ltb_Console.txt"},
+       {"game/n.ltb_Console.txt as game/n.ltb_Console.edited.txt"}},
+      {"several inputs, the LTA file edited", {"game/m.ltb", "game/n.ltb"}, {"game/n.lta"},
+       {"game/n.lta as game/n.edited.lta"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -241,28 +359,64 @@ TEST(Update, ReplacingAnEditedOutputIsNeverSilent) {
       setTime(dir.file(name), t);
     }
     ASSERT_EQ(runBinary(row.args, "", dir.path()).status, 0);
-    for (const std::string& f : row.edited) {
-      writeFile(dir.file(f), text("my own edit\n"));
-      setTime(dir.file(f), t + std::chrono::minutes(2));
-    }
-    RunResult r = runBinary(row.args, "", dir.path());
+    for (const std::string& f : row.edited) writeFile(dir.file(f), text("my own edit\n"));
+    std::vector<std::string> args = row.args;
+    args.insert(args.end(), {"-report", "r.json"});
+    RunResult r = runBinary(args, "", dir.path());
     EXPECT_EQ(r.status, 0) << r.out;
     std::string out, err;
-    for (const std::string& n : row.named) {
-      out += "Replaced " + n + ", which was changed after it was converted\n";
-      err += "korvex: Replaced " + n + ", which was changed after it was converted\n";
+    for (const std::string& k : row.kept) {
+      out += "Kept " + shownPath(k) + ": it was changed after korvex wrote it\n";
+      err += "korvex: Kept " + shownPath(k) + ": it was changed after korvex wrote it\n";
     }
     EXPECT_EQ(fromPlatformText(r.err, "standard error"), err);
     std::string said;
     for (const std::string& line : lines(r.out)) {
-      if (line.starts_with("Replaced ")) said += line + "\n";
+      if (line.starts_with("Kept ")) said += line + "\n";
     }
     EXPECT_EQ(said, out) << r.out;
+    std::size_t inReport = 0;
+    for (const auto& entry : nlohmann::json::parse(readFile(dir.file("r.json")))) {
+      if (entry.contains("kept")) inReport += entry["kept"].size();
+    }
+    EXPECT_EQ(inReport, row.kept.size());
+    for (const std::string& k : row.kept) {
+      const std::string keptFile = k.substr(k.find(" as ") + 4);
+      EXPECT_EQ(readFile(dir.file(keptFile)), "my own edit\n") << keptFile;
+    }
     for (const std::string& f : row.edited) {
       EXPECT_NE(readFile(dir.file(f)), "my own edit\n") << f;
       EXPECT_TRUE(timeOf(dir.file(f)) == t) << f;
     }
+    // A kept file is never replaced by a later run, and never taken for a model.
+    for (const std::string& f : row.edited) writeFile(dir.file(f), text("a second edit\n"));
+    RunResult again = runBinary(row.args, "", dir.path());
+    EXPECT_EQ(again.status, 0) << again.out;
+    for (const std::string& k : row.kept) {
+      EXPECT_EQ(readFile(dir.file(k.substr(k.find(" as ") + 4))), "my own edit\n");
+      const std::string second = keptSecond(k.substr(k.find(" as ") + 4));
+      EXPECT_EQ(readFile(dir.file(second)), "a second edit\n") << second;
+    }
   }
+}
+
+// -o names a file korvex did not write (another model, a file of the
+// user's): it is kept, not replaced with LTA text.
+TEST(Update, OutputNamedWithOIsKeptWhenKorvexDidNotWriteIt) {
+  TempDir dir;
+  writeFile(dir.file("a.ltb"), model());
+  setTime(dir.file("a.ltb"), anHourAgo());
+  writeFile(dir.file("b.ltb"), text("another model\n"));
+  RunResult r = runBinary({"a.ltb", "-o", "b.ltb"}, "", dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Kept b.ltb as b.ltb.edited: korvex has no record of writing it\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(readFile(dir.file("b.ltb.edited")), "another model\n");
+  EXPECT_TRUE(readTextFile(dir.file("b.ltb")).starts_with("(lt-model-0"));
+  // Written by korvex now: replaced without a word.
+  RunResult again = runBinary({"a.ltb", "-o", "b.ltb"}, "", dir.path());
+  EXPECT_EQ(again.out.find("Kept "), std::string::npos) << again.out;
+  EXPECT_FALSE(fileExists(dir.file("b.ltb.edited-2")));
 }
 
 // korvex * in a folder converted before: the files korvex writes are named

@@ -10,14 +10,17 @@
 
 namespace korvex {
 
+class ContentHash;
+
 // Writes to a stdio file opened in binary mode and not yet written, one write
 // per chunk straight from the chunk's memory (the file's own buffer is turned
 // off). A write error is sticky and reported by ok(), with the errno value of
 // the failed write in error(); nothing is written after it.
 class FileSink : public TextSink {
  public:
-  // With crlf every "\n" is stored as "\r\n".
-  FileSink(std::FILE* file, bool crlf, std::size_t capacity = CAPACITY);
+  // With crlf every "\n" is stored as "\r\n"; with hash, every byte written
+  // is added to it.
+  FileSink(std::FILE* file, bool crlf, std::size_t capacity = CAPACITY, ContentHash* hash = nullptr);
   ~FileSink() override;
   bool ok() const { return ok_; }
   int error() const { return error_; }
@@ -27,6 +30,7 @@ class FileSink : public TextSink {
 
  private:
   std::FILE* file_;
+  ContentHash* hash_;
   bool ok_ = true;
   int error_ = 0;
 };

@@ -207,9 +207,13 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+bool isOutputRecord(const std::filesystem::path& path) { return path.filename() == ".korvex-record"; }
+
 std::vector<std::string> TempDir::list() const {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(path_)) {
+    if (!isOutputRecord(e.path())) names.push_back(e.path().filename().string());
+  }
   std::sort(names.begin(), names.end());
   return names;
 }

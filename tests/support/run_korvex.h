@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,8 @@ class TempDir {
   // file(name) as korvex prints it when it joins the folder and name (with
   // "\" in Wine mode).
   std::string shownFile(const std::string& name) const { return path_ + shownPath("/" + name); }
-  // Names of the files in the folder, sorted.
+  // Names of the files in the folder, sorted (but the record korvex keeps
+  // of what it wrote there, see isOutputRecord).
   std::vector<std::string> list() const;
 
  private:
@@ -64,6 +66,10 @@ std::string readFile(const std::string& path);
 // An LTA file, dump or console file that the program wrote, through fromPlatformText.
 std::string readTextFile(const std::string& path);
 bool fileExists(const std::string& path);
+
+// The record of what korvex wrote that it keeps in each folder it writes in
+// (".korvex-record"); listings of a run's outputs leave it out.
+bool isOutputRecord(const std::filesystem::path& path);
 
 // runBinary with more control over the child process.
 struct RunSetup {

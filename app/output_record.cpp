@@ -1,0 +1,552 @@
+#include "app/output_record.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+#include "app/output_paths.h"
+#include "model/layouts.h"
+#include "platform/files.h"
+#include "text/byte_strings.h"
+#include "text/content_hash.h"
+
+namespace korvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view RECORD_HEADER = "korvex output record 1\n";
+constexpr std::size_t FIELD_COUNT = 9;
+
+// A field of a record line: bytes that could end a field or a line, or make
+// it look like another (blanks, controls, "%"), as %XX.
+void appendField(std::string& line, std::string_view field) {
+  static const char HEX[] = "0123456789ABCDEF";
+  for (unsigned char c : field) {
+    if (c <= 0x20 || c == '%' || c == 0x7f) {
+      line += '%';
+      line += HEX[c >> 4];
+      line += HEX[c & 15];
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> unescapedField(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] != '%') {
+      out += field[i];
+      continue;
+    }
+    if (i + 2 >= field.size()) return std::nullopt;
+    const int high = hexDigit(field[i + 1]);
+    const int low = hexDigit(field[i + 2]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+std::optional<std::uint64_t> numberField(std::string_view field, int base = 10) {
+  if (field.empty() || field.size() > 20) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : field) {
+    int d = base == 16 ? (c >= 'a' && c <= 'f' ? c - 'a' + 10 : hexDigit(c)) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    if (d < 0 || d >= base) return std::nullopt;
+    const std::uint64_t next = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+    if (next / static_cast<std::uint64_t>(base) != v) return std::nullopt;
+    v = next;
+  }
+  return v;
+}
+
+std::string hexText(std::uint64_t v) {
+  static const char HEX[] = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = HEX[v & 15];
+  return s;
+}
+
+std::uint64_t* countField(ModelCounts& c, std::size_t i) {
+  std::uint64_t* fields[] = {&c.meshes,    &c.lods,      &c.vertices, &c.triangles,   &c.bones,
+                             &c.animations, &c.keyframes, &c.sockets,  &c.childModels, &c.weightSets};
+  return fields[i];
+}
+constexpr std::size_t COUNT_FIELDS = 10;
+
+std::string countsText(const ModelCounts& counts) {
+  ModelCounts c = counts;
+  std::string s;
+  for (std::size_t i = 0; i < COUNT_FIELDS; ++i) {
+    if (i > 0) s += ',';
+    s += std::to_string(*countField(c, i));
+  }
+  return s;
+}
+
+std::optional<ModelCounts> parseCounts(std::string_view text) {
+  ModelCounts c;
+  for (std::size_t i = 0; i < COUNT_FIELDS; ++i) {
+    const std::size_t end = i + 1 < COUNT_FIELDS ? text.find(',') : text.size();
+    if (end == std::string_view::npos) return std::nullopt;
+    std::optional<std::uint64_t> v = numberField(text.substr(0, end));
+    if (!v) return std::nullopt;
+    *countField(c, i) = *v;
+    text.remove_prefix(i + 1 < COUNT_FIELDS ? end + 1 : end);
+  }
+  return c;
+}
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t tab = line.find('\t', at);
+    fields.push_back(line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+    if (tab == std::string_view::npos) return fields;
+    at = tab + 1;
+  }
+}
+
+std::string timeText(const std::optional<fs::file_time_type>& time) {
+  return time ? std::to_string(static_cast<long long>(time->time_since_epoch().count())) : std::string();
+}
+
+std::string folderOf(const std::string& output) {
+  const fs::path folder = toPath(output).parent_path();
+  return folder.empty() ? std::string(".") : genericPathText(folder);
+}
+
+std::string recordPath(const std::string& folder) { return genericPathText(toPath(folder) / RECORD_NAME); }
+
+std::optional<std::string> fileText(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openFile(path, "rb"), std::fclose);
+  if (!file) return std::nullopt;
+  std::string text;
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) text.append(buffer, got);
+  if (std::ferror(file.get()) != 0) return std::nullopt;
+  return text;
+}
+
+// The size and hash of the file at path, read whole; none when it cannot be read.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> hashFile(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openFile(path, "rb"), std::fclose);
+  if (!file) return std::nullopt;
+  ContentHash hash;
+  std::vector<char> buffer(1 << 20);
+  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0;) hash.add(buffer.data(), got);
+  if (std::ferror(file.get()) != 0) return std::nullopt;
+  return std::make_pair(hash.size(), hash.value());
+}
+
+// A change of the record file: its size and time (the record only grows
+// between rewrites, so an append always changes it).
+std::string recordStamp(const std::string& path) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(toPath(path), ec);
+  if (ec) return std::string();
+  const std::optional<fs::file_time_type> time = modificationTime(path);
+  return std::to_string(size) + ":" + timeText(time);
+}
+
+// One line of the record: the entry for name.
+std::string recordLine(const std::string& name, const RecordEntry& e) {
+  std::string line;
+  appendField(line, name);
+  line += '\t';
+  line += std::to_string(e.size) + '\t' + hexText(e.hash) + '\t';
+  appendField(line, e.stamp);
+  line += '\t';
+  appendField(line, e.source.model);
+  line += '\t';
+  appendField(line, e.source.modelTime);
+  line += '\t';
+  appendField(line, e.source.options);
+  line += '\t';
+  appendField(line, e.source.layout);
+  line += '\t' + countsText(e.source.counts) + '\n';
+  return line;
+}
+
+// A record's text: its entries, how many lines it has (a name placed again
+// adds a line that supersedes the earlier one), and whether it ends with a
+// whole line.
+struct ParsedRecord {
+  std::optional<RecordEntries> entries;  // none: not a record, or damaged
+  std::size_t lines = 0;
+  bool whole = true;
+};
+
+ParsedRecord parseRecordText(const std::string& text);
+
+// The records of the folders this process writes in, as last read or
+// written, shared by every conversion of the process. Each entry is added to
+// the record file under the folder's lock as its output is put in place, so
+// that another run sees it at once; rewriting the record drops superseded
+// lines and the entries of files that are gone (compact).
+class RecordBook {
+ public:
+  static RecordBook& instance() {
+    static RecordBook book;
+    return book;
+  }
+
+  std::optional<RecordEntry> lookup(const std::string& folder, const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Folder& f = current(folder);
+    if (!f.entries) return std::nullopt;
+    if (auto at = f.entries->find(name); at != f.entries->end()) return at->second;
+    return std::nullopt;
+  }
+
+  // Adds the entry for name; the caller holds the folder's lock. A record
+  // that cannot be written is left: its outputs then stand by their times.
+  void add(const std::string& folder, const std::string& name, const RecordEntry& entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Folder& f = current(folder);
+    const std::string path = recordPath(folder);
+    if (!f.entries) {
+      // None yet, or one that is damaged or not korvex's: a new one.
+      RecordEntries fresh{{name, entry}};
+      if (!writeWhole(path, fresh)) return;
+      f.entries = std::move(fresh);
+      f.lines = 1;
+    } else {
+      std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openFile(path, "ab"), std::fclose);
+      if (!file) return;
+      const std::string line = (f.whole ? std::string() : std::string("\n")) + recordLine(name, entry);
+      const bool written = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
+      if (std::fclose(file.release()) != 0 || !written) {
+        f.read = false;  // read again before it is used
+        return;
+      }
+      (*f.entries)[name] = entry;
+      ++f.lines;
+    }
+    f.whole = true;
+    f.written = true;
+    f.stamp = recordStamp(path);
+  }
+
+  // Rewrites each record this process added to that holds superseded lines
+  // or entries of files that are gone.
+  void compact() {
+    std::vector<std::string> folders;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (auto& [folder, f] : folders_) {
+        if (f.written) folders.push_back(folder);
+        f.written = false;
+      }
+    }
+    for (const std::string& folder : folders) {
+      FolderLock folderLock(folder);
+      std::lock_guard<std::mutex> lock(mutex_);
+      Folder& f = current(folder);
+      if (!f.entries) continue;
+      RecordEntries kept = *f.entries;
+      std::erase_if(kept, [&](const auto& item) {
+        std::error_code ec;
+        return !fs::exists(fs::symlink_status(toPath(folder) / toPath(item.first), ec));
+      });
+      if (kept.size() == f.lines) continue;
+      if (!writeWhole(recordPath(folder), kept)) continue;
+      f.lines = kept.size();
+      f.entries = std::move(kept);
+      f.stamp = recordStamp(recordPath(folder));
+    }
+  }
+
+ private:
+  struct Folder {
+    std::optional<RecordEntries> entries;  // none: no record, or not one korvex can read
+    std::size_t lines = 0;
+    bool whole = true;  // the file ends with a whole line
+    std::string stamp;  // recordStamp when it was read or written
+    bool read = false;
+    bool written = false;  // this process added to it since the last compact
+  };
+
+  // The folder's record as the file now holds it (read again when it changed).
+  Folder& current(const std::string& folder) {
+    Folder& f = folders_[folder];
+    const std::string path = recordPath(folder);
+    const std::string stamp = recordStamp(path);
+    if (f.read && !stamp.empty() && stamp == f.stamp) return f;
+    std::optional<std::string> text = stamp.empty() ? std::nullopt : fileText(path);
+    ParsedRecord parsed = text ? parseRecordText(*text) : ParsedRecord{};
+    f.entries = std::move(parsed.entries);
+    f.lines = parsed.lines;
+    f.whole = parsed.whole;
+    f.stamp = stamp;
+    f.read = true;
+    return f;
+  }
+
+  static bool writeWhole(const std::string& path, const RecordEntries& entries) {
+    const std::string text = recordText(entries);
+    TempFile temp(path);
+    return temp.isOpen() && std::fwrite(text.data(), 1, text.size(), temp.file()) == text.size() && temp.commit();
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<std::string, Folder> folders_;
+};
+
+}  // namespace
+
+std::string recordText(const RecordEntries& entries) {
+  std::string text(RECORD_HEADER);
+  for (const auto& [name, e] : entries) text += recordLine(name, e);
+  return text;
+}
+
+namespace {
+
+ParsedRecord parseRecordText(const std::string& text) {
+  ParsedRecord parsed;
+  if (!text.starts_with(RECORD_HEADER)) return parsed;
+  RecordEntries entries;
+  std::string_view rest(text);
+  rest.remove_prefix(RECORD_HEADER.size());
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) {
+      parsed.whole = false;  // a line cut short by a run that ended while adding it
+      break;
+    }
+    const std::vector<std::string_view> f = splitFields(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+    if (f.size() != FIELD_COUNT) return ParsedRecord{};
+    RecordEntry e;
+    std::optional<std::string> name = unescapedField(f[0]);
+    std::optional<std::uint64_t> size = numberField(f[1]);
+    std::optional<std::uint64_t> hash = f[2].size() == 16 ? numberField(f[2], 16) : std::nullopt;
+    std::optional<std::string> stamp = unescapedField(f[3]);
+    std::optional<std::string> model = unescapedField(f[4]);
+    std::optional<std::string> modelTime = unescapedField(f[5]);
+    std::optional<std::string> options = unescapedField(f[6]);
+    std::optional<std::string> layout = unescapedField(f[7]);
+    std::optional<ModelCounts> counts = parseCounts(f[8]);
+    if (!name || name->empty() || !size || !hash || !stamp || !model || !modelTime || !options || !layout || !counts) {
+      return ParsedRecord{};
+    }
+    e.size = *size;
+    e.hash = *hash;
+    e.stamp = std::move(*stamp);
+    e.source = {std::move(*model), std::move(*modelTime), std::move(*options), std::move(*layout), *counts};
+    entries[std::move(*name)] = std::move(e);
+    ++parsed.lines;
+  }
+  parsed.entries = std::move(entries);
+  return parsed;
+}
+
+}  // namespace
+
+std::optional<RecordEntries> parseRecord(const std::string& text) { return parseRecordText(text).entries; }
+
+std::optional<RecordEntries> readRecord(const std::string& folder) {
+  std::optional<std::string> text = fileText(recordPath(folder));
+  if (!text) return std::nullopt;
+  return parseRecord(*text);
+}
+
+std::string recordedOptionWords(const RunOptions& options) {
+  std::string words;
+  auto add = [&](std::string_view w) {
+    if (!words.empty()) words += ' ';
+    words += w;
+  };
+  if (options.autoLayout) {
+    add("-auto");
+  } else if ((options.profile & GAME_BITS) != 0) {
+    add(layoutOptionWords(options.profile));
+  }
+  const struct {
+    bool on;
+    const char* word;
+  } switches[] = {{options.withBones, "-no_bones"},         {options.withAnims, "-no_anims"},
+                  {options.withSockets, "-no_sockets"},     {options.withLods, "-no_lods"},
+                  {options.withChildModels, "-no_child"},   {options.withWeightSets, "-no_wsets"}};
+  for (const auto& s : switches) {
+    if (!s.on) add(s.word);
+  }
+  return words;
+}
+
+OutputSource sourceOf(const std::string& modelPath, const std::optional<fs::file_time_type>& modelTime,
+                      const RunOptions& options) {
+  OutputSource source;
+  source.model = fileIdentity(modelPath, true);
+  source.modelTime = timeText(modelTime);
+  source.options = recordedOptionWords(options);
+  return source;
+}
+
+OutputStanding standingOf(const std::string& path, const std::optional<fs::file_time_type>& modelTime) {
+  OutputStanding s;
+  std::error_code ec;
+  const fs::file_status own = fs::symlink_status(toPath(path), ec);
+  if (ec || !fs::exists(own)) return s;
+  // A link is replaced, never written through: nothing of the user's is lost.
+  if (!fs::is_regular_file(own)) {
+    s.standing = Standing::Korvex;
+    return s;
+  }
+  s.entry = RecordBook::instance().lookup(folderOf(path), fileNamePart(path));
+  if (!s.entry) {
+    // Without a record, the time korvex gives its outputs tells: an edit
+    // gives a file the time of the edit.
+    s.standing = modelTime && modificationTime(path) == modelTime ? Standing::Korvex : Standing::Unrecorded;
+    return s;
+  }
+  if (!s.entry->stamp.empty() && fileStamp(path) == s.entry->stamp) {
+    s.standing = Standing::Korvex;
+    return s;
+  }
+  const std::uintmax_t size = fs::file_size(toPath(path), ec);
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> hashed;
+  if (!ec && size == s.entry->size) hashed = hashFile(path);
+  const bool same = hashed && hashed->first == s.entry->size && hashed->second == s.entry->hash;
+  s.standing = same ? Standing::Korvex : Standing::Changed;
+  return s;
+}
+
+std::string keptPath(const std::string& path, unsigned attempt) {
+  const std::string name = fileNamePart(path);
+  const std::string folder = path.substr(0, path.size() - name.size());
+  std::string mark = ".edited";
+  if (attempt > 1) mark += "-" + std::to_string(attempt);
+  const std::size_t dot = name.rfind('.');
+  std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  std::string lower = extension;
+  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  if (extension.empty() || lower == ".ltb") return folder + name + mark;
+  return folder + name.substr(0, dot) + mark + extension;
+}
+
+std::string keptLine(const KeptFile& kept) {
+  return "Kept " + escapedForLine(kept.output) + " as " + escapedForLine(kept.kept) + ": " +
+         (kept.recorded ? "it was changed after korvex wrote it" : "korvex has no record of writing it") + "\n";
+}
+
+OutputRecorder::OutputRecorder(OutputSource source, std::optional<fs::file_time_type> modelTime)
+    : source_(std::move(source)), modelTime_(modelTime) {}
+
+int OutputRecorder::place(const std::string& temporary, const std::string& output, std::uint64_t size,
+                          std::uint64_t hash) const {
+  const std::string folder = folderOf(output);
+  FolderLock lock(folder);
+  const OutputStanding standing = standingOf(output, modelTime_);
+  std::optional<KeptFile> kept;
+  if (standing.standing == Standing::Changed || standing.standing == Standing::Unrecorded) {
+    // Never replaced unseen: moved to a name of its own, one no file has.
+    for (unsigned attempt = 1; !kept; ++attempt) {
+      if (attempt > 10000) return EEXIST;
+      const std::string aside = keptPath(output, attempt);
+      const int error = moveAside(output, aside);
+      if (error == EEXIST) continue;
+      if (error != 0) return error;
+      kept = KeptFile{output, aside, standing.standing == Standing::Changed};
+    }
+  }
+  if (const int error = renameOnto(temporary, output); error != 0) {
+    if (kept) moveAside(kept->kept, output);  // the file goes back where it was
+    return error;
+  }
+  std::lock_guard<std::mutex> notes(mutex_);
+  RecordBook::instance().add(folder, fileNamePart(output), RecordEntry{size, hash, fileStamp(output), source_});
+  if (kept) kept_.push_back(std::move(*kept));
+  return 0;
+}
+
+void OutputRecorder::noteReading(std::uint16_t profile, const ModelCounts& counts) const {
+  std::lock_guard<std::mutex> notes(mutex_);
+  source_.layout = profile != 0 ? layoutOptionWords(profile) : std::string();
+  source_.counts = counts;
+}
+
+std::vector<KeptFile> OutputRecorder::kept() const {
+  std::lock_guard<std::mutex> notes(mutex_);
+  return kept_;
+}
+
+UpdateCheck updateCheck(const std::vector<PlannedFile>& files, const OutputSource& source,
+                        const std::optional<fs::file_time_type>& modelTime) {
+  UpdateCheck check;
+  bool upToDate = true;
+  bool missing = false;
+  bool modelChanged = false;  // an output was made from another model, time or options
+  const PlannedFile* changed = nullptr;
+  for (const PlannedFile& file : files) {
+    const OutputStanding s = standingOf(file.path, modelTime);
+    if (&file == &files.front()) check.first = s.entry;
+    const bool same = s.entry && s.entry->source.sameConversion(source);
+    switch (s.standing) {
+      case Standing::Missing:
+        missing = true;
+        upToDate = false;
+        break;
+      case Standing::Korvex:
+        upToDate = upToDate && same;
+        modelChanged = modelChanged || (s.entry && !same);
+        break;
+      case Standing::Changed:
+        upToDate = false;
+        modelChanged = modelChanged || !same;
+        if (changed == nullptr) changed = &file;
+        break;
+      case Standing::Unrecorded: {
+        // Without a record, times tell: a file older than its model was made
+        // from an earlier one.
+        upToDate = false;
+        const std::optional<fs::file_time_type> time = modificationTime(file.path);
+        modelChanged = modelChanged || !modelTime || !time || *time < *modelTime;
+        if (changed == nullptr) changed = &file;
+        break;
+      }
+    }
+  }
+  if (!modelTime) return check;
+  if (upToDate) {
+    check.skipped = "up to date";
+  } else if (changed != nullptr && !modelChanged && !missing) {
+    check.skipped = escapedForLine(changed->shown) + " was changed after it was converted";
+  }
+  return check;
+}
+
+std::uint16_t profileOfWords(const std::string& words) {
+  std::uint16_t profile = 0;
+  for (std::size_t at = 0; at < words.size();) {
+    std::size_t end = words.find(' ', at);
+    if (end == std::string::npos) end = words.size();
+    const std::string_view word(words.data() + at, end - at);
+    if (word == "-view") {
+      profile |= VIEW_MODEL;
+    } else if (const Layout* l = layoutSelectedBy(word)) {
+      profile |= l->game;
+    }
+    at = end + 1;
+  }
+  return profile;
+}
+
+void compactRecords() { RecordBook::instance().compact(); }
+
+}  // namespace korvex

@@ -1,0 +1,31 @@
+#include "text/content_hash.h"
+
+// Debian's xxHash header, compiled in here alone (no library to link, so the
+// Windows build uses the same header).
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace korvex {
+
+struct ContentHash::State {
+  XXH3_state_t xxh;
+};
+
+ContentHash::ContentHash() : state_(std::make_unique<State>()) {
+  XXH3_INITSTATE(&state_->xxh);
+  XXH3_64bits_reset(&state_->xxh);
+}
+
+ContentHash::~ContentHash() = default;
+
+void ContentHash::add(const void* data, std::size_t size) {
+  if (size == 0) return;
+  XXH3_64bits_update(&state_->xxh, data, size);
+  size_ += size;
+}
+
+std::uint64_t ContentHash::value() const { return XXH3_64bits_digest(&state_->xxh); }
+
+std::uint64_t hashOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
+
+}  // namespace korvex
