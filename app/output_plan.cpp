@@ -88,8 +88,11 @@ std::string OutputPlan::claimModelFiles(std::size_t model, const std::string& sh
   std::vector<std::string> identities;
   identities.reserve(files.size());
   for (const PlannedFile& file : files) {
-    std::string identity = fileIdentity(file.path, file.followLink);
-    if (auto in = inputsByIdentity_.find(identity); in != inputsByIdentity_.end()) {
+    // Against the inputs as files (a hard link to an input is that input);
+    // against other outputs as directory entries, since each is replaced by
+    // rename and never written through (two hard-linked outputs are two).
+    std::string identity = entryIdentity(file.path, file.followLink);
+    if (auto in = inputsByIdentity_.find(fileIdentity(file.path, file.followLink)); in != inputsByIdentity_.end()) {
       for (std::size_t i : in->second) {
         if (inputs_[i].model == model) return "Output would overwrite the input file: " + file.shown;
       }
@@ -111,8 +114,8 @@ std::string OutputPlan::claimModelFiles(std::size_t model, const std::string& sh
 }
 
 std::string OutputPlan::claimRunFile(const PlannedFile& file, bool givenInputMessage) {
-  std::string identity = fileIdentity(file.path, file.followLink);
-  if (auto in = inputsByIdentity_.find(identity); in != inputsByIdentity_.end()) {
+  std::string identity = entryIdentity(file.path, file.followLink);
+  if (auto in = inputsByIdentity_.find(fileIdentity(file.path, file.followLink)); in != inputsByIdentity_.end()) {
     const Input& input = inputs_[in->second.front()];
     if (givenInputMessage && input.given) return "Output would overwrite the input file: " + file.path;
     return file.path + " would replace the input " + input.path;
@@ -125,8 +128,8 @@ std::string OutputPlan::claimRunFile(const PlannedFile& file, bool givenInputMes
 }
 
 bool OutputPlan::allows(const std::string& path) const {
-  std::string identity = fileIdentity(path, false);
-  return inputsByIdentity_.find(identity) == inputsByIdentity_.end() && claims_.find(identity) == claims_.end();
+  return inputsByIdentity_.find(fileIdentity(path, false)) == inputsByIdentity_.end() &&
+         claims_.find(entryIdentity(path, false)) == claims_.end();
 }
 
 }  // namespace korvex

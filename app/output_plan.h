@@ -1,7 +1,9 @@
 // The files a run writes, known before its first write: no output may
-// replace an input of the run or another output of it. Files are compared by
-// identity (see fileIdentity), so a hard link or another spelling of a path is
-// the same file.
+// replace an input of the run or another output of it. An output is compared
+// with the inputs by file identity (see fileIdentity: a hard link to an input
+// or another spelling of its path is that input) and with other outputs as a
+// directory entry (entryIdentity: outputs are replaced by rename, so two hard
+// links are two outputs, two spellings of one path one).
 #pragma once
 
 #include <cstddef>
@@ -78,7 +80,7 @@ class OutputPlan final : public DumpFilter {
 
   std::vector<Input> inputs_;
   std::unordered_map<std::string, std::vector<std::size_t>> inputsByIdentity_;  // into inputs_
-  std::unordered_map<std::string, Claim> claims_;                               // by identity
+  std::unordered_map<std::string, Claim> claims_;                               // by entry identity
 };
 
 }  // namespace korvex

@@ -1,6 +1,7 @@
 #include "app/output_record.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -121,8 +122,11 @@ std::vector<std::string_view> splitFields(std::string_view line) {
   }
 }
 
+// A modification time as nanoseconds since 1970, the same on every system.
 std::string timeText(const std::optional<fs::file_time_type>& time) {
-  return time ? std::to_string(static_cast<long long>(time->time_since_epoch().count())) : std::string();
+  if (!time) return std::string();
+  const auto since1970 = std::chrono::file_clock::to_sys(*time).time_since_epoch();
+  return std::to_string(static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since1970).count()));
 }
 
 std::string folderOf(const std::string& output) {

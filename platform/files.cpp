@@ -594,6 +594,22 @@ std::string fileIdentity(const std::string& path, bool followLink) {
   return byPath.append(fileNameKey(genericPathText(ec ? absolute.lexically_normal() : resolved)));
 }
 
+std::string entryIdentity(const std::string& path, bool followLink) {
+  namespace fs = std::filesystem;
+  fs::path p = toPath(path);
+  std::error_code ec;
+  if (followLink && fs::is_symlink(fs::symlink_status(p, ec))) {
+    fs::path resolved = fs::weakly_canonical(p, ec);
+    if (!ec) p = resolved;
+  }
+  const fs::path name = p.filename();
+  if (name.empty() || name == "." || name == "..") return fileIdentity(path, followLink);
+  const fs::path folder = p.parent_path();
+  std::string key = existingIdentity(folder.empty() ? std::string(".") : genericPathText(folder), true);
+  if (key.empty()) return fileIdentity(genericPathText(p), false);
+  return key.append("/").append(fileNameKey(genericPathText(name)));
+}
+
 void ignoreBrokenPipe() {
 #ifndef _WIN32
   std::signal(SIGPIPE, SIG_IGN);

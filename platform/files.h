@@ -151,6 +151,12 @@ void writeStandardError(const std::string& text);
 // the link itself.
 std::string fileIdentity(const std::string& path, bool followLink);
 
+// The identity of the directory entry at path: its folder's identity and its
+// name (compared as fileNameKey does), with followLink the entry a symbolic
+// link there leads to. A file replaced by rename is its entry, not its
+// contents: two hard links to one file are two entries.
+std::string entryIdentity(const std::string& path, bool followLink);
+
 // True when path names a device, a pipe or a socket (with followLink, also
 // through a symbolic link): something a file korvex writes never replaces.
 bool isSpecialFile(const std::string& path, bool followLink);

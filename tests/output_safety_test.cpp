@@ -121,14 +121,27 @@ TEST(OutputPlan, NoOutputReplacesAnInputOrAnotherOutput) {
             [](const TempDir& dir) { fs::create_hard_link(dir.file("m.ltb"), dir.file("m.ltb_Gun_LOD1.txt")); }),
        {"m.ltb", "-debug"}, 0, {"Finished Decompiling:   m.lta "}, "", {"m.ltb", "m.ltb_Gun_LOD1.txt"}, {},
        {"m.lta", "m.ltb_Body_LOD1.txt"}, true},
-      {"the contact sheet on an LTA file of the run (a hard link)",
+      // Outputs are replaced by rename, never written through: a hard link
+      // between two of them is two files, each replaced on its own (the LTA
+      // file that korvex did not write kept).
+      {"the contact sheet a hard link to an LTA file of the run",
        then(models({"game/a.ltb", "game/b.ltb"}),
             [](const TempDir& dir) {
               writeFile(dir.file("game/a.lta"), text("(lt-model-0 old )\n"));
               fs::create_hard_link(dir.file("game/a.lta"), dir.file("game/index.html"));
             }),
-       {"game", "-preview"}, 4, {}, "game/index.html would replace game/a.lta, a file of this run\n", {},
-       {"game/b.lta", "game/a.png"}, {}, true},
+       {"game", "-preview"}, 0,
+       {"OK    a.ltb -> a.lta", "OK    b.ltb -> b.lta", "Kept game/a.lta as game/a.edited.lta: korvex has no record of writing it"},
+       "", {}, {}, {"game/index.html", "game/a.lta", "game/a.edited.lta"}, true},
+      {"two LTA files hard-linked (identical models, a dedup tool)",
+       then(models({"game/a.ltb", "game/b.ltb"}),
+            [](const TempDir& dir) {
+              ASSERT_EQ(runBinary({dir.file("game")}).status, 0);
+              fs::remove(dir.file("game/b.lta"));
+              fs::create_hard_link(dir.file("game/a.lta"), dir.file("game/b.lta"));
+            }),
+       {"game"}, 0, {"OK    a.ltb -> a.lta", "OK    b.ltb -> b.lta"}, "", {}, {"game/a.edited.lta", "game/b.edited.lta"},
+       {"game/a.lta", "game/b.lta"}, true},
       {"an output that is a hard link to an input",
        then(models({"game/a.ltb", "game/b.ltb"}),
             [](const TempDir& dir) { fs::create_hard_link(dir.file("game/a.ltb"), dir.file("game/b.lta")); }),

@@ -118,6 +118,12 @@ TEST(Update, EditsSurviveEveryRunAndUpToDateMeansTheSameConversion) {
   const std::vector<std::string> update = {"m.ltb", "-preview", "-update"};
   const Row rows[] = {
       {"nothing changed", [](TempDir&, Time) {}, update, "SKIPPED m.ltb: up to date", false},
+      {"the record's last line cut short (a run that ended while adding it)",
+       [](TempDir& d, Time) {
+         std::string record = readFile(d.file(".korvex-record"));
+         writeFile(d.file(".korvex-record"), text(record + record.substr(record.find('\n') + 1, 20)));
+       },
+       update, "SKIPPED m.ltb: up to date", false},
       {"the LTA file touched, its bytes korvex's", [](TempDir& d, Time t) { setTime(d.file("m.lta"), t + std::chrono::minutes(1)); },
        update, "SKIPPED m.ltb: up to date", false},
       {"the model touched", touch, update, "", false},
@@ -186,14 +192,17 @@ TEST(Update, WithoutARecordTheModelsTimeTells) {
       {"newer, -update: edited, the model as it was", std::chrono::minutes(5), {"m.ltb", "-update"},
        "SKIPPED m.ltb: m.lta was changed after it was converted", false},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.what);
+  // No record, one that is damaged, one that is not korvex's.
+  const char* const records[] = {nullptr, "korvex output record 1\nm.lta\tnot a size\n", "[1, 2, 3]\n"};
+  for (const Row& row : rows) for (const char* record : records) {
+    SCOPED_TRACE(std::string(row.what) + (record == nullptr ? "" : ", record: ") + (record == nullptr ? "" : record));
     TempDir dir;
     writeFile(dir.file("m.ltb"), model());
     const Time t = anHourAgo();
     setTime(dir.file("m.ltb"), t);
     writeFile(dir.file("m.lta"), text("old m.lta\n"));
     setTime(dir.file("m.lta"), t + row.offset);
+    if (record != nullptr) writeFile(dir.file(".korvex-record"), text(record));
     RunResult r = runBinary(row.args, "", dir.path());
     EXPECT_EQ(r.status, 0) << r.out;
     if (!row.skipped.empty()) {
@@ -417,6 +426,41 @@ TEST(Update, OutputNamedWithOIsKeptWhenKorvexDidNotWriteIt) {
   RunResult again = runBinary({"a.ltb", "-o", "b.ltb"}, "", dir.path());
   EXPECT_EQ(again.out.find("Kept "), std::string::npos) << again.out;
   EXPECT_FALSE(fileExists(dir.file("b.ltb.edited-2")));
+}
+
+// Two runs converting one folder at once: every output whole, every record
+// entry there (a third run with -update finds them all up to date), nothing
+// taken for an edit, no temporary file left.
+TEST(Update, TwoRunsAtOnceLoseNoRecordEntry) {
+  TempDir dir;
+  fs::create_directories(dir.file("game"));
+  constexpr int MODELS = 100;
+  for (int i = 0; i < MODELS; ++i) writeFile(dir.file("game/m" + std::to_string(i) + ".ltb"), model());
+  // Half the outputs are there already, so that both runs replace files too.
+  ASSERT_EQ(runBinary({dir.file("game"), "-jobs", "4"}).status, 0);
+  for (int i = 0; i < MODELS; i += 2) fs::remove(dir.file("game/m" + std::to_string(i) + ".lta"));
+  {
+    StartedBinary first({dir.file("game"), "-preview", "-jobs", "8"});
+    StartedBinary second({dir.file("game"), "-preview", "-jobs", "1"});
+    RunResult a = first.wait();
+    RunResult b = second.wait();
+    EXPECT_EQ(a.status, 0) << a.out;
+    EXPECT_EQ(b.status, 0) << b.out;
+    EXPECT_EQ(a.out.find("Kept "), std::string::npos) << a.out;
+    EXPECT_EQ(b.out.find("Kept "), std::string::npos) << b.out;
+  }
+  const std::string expected = readTextFile(dir.file("game/m0.lta"));
+  for (const auto& e : fs::directory_iterator(dir.file("game"))) {
+    const std::string name = e.path().filename().string();
+    EXPECT_FALSE(name.starts_with(".kvx")) << name;
+    EXPECT_EQ(name.find(".edited"), std::string::npos) << name;
+    if (name.ends_with(".lta")) {
+      EXPECT_EQ(readTextFile(e.path().string()), expected) << name;
+    }
+  }
+  RunResult third = runBinary({dir.file("game"), "-preview", "-update"});
+  EXPECT_EQ(third.status, 0) << third.out;
+  EXPECT_TRUE(third.out.find("Converted: 0, Failed: 0, Skipped: 100\n") != std::string::npos) << third.out;
 }
 
 // korvex * in a folder converted before: the files korvex writes are named
