@@ -412,6 +412,7 @@ OutputStanding standingOf(const std::string& path, const std::optional<fs::file_
     s.standing = Standing::Korvex;
     return s;
   }
+  s.regular = true;
   s.entry = RecordBook::instance().lookup(folderOf(path), fileNamePart(path));
   if (!s.entry) {
     // Without a record, the time korvex gives its outputs tells: an edit
@@ -454,6 +455,16 @@ OutputRecorder::OutputRecorder(OutputSource source, std::optional<fs::file_time_
 
 int OutputRecorder::place(const std::string& temporary, const std::string& output, std::uint64_t size,
                           std::uint64_t hash) const {
+  bool exchanged = false;
+  const int error = placeLocked(temporary, output, size, hash, exchanged);
+  // The file replaced, swapped out to the temporary's name: removed once the
+  // folder's lock is let go, so that freeing its space holds up no other writer.
+  if (exchanged) std::remove(temporary.c_str());
+  return error;
+}
+
+int OutputRecorder::placeLocked(const std::string& temporary, const std::string& output, std::uint64_t size,
+                                std::uint64_t hash, bool& exchanged) const {
   const std::string folder = folderOf(output);
   FolderLock lock(folder);
   const OutputStanding standing = standingOf(output, modelTime_);
@@ -469,7 +480,10 @@ int OutputRecorder::place(const std::string& temporary, const std::string& outpu
       kept = KeptFile{output, aside, standing.standing == Standing::Changed};
     }
   }
-  if (const int error = renameOnto(temporary, output); error != 0) {
+  // Only a regular file is swapped out: a folder or a link there stays what
+  // renaming onto it makes of it.
+  const bool swap = !kept && standing.regular;
+  if (const int error = swap ? exchangeOnto(temporary, output, exchanged) : renameOnto(temporary, output); error != 0) {
     if (kept) moveAside(kept->kept, output);  // the file goes back where it was
     return error;
   }

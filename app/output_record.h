@@ -75,6 +75,7 @@ enum class Standing {
 };
 struct OutputStanding {
   Standing standing = Standing::Missing;
+  bool regular = false;              // a regular file (not a link, a folder or a device)
   std::optional<RecordEntry> entry;  // the record's entry for it, when there is one
 };
 OutputStanding standingOf(const std::string& path, const std::optional<std::filesystem::file_time_type>& modelTime);
@@ -104,6 +105,9 @@ class OutputRecorder final : public OutputPlacer {
   std::vector<KeptFile> kept() const;
 
  private:
+  int placeLocked(const std::string& temporary, const std::string& output, std::uint64_t size, std::uint64_t hash,
+                  bool& exchanged) const;
+
   mutable OutputSource source_;  // its layout and counts once the model is read
   std::optional<std::filesystem::file_time_type> modelTime_;
   mutable std::mutex mutex_;  // a picture is placed from a thread of its own

@@ -409,6 +409,18 @@ bool TempFile::commit(const Place& place) {
   return ok;
 }
 
+int exchangeOnto(const std::string& from, const std::string& to, bool& exchanged) {
+  exchanged = false;
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    exchanged = true;
+    return 0;
+  }
+  // Nothing at to yet, or a file system that cannot swap: a plain rename.
+#endif
+  return renameOnto(from, to);
+}
+
 int moveAside(const std::string& from, const std::string& to) {
 #ifdef _WIN32
   // Without MOVEFILE_REPLACE_EXISTING an existing name fails the move.

@@ -91,6 +91,13 @@ class TempFile {
 // failure.
 int renameOnto(const std::string& from, const std::string& to);
 
+// Puts the file at from in place of the one at to, as renameOnto does, but
+// where the system can swap the two names at once (Linux), it does so: from
+// then names the file that was at to (exchanged is set), for the caller to
+// remove later, so that freeing its space happens outside whatever the
+// caller holds. 0 or the errno value of the failure.
+int exchangeOnto(const std::string& from, const std::string& to, bool& exchanged);
+
 // Moves the file at from to the name to, which must not exist yet (EEXIST
 // when it does: nothing is ever replaced there); 0 or the errno value of the
 // failure.

@@ -207,7 +207,9 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-bool isOutputRecord(const std::filesystem::path& path) { return path.filename() == ".korvex-record"; }
+bool isOutputRecord(const std::filesystem::path& path) {
+  return path.filename() == ".korvex-record" || path.filename() == ".korvex-record.lock";
+}
 
 std::vector<std::string> TempDir::list() const {
   std::vector<std::string> names;

@@ -68,7 +68,8 @@ std::string readTextFile(const std::string& path);
 bool fileExists(const std::string& path);
 
 // The record of what korvex wrote that it keeps in each folder it writes in
-// (".korvex-record"); listings of a run's outputs leave it out.
+// (".korvex-record", and on Windows the file it locks, ".korvex-record.lock");
+// listings of a run's outputs leave them out.
 bool isOutputRecord(const std::filesystem::path& path);
 
 // runBinary with more control over the child process.
