@@ -242,7 +242,7 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   }
   const std::string clash = plan.claimModelFiles(0, path, files);
   if (!line.reportFile.empty() && !line.reportToStandardOutput()) {
-    std::string refused = plan.claimRunFile({line.reportFile, line.reportFile, true}, true);
+    std::string refused = plan.claimRunFile(plannedReport(line.reportFile), true);
     if (!refused.empty()) {
       printStop(console, Stop(refused, EXIT_WRITE_FAILED, false));
       status = EXIT_WRITE_FAILED;

@@ -250,9 +250,9 @@ TEST(Report, NeverReplacesAFileOfTheRun) {
     std::string message;
   } rows[] = {
       {"m.ltb", "Output would overwrite the input file: m.ltb\n"},
-      {"m.lta", "m.lta would replace m.lta, a file of this run\n"},
-      {"m.png", "m.png would replace m.png, a file of this run\n"},
-      {"m.ltb_Bones.txt", "m.ltb_Bones.txt would replace m.ltb_Bones.txt, a file of this run\n"},
+      {"m.lta", "-report m.lta would replace the LTA file of m.ltb\n"},
+      {"m.png", "-report m.png would replace the picture of m.ltb\n"},
+      {"m.ltb_Bones.txt", "-report m.ltb_Bones.txt would replace the _Bones.txt dump of m.ltb\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.report);
