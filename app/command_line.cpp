@@ -17,6 +17,7 @@
 #include "app/report.h"
 #include "model/layouts.h"
 #include "model/stop.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -81,7 +82,9 @@ constexpr UsageLine USAGE_LINES[] = {
 
 constexpr std::string_view HELP_OPTIONS =
     "Options may stand anywhere, before or after the inputs. A word that is no\n"
-    "option is an input; a file whose name begins with \"-\" is named ./-name.\n"
+    "option is an input, and so is every word after --; a file whose name begins\n"
+    "with \"-\" is named ./-name. -o, -out, -report and -jobs take the next word\n"
+    "as their value, and refuse an option word there (-o -h is refused).\n"
     "\n"
     "Game options (the layout of the file; without one, the file header names it):\n"
     "  -roe         Rubies of Eventide\n"
@@ -112,7 +115,9 @@ constexpr std::string_view HELP_OPTIONS =
     "  -jobs N      convert up to N files of a folder at a time, or write one model\n"
     "               with up to N threads (default: one per core)\n"
     "  -o PATH      write the LTA file of the one model to PATH; -o - writes it to\n"
-    "               standard output, and the console text goes to standard error\n"
+    "               standard output, and the console text goes to standard error.\n"
+    "               A PATH ending in .gltf, .obj, .fbx, .dae, .stl, .ply or .3ds is\n"
+    "               refused: korvex writes .lta (LTA text) and .glb (binary glTF)\n"
     "  -out DIR     write every LTA file and dump below the folder DIR\n"
     "  -preview     also write a PNG picture of each model beside its LTA file, and\n"
     "               for a folder or several models index.html, a contact sheet\n"
@@ -123,11 +128,15 @@ constexpr std::string_view HELP_OPTIONS =
     "  -glb         write MODEL.glb (binary glTF 2.0) where the LTA file would go,\n"
     "               instead of it; -o NAME.glb implies -glb. Data that glTF cannot\n"
     "               hold is mended and named (\"Warning: glTF: ...\"), exit status 0\n"
-    "  -report F    write a JSON record of every input to the file F at the end;\n"
-    "               -report - writes it to standard output (console text to\n"
-    "               standard error)\n"
-    "  -h, --help   print this text\n"
-    "  --version    print the version\n"
+    "  -report F    write a JSON record of every input to the file F (no folder)\n"
+    "               at the end; -report - writes it to standard output (console\n"
+    "               text to standard error)\n";
+
+// The help after its "-h, --help" line, which helpText() writes.
+constexpr std::string_view HELP_END =
+    "  --version    print the version (-version is the same)\n"
+    "  --           end the options: every word after it is an input, even one\n"
+    "               that begins with \"-\"\n"
     "\n"
     "An output changed since it was converted is replaced, and named (\"Replaced\n"
     "OUTPUT, which was changed after it was converted\"). A folder where no file\n"
@@ -181,6 +190,12 @@ std::string helpText() {
   }
   text += "\n";
   text += HELP_OPTIONS;
+  // The system's own help word (korvex.exe's "/?") where it has one.
+  const std::string_view systemWord = systemHelpWord();
+  text += "  -h, --help   print this text (-help";
+  text += systemWord.empty() ? std::string(" is the same") : " and " + std::string(systemWord) + " are the same";
+  text += ")\n";
+  text += HELP_END;
   return text;
 }
 
