@@ -92,6 +92,7 @@ constexpr std::string_view HELP_OPTIONS =
     "  -satk        Sudden Attack (read as Tron 2.0)\n"
     "  -carms       Combat Arms (shapes are written without texture coordinates)\n"
     "  -view        a first-person view or gun model; give it after the game option\n"
+    "               (a game option after it cancels it, with a warning)\n"
     "\n"
     "What is read and written (the sections of a file can only be read in order,\n"
     "so switching one off also skips every section after it):\n"
@@ -334,6 +335,8 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     console.failure(line.error.substr(0, line.error.find('\n')));  // its first line
     return EXIT_USAGE;
   }
+  // Once, before any model's text (in folder mode before the first line).
+  console.alert(line.warnings);
   std::vector<ReportEntry> report;
   int status = EXIT_OK;
   bool started;

@@ -172,7 +172,8 @@ bool isHelpWord(std::string_view a) {
 
 // Applies every argument to line, left to right.
 void applyArguments(const std::vector<std::string>& args, CommandLine& line) {
-  bool inputsOnly = false;  // after "--"
+  std::string_view viewCancelledBy;  // the game option after the last -view, when -view was on before it
+  bool inputsOnly = false;           // after "--"
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (inputsOnly || a.empty() || (a[0] != '-' && !isOptionWord(a))) {
@@ -208,7 +209,19 @@ void applyArguments(const std::vector<std::string>& args, CommandLine& line) {
       line.quiet = true;
       continue;
     }
-    if (!applyOption(a, line.options)) failOnce(line, unknownOptionMessage(a));
+    const bool viewWasOn = (line.options.profile & VIEW_MODEL) != 0;
+    if (!applyOption(a, line.options)) {
+      failOnce(line, unknownOptionMessage(a));
+    } else if (a == "-view") {
+      viewCancelledBy = {};
+    } else if (viewWasOn && (line.options.profile & VIEW_MODEL) == 0) {
+      viewCancelledBy = a;  // only a game option turns -view off
+    }
+  }
+  // -auto sets the profile itself, whatever the order was.
+  if (!viewCancelledBy.empty() && !line.options.autoLayout) {
+    line.warnings += "Warning: -view before " + std::string(viewCancelledBy) +
+                     " is cancelled by it; give -view after the game option\n";
   }
 }
 

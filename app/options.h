@@ -61,6 +61,7 @@ struct CommandLine {
   std::string reportFile;    // -report FILE: the JSON record of the run, written at its end ("-": standard output)
   bool quiet = false;        // -quiet: only failures, warnings and the last line
   std::string error;         // a command line that cannot run: the text to print (names escaped), exit status 1
+  std::string warnings;      // lines about options that do not do what their order suggests, printed once
 
   bool ltaToStandardOutput() const { return outputFile == STANDARD_OUTPUT_PATH; }
   bool reportToStandardOutput() const { return reportFile == STANDARD_OUTPUT_PATH; }

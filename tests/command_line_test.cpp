@@ -194,6 +194,52 @@ TEST(Options, FirstOrLastTheSameRun) {
                                                     "Failed:", "-quiet", "-jobs"}));
 }
 
+// -view given before the game option is cancelled by it, as the options
+// apply left to right: the run is the one without that -view, with a
+// warning once, before anything else it prints (under -quiet too). -auto
+// sets the layout itself, so there is nothing to warn of.
+TEST(Options, ViewBeforeTheGameOptionIsCancelledWithAWarning) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string cancelledBy;       // the game word the warning names, "" for no warning
+    std::vector<std::string> same;  // the run it is (the model in m.ltb and dir/)
+  } cases[] = {
+      {{"m.ltb", "-view", "-roe"}, "-roe", {"m.ltb", "-roe"}},
+      {{"-view", "m.ltb", "-satk"}, "-satk", {"m.ltb", "-satk"}},
+      {{"m.ltb", "-carms", "-view", "-tron", "-roe"}, "-tron", {"m.ltb", "-roe"}},
+      {{"m.ltb", "-view", "-tron", "-view", "-carms"}, "-carms", {"m.ltb", "-carms"}},
+      {{"m.ltb", "-view", "-roe", "-quiet"}, "-roe", {"m.ltb", "-roe", "-quiet"}},
+      {{"m.ltb", "-view", "-roe", "-info"}, "-roe", {"m.ltb", "-roe", "-info"}},
+      {{"dir", "-view", "-roe", "-jobs", "1"}, "-roe", {"dir", "-roe", "-jobs", "1"}},
+      {{"m.ltb", "-roe", "-view", "-tron", "-view"}, "", {"m.ltb", "-tron", "-view"}},
+      {{"m.ltb", "-view", "-roe", "-auto"}, "", {"m.ltb", "-auto"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    RunResult runs[2];
+    std::string lta[2];
+    for (int i = 0; i < 2; ++i) {
+      TempDir dir;
+      fs::create_directories(dir.file("dir"));
+      writeFile(dir.file("m.ltb"), model());
+      writeFile(dir.file("dir/a.ltb"), model());
+      writeFile(dir.file("dir/b.ltb"), model());
+      runs[i] = runBinary(i == 0 ? c.args : c.same, "", dir.path());
+      for (const char* at : {"m.lta", "dir/a.lta", "dir/b.lta"}) {
+        if (fileExists(dir.file(at))) lta[i] += readTextFile(dir.file(at));
+      }
+    }
+    std::string expected = runs[1].out;
+    if (!c.cancelledBy.empty()) {
+      expected.insert(expected.starts_with(BANNER) ? BANNER.size() : 0,
+                      "Warning: -view before " + c.cancelledBy + " is cancelled by it; give -view after the game option\n");
+    }
+    EXPECT_EQ(runs[0].status, runs[1].status);
+    EXPECT_EQ(runs[0].out, expected);
+    EXPECT_TRUE(lta[0] == lta[1]);
+  }
+}
+
 // A word that begins with "-" and is no option ends the run before anything
 // is read, with the closest option when one is within two edits.
 TEST(Options, UnknownOptionsAreRefused) {
