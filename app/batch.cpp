@@ -305,8 +305,8 @@ std::string planOutputs(std::vector<BatchJob>& jobs, const RunOptions& options, 
     if (!job.failure.empty()) job.failureStatus = EXIT_WRITE_FAILED;
   }
   std::string refused;
-  if (options.preview) refused = plan.claimRunFile({sheet, sheet, false}, false);
-  if (refused.empty() && !reportFile.empty()) refused = plan.claimRunFile({reportFile, reportFile, true}, true);
+  if (options.preview) refused = plan.claimRunFile(plannedContactSheet(sheet), false);
+  if (refused.empty() && !reportFile.empty()) refused = plan.claimRunFile(plannedReport(reportFile), true);
   return refused;
 }
 

@@ -18,6 +18,7 @@
 #include "app/report.h"
 #include "model/layouts.h"
 #include "model/stop.h"
+#include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -82,7 +83,9 @@ constexpr UsageLine USAGE_LINES[] = {
 
 constexpr std::string_view HELP_OPTIONS =
     "Options may stand anywhere, before or after the inputs. A word that is no\n"
-    "option is an input; a file whose name begins with \"-\" is named ./-name.\n"
+    "option is an input, and so is every word after --; a file whose name begins\n"
+    "with \"-\" is named ./-name. -o, -out, -report and -jobs take the next word\n"
+    "as their value, and refuse an option word there (-o -h is refused).\n"
     "\n"
     "Game options (the layout of the file; without one, the file header names it):\n"
     "  -roe         Rubies of Eventide\n"
@@ -90,6 +93,7 @@ constexpr std::string_view HELP_OPTIONS =
     "  -satk        Sudden Attack (read as Tron 2.0)\n"
     "  -carms       Combat Arms (shapes are written without texture coordinates)\n"
     "  -view        a first-person view or gun model; give it after the game option\n"
+    "               (a game option after it cancels it, with a warning)\n"
     "\n"
     "What is read and written (the sections of a file can only be read in order,\n"
     "so switching one off also skips every section after it):\n"
@@ -113,7 +117,9 @@ constexpr std::string_view HELP_OPTIONS =
     "  -jobs N      convert up to N files of a folder at a time, or write one model\n"
     "               with up to N threads (default: one per core)\n"
     "  -o PATH      write the LTA file of the one model to PATH; -o - writes it to\n"
-    "               standard output, and the console text goes to standard error\n"
+    "               standard output, and the console text goes to standard error.\n"
+    "               A PATH ending in .gltf, .obj, .fbx, .dae, .stl, .ply or .3ds is\n"
+    "               refused: korvex writes .lta (LTA text) and .glb (binary glTF)\n"
     "  -out DIR     write every LTA file and dump below the folder DIR\n"
     "  -preview     also write a PNG picture of each model beside its LTA file, and\n"
     "               for a folder or several models index.html, a contact sheet\n"
@@ -125,11 +131,15 @@ constexpr std::string_view HELP_OPTIONS =
     "  -glb         write MODEL.glb (binary glTF 2.0) where the LTA file would go,\n"
     "               instead of it; -o NAME.glb implies -glb. Data that glTF cannot\n"
     "               hold is mended and named (\"Warning: glTF: ...\"), exit status 0\n"
-    "  -report F    write a JSON record of every input to the file F at the end;\n"
-    "               -report - writes it to standard output (console text to\n"
-    "               standard error)\n"
-    "  -h, --help   print this text\n"
-    "  --version    print the version\n"
+    "  -report F    write a JSON record of every input to the file F (no folder)\n"
+    "               at the end; -report - writes it to standard output (console\n"
+    "               text to standard error)\n";
+
+// The help after its "-h, --help" line, which helpText() writes.
+constexpr std::string_view HELP_END =
+    "  --version    print the version (-version is the same)\n"
+    "  --           end the options: every word after it is an input, even one\n"
+    "               that begins with \"-\"\n"
     "\n"
     "korvex records what it writes in each output folder (.korvex-record). A file\n"
     "at an output's path that korvex cannot show it wrote (edited since, or never\n"
@@ -186,6 +196,12 @@ std::string helpText() {
   }
   text += "\n";
   text += HELP_OPTIONS;
+  // The system's own help word (korvex.exe's "/?") where it has one.
+  const std::string_view systemWord = systemHelpWord();
+  text += "  -h, --help   print this text (-help";
+  text += systemWord.empty() ? std::string(" is the same") : " and " + std::string(systemWord) + " are the same";
+  text += ")\n";
+  text += HELP_END;
   return text;
 }
 
@@ -247,7 +263,7 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   }
   const std::string clash = plan.claimModelFiles(0, path, files);
   if (!line.reportFile.empty() && !line.reportToStandardOutput()) {
-    std::string refused = plan.claimRunFile({line.reportFile, line.reportFile, true}, true);
+    std::string refused = plan.claimRunFile(plannedReport(line.reportFile), true);
     if (!refused.empty()) {
       printStop(console, Stop(refused, EXIT_WRITE_FAILED, false));
       status = EXIT_WRITE_FAILED;
@@ -334,6 +350,8 @@ int runKorvex(const std::vector<std::string>& args, Console& console, std::FILE*
     console.failure(line.error.substr(0, line.error.find('\n')));  // its first line
     return EXIT_USAGE;
   }
+  // Once, before any model's text (in folder mode before the first line).
+  console.alert(line.warnings);
   std::vector<ReportEntry> report;
   int status = EXIT_OK;
   bool started;

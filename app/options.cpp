@@ -7,6 +7,7 @@
 #include "app/output_paths.h"
 #include "model/layouts.h"
 #include "model/model.h"
+#include "platform/arguments.h"
 #include "platform/files.h"
 #include "text/byte_strings.h"
 
@@ -54,12 +55,50 @@ bool applyOption(const std::string& a, RunOptions& o) {
   return true;
 }
 
-// The options the driver reads, after the layouts' words.
+// The options the driver reads, after the layouts' words; the system's help
+// word follows "-help".
 constexpr std::string_view OTHER_WORDS[] = {
     "-view",  "-all",  "-no_lods", "-no_bones", "-no_anims", "-no_sockets", "-no_child", "-no_wsets",
     "-no_wset", "-none", "-debug", "-auto",    "-info",     "-preview",   "-update", "-glb", "-jobs",     "-o",
-    "-out",   "-report", "-quiet", "-h",       "--help",    "--version",
+    "-out",   "-report", "-quiet", "-h",       "--help",    "-help",
 };
+constexpr std::string_view LAST_WORDS[] = {"--version", "-version", END_OF_OPTIONS};
+
+// The options that take the next argument as their value, and what it must be.
+struct ValueOption {
+  std::string_view word;
+  std::string_view needs;  // "-o needs ... after it"
+  std::string_view names;  // what an option word there could have been meant as ("a file"), or empty
+};
+constexpr ValueOption VALUE_OPTIONS[] = {
+    {"-o", "the path of the LTA file", "a file"},
+    {"-out", "a folder", "a folder"},
+    {"-report", "the path of the report file", "a file"},
+    {"-jobs", "a whole number from 1 to 1024", ""},
+};
+
+const ValueOption* valueOption(std::string_view word) {
+  for (const ValueOption& v : VALUE_OPTIONS) {
+    if (v.word == word) return &v;
+  }
+  return nullptr;
+}
+
+// "-out needs a folder after it", and for a value that is an option word
+// "; -auto is an option (a folder of that name: ./-auto)".
+std::string needsMessage(const ValueOption& option, std::string_view optionWord = {}) {
+  std::string message = std::string(option.word) + " needs " + std::string(option.needs) + " after it";
+  if (optionWord.empty()) return message;
+  message += "; " + std::string(optionWord) + " is an option";
+  // A name that begins with "-" is reached through its folder (korvex.exe's "/?" names no file).
+  if (!option.names.empty() && optionWord[0] == '-') {
+    message += " (" + std::string(option.names) + " of that name: ./" + std::string(optionWord) + ")";
+  }
+  return message;
+}
+
+// Endings of 3-D formats that korvex does not write, which -o refuses.
+constexpr std::string_view FOREIGN_MODEL_ENDINGS[] = {".gltf", ".obj", ".fbx", ".dae", ".stl", ".ply", ".3ds"};
 
 // Edits that turn a into b: a byte inserted, removed or changed.
 std::size_t editDistance(std::string_view a, std::string_view b) {
@@ -127,52 +166,77 @@ void failOnce(CommandLine& line, std::string message) {
   if (line.error.empty()) line.error = std::move(message);
 }
 
+bool isHelpWord(std::string_view a) {
+  return a == "-h" || a == "--help" || a == "-help" || (!systemHelpWord().empty() && a == systemHelpWord());
+}
+
 // Applies every argument to line, left to right.
 void applyArguments(const std::vector<std::string>& args, CommandLine& line) {
+  std::string_view viewCancelledBy;  // the game option after the last -view, when -view was on before it
+  bool inputsOnly = false;           // after "--"
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "-h" || a == "--help" || a == "--version") {
-      if (line.ask == CommandLine::Ask::Run) line.ask = a == "--version" ? CommandLine::Ask::Version : CommandLine::Ask::Help;
+    if (inputsOnly || a.empty() || (a[0] != '-' && !isOptionWord(a))) {
+      line.inputs.push_back(a);
       continue;
     }
-    if (a == "-jobs") {
-      // The next argument is the value whatever it is, so a bad one never
-      // becomes an input or an unknown option.
-      if (i + 1 >= args.size() || !parseJobs(args[i + 1], line.options.jobs)) {
-        failOnce(line, "-jobs needs a whole number from 1 to 1024 after it");
-      }
-      ++i;
+    if (a == END_OF_OPTIONS) {
+      inputsOnly = true;
       continue;
     }
-    if (a == "-o" || a == "-out" || a == "-report") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        failOnce(line, a == "-o"     ? "-o needs the path of the LTA file after it"
-                       : a == "-out" ? "-out needs a folder after it"
-                                     : "-report needs the path of the report file after it");
-        ++i;  // an empty value is taken too
-        continue;
+    if (isHelpWord(a) || a == "--version" || a == "-version") {
+      if (line.ask == CommandLine::Ask::Run) {
+        line.ask = isHelpWord(a) ? CommandLine::Ask::Help : CommandLine::Ask::Version;
       }
-      (a == "-o" ? line.outputFile : a == "-out" ? line.outputFolder : line.reportFile) = args[++i];
+      continue;
+    }
+    if (const ValueOption* option = valueOption(a)) {
+      // The next argument is the value, so a bad one never becomes an input;
+      // an option word there was meant as that option, not as a name.
+      const std::string* value = i + 1 < args.size() ? &args[++i] : nullptr;
+      if (value != nullptr && isOptionWord(*value)) {
+        failOnce(line, needsMessage(*option, *value));
+      } else if (a == "-jobs") {
+        if (value == nullptr || !parseJobs(*value, line.options.jobs)) failOnce(line, needsMessage(*option));
+      } else if (value == nullptr || value->empty()) {
+        failOnce(line, needsMessage(*option));
+      } else {
+        (a == "-o" ? line.outputFile : a == "-out" ? line.outputFolder : line.reportFile) = *value;
+      }
       continue;
     }
     if (a == "-quiet") {
       line.quiet = true;
       continue;
     }
-    if (a.empty() || a[0] != '-') {
-      line.inputs.push_back(a);
-      continue;
+    const bool viewWasOn = (line.options.profile & VIEW_MODEL) != 0;
+    if (!applyOption(a, line.options)) {
+      failOnce(line, unknownOptionMessage(a));
+    } else if (a == "-view") {
+      viewCancelledBy = {};
+    } else if (viewWasOn && (line.options.profile & VIEW_MODEL) == 0) {
+      viewCancelledBy = a;  // only a game option turns -view off
     }
-    if (!applyOption(a, line.options)) failOnce(line, unknownOptionMessage(a));
+  }
+  // -auto sets the profile itself, whatever the order was.
+  if (!viewCancelledBy.empty() && !line.options.autoLayout) {
+    line.warnings += "Warning: -view before " + std::string(viewCancelledBy) +
+                     " is cancelled by it; give -view after the game option\n";
   }
 }
 
-// Whether path ends in ".glb", in any letter case.
-bool endsWithGlb(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string end = path.substr(path.size() - 4);
-  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return end == ".glb";
+// Whether path ends in ending (lower case), in any letter case.
+bool endsWith(const std::string& path, std::string_view ending) {
+  return path.size() >= ending.size() &&
+         lowerCase(std::string_view(path).substr(path.size() - ending.size())) == ending;
+}
+
+// The ending of a 3-D format korvex does not write that path ends in, or empty.
+std::string_view foreignModelEnding(const std::string& path) {
+  for (std::string_view ending : FOREIGN_MODEL_ENDINGS) {
+    if (endsWith(path, ending)) return ending;
+  }
+  return {};
 }
 
 // The checks of a command line whose words all parsed.
@@ -198,19 +262,29 @@ void checkCombinations(CommandLine& line) {
              (namesFolder(line.outputFile) || namesNoFile(line.outputFile))) {
     line.error = "-o " + escapedForLine(line.outputFile) +
                  " is a folder; give the path of the " + file + ", or use -out DIR";
+  } else if (std::string_view ending = foreignModelEnding(line.outputFile); !ending.empty()) {
+    line.error = "-o " + escapedForLine(line.outputFile) + " names a " + std::string(ending) +
+                 " file, which korvex does not write: it writes .lta (LTA text) and .glb (binary glTF)";
   } else if (!toStdout && !line.outputFile.empty() && line.options.preview && !line.options.info &&
              fileNameKey(picturePathFor(line.outputFile)) == fileNameKey(line.outputFile)) {
     line.error = "-o " + escapedForLine(line.outputFile) +
                  " is also the path of the picture; give the " + file + " another name";
   } else if (!line.outputFolder.empty() && namesSomething(line.outputFolder) && !namesFolder(line.outputFolder)) {
     line.error = "-out " + escapedForLine(line.outputFolder) + " is not a folder";
+  } else if (!line.reportFile.empty() && !line.reportToStandardOutput() &&
+             (namesFolder(line.reportFile) || namesNoFile(line.reportFile))) {
+    line.error = "-report " + escapedForLine(line.reportFile) + " is a folder; give the path of the report file";
   }
 }
 
 }  // namespace
 
 const std::vector<std::string>& valueOptionWords() {
-  static const std::vector<std::string> words{"-o", "-out", "-report", "-jobs"};
+  static const std::vector<std::string> words = [] {
+    std::vector<std::string> all;
+    for (const ValueOption& v : VALUE_OPTIONS) all.emplace_back(v.word);
+    return all;
+  }();
   return words;
 }
 
@@ -222,15 +296,27 @@ const std::vector<std::string_view>& optionWords() {
       if (!layout.alias.empty()) all.push_back(layout.alias);
     }
     all.insert(all.end(), std::begin(OTHER_WORDS), std::end(OTHER_WORDS));
+    if (!systemHelpWord().empty()) all.push_back(systemHelpWord());
+    all.insert(all.end(), std::begin(LAST_WORDS), std::end(LAST_WORDS));
     return all;
   }();
   return words;
 }
 
+bool isOptionWord(std::string_view word) {
+  const std::vector<std::string_view>& words = optionWords();
+  return std::find(words.begin(), words.end(), word) != words.end();
+}
+
 std::string_view closestOption(std::string_view word) {
+  // A word that differs from an option in letter case alone means that one
+  // (-H is -h, not -o, which is as many edits away).
+  const std::string lower = lowerCase(word);
+  if (lower != word && isOptionWord(lower)) return *std::find(optionWords().begin(), optionWords().end(), lower);
   std::string_view best;
   std::size_t bestDistance = 3;  // within two edits
   for (std::string_view option : optionWords()) {
+    if (option == END_OF_OPTIONS) continue;  // no misspelt option
     const std::size_t d = distanceToOption(word, option);
     if (d < bestDistance || (d == bestDistance && !best.empty() && option.size() > best.size())) {
       best = option;
@@ -264,7 +350,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   applyArguments(args, line);
   if (line.ask != CommandLine::Ask::Run || !line.error.empty()) return line;
   if (line.options.info) line.options.debug = false;  // -info writes nothing, dumps neither
-  if (endsWithGlb(line.outputFile)) line.options.glb = true;  // -o NAME.glb names the format too
+  if (endsWith(line.outputFile, ".glb")) line.options.glb = true;  // -o NAME.glb names the format too
   checkCombinations(line);
   return line;
 }

@@ -22,8 +22,15 @@ struct RunOptions : Options {
 // The path that -o and -report take for standard output.
 constexpr std::string_view STANDARD_OUTPUT_PATH = "-";
 
-// Every option word korvex knows, in the order of the help text.
+// The word after which every argument is an input.
+constexpr std::string_view END_OF_OPTIONS = "--";
+
+// Every option word korvex knows, in the order of the help text (with the
+// system's help word, see systemHelpWord in platform/arguments.h).
 const std::vector<std::string_view>& optionWords();
+
+// Whether word is one of optionWords().
+bool isOptionWord(std::string_view word);
 
 // The option words whose value is the next argument (a path or a number).
 const std::vector<std::string>& valueOptionWords();
@@ -54,6 +61,7 @@ struct CommandLine {
   std::string reportFile;    // -report FILE: the JSON record of the run, written at its end ("-": standard output)
   bool quiet = false;        // -quiet: only failures, warnings and the last line
   std::string error;         // a command line that cannot run: the text to print (names escaped), exit status 1
+  std::string warnings;      // lines about options that do not do what their order suggests, printed once
 
   bool ltaToStandardOutput() const { return outputFile == STANDARD_OUTPUT_PATH; }
   bool reportToStandardOutput() const { return reportFile == STANDARD_OUTPUT_PATH; }
@@ -61,9 +69,10 @@ struct CommandLine {
 
 // Parses the arguments after the program name. An option word is that
 // option wherever it stands; -o, -out, -report and -jobs take the next
-// argument as their value, whatever it is. Any other word that begins with
-// "-" is an unknown option (the first one is the error); every other word
-// is an input, whether or not it names a file.
+// argument as their value, and refuse one that is an option word. Any other
+// word that begins with "-" is an unknown option (the first one is the
+// error); every other word is an input, whether or not it names a file, and
+// so is every word after "--".
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 }  // namespace korvex

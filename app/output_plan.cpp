@@ -46,11 +46,18 @@ bool isWrittenByKorvex(const std::string& path) {
          endsWithNumbered(name, "_lod", ".txt") || endsWithNumbered(name, "_weights[", "].txt");
 }
 
+PlannedFile plannedReport(const std::string& path) { return {path, path, true, "the report", "-report"}; }
+
+PlannedFile plannedContactSheet(const std::string& path) { return {path, path, false, "the contact sheet", ""}; }
+
 std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPaths& shown, const RunOptions& options,
                                     bool consoleFile) {
   std::vector<PlannedFile> files;
-  if (!options.info) files.push_back({outputs.lta, shown.lta, outputs.followLtaLink});
-  if (options.preview) files.push_back({outputs.picture, shown.picture, false});
+  if (!options.info) {
+    files.push_back({outputs.lta, shown.lta, outputs.followLtaLink, options.glb ? "the glTF file" : "the LTA file",
+                     outputs.followLtaLink ? "-o" : ""});
+  }
+  if (options.preview) files.push_back({outputs.picture, shown.picture, false, "the picture", ""});
   if (options.debug && !options.info) {
     // The sections after the meshes in the order they are read; the reading
     // stops at the first that the options leave out, so its dump and those
@@ -65,14 +72,30 @@ std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPath
                     {options.withSockets, "_Sockets.txt"}};
     for (const auto& section : sections) {
       if (!section.read) break;
-      files.push_back({dumpPath(outputs.dumpBase, section.suffix), dumpPath(shown.dumpBase, section.suffix), false});
+      files.push_back({dumpPath(outputs.dumpBase, section.suffix), dumpPath(shown.dumpBase, section.suffix), false,
+                       std::string("the ") + section.suffix + " dump", ""});
     }
   }
   if (consoleFile) {
-    files.push_back({dumpPath(outputs.dumpBase, "_Console.txt"), dumpPath(shown.dumpBase, "_Console.txt"), false});
+    files.push_back({dumpPath(outputs.dumpBase, "_Console.txt"), dumpPath(shown.dumpBase, "_Console.txt"), false,
+                     "the _Console.txt file", ""});
   }
   return files;
 }
+
+namespace {
+
+// How a clash message begins naming file, written as text: "-o out.lta",
+// "The LTA file m.lta", "The contact sheet index.html".
+std::string named(const PlannedFile& file, const std::string& text) {
+  if (!file.option.empty()) return file.option + " " + text;
+  if (file.what.empty()) return text;
+  std::string what = file.what;
+  if (what[0] >= 'a' && what[0] <= 'z') what[0] = static_cast<char>(what[0] - 'a' + 'A');
+  return what + " " + text;
+}
+
+}  // namespace
 
 void OutputPlan::addInput(std::size_t model, const std::string& path, const std::string& shown, bool given) {
   inputs_.push_back({model, path, shown, given});
@@ -101,29 +124,44 @@ std::string OutputPlan::claimModelFiles(std::size_t model, const std::string& sh
     if (auto claim = claims_.find(identity); claim != claims_.end() && claim->second.model != model) {
       return claim->second.ownerShown + " already writes " + claim->second.shown;
     }
-    // Two files of the same model (-o on one of its own dumps).
+    // Two files of the same model (-o on one of its own dumps): both would
+    // often be the same path as written, so the second is named by what it is.
     for (std::size_t j = 0; j < identities.size(); ++j) {
-      if (identities[j] == identity) return file.shown + " would replace " + files[j].shown + ", a file of this run";
+      if (identities[j] == identity) {
+        return named(files[j], files[j].shown) + " would replace " + file.what + " of " + shown;
+      }
     }
     identities.push_back(std::move(identity));
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    claims_.emplace(identities[i], Claim{model, files[i].path, files[i].shown, shown});
+    claims_.emplace(identities[i], Claim{model, files[i].path, files[i].shown, shown, files[i].what});
   }
   return std::string();
 }
 
+const std::string& OutputPlan::inputPathOf(std::size_t model) const {
+  for (const Input& input : inputs_) {
+    if (input.model == model) return input.path;
+  }
+  static const std::string none;
+  return none;
+}
+
 std::string OutputPlan::claimRunFile(const PlannedFile& file, bool givenInputMessage) {
   std::string identity = entryIdentity(file.path, file.followLink);
+  const std::string start = named(file, file.path);
   if (auto in = inputsByIdentity_.find(fileIdentity(file.path, file.followLink)); in != inputsByIdentity_.end()) {
     const Input& input = inputs_[in->second.front()];
     if (givenInputMessage && input.given) return "Output would overwrite the input file: " + file.path;
-    return file.path + " would replace the input " + input.path;
+    if (input.path == file.path) return start + " would replace an input of this run";
+    return start + " would replace the input " + input.path;
   }
   if (auto claim = claims_.find(identity); claim != claims_.end()) {
-    return file.path + " would replace " + claim->second.path + ", a file of this run";
+    const Claim& other = claim->second;
+    if (other.model == NO_MODEL) return start + " would replace " + other.what;
+    return start + " would replace " + other.what + " of " + inputPathOf(other.model);
   }
-  claims_.emplace(std::move(identity), Claim{NO_MODEL, file.path, file.path, std::string()});
+  claims_.emplace(std::move(identity), Claim{NO_MODEL, file.path, file.path, std::string(), file.what});
   return std::string();
 }
 

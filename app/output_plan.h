@@ -24,7 +24,13 @@ struct PlannedFile {
   std::string path;
   std::string shown;            // as a result line names it
   bool followLink = false;      // named by the user (-o, -report): written through a link there
+  std::string what;             // what it is, as a clash message names it: "the LTA file", "the _Bones.txt dump"
+  std::string option;           // the option that named it ("-o", "-report"), or empty
 };
+
+// The report of -report at path, and the contact sheet of -preview.
+PlannedFile plannedReport(const std::string& path);
+PlannedFile plannedContactSheet(const std::string& path);
 
 // A model's planned files: its LTA file (unless -info), its picture
 // (-preview), the dumps of -debug whose names do not depend on the file's
@@ -49,15 +55,19 @@ class OutputPlan final : public DumpFilter {
   // against the inputs and the files claimed before, and claims them when
   // none clashes. Returns the first clash's message, else an empty string:
   // "Output would overwrite the input file: PATH" (its own input), "PATH
-  // would replace the input OTHER", "OTHER already writes PATH", "PATH would
-  // replace OTHER, a file of this run" (two files of the model itself).
+  // would replace the input OTHER", "OTHER already writes PATH", "-o PATH
+  // would replace the _Bones.txt dump of MODEL" (two files of the model
+  // itself: the first named as its option named it, or as "The LTA file
+  // PATH", the other by what it is).
   std::string claimModelFiles(std::size_t model, const std::string& shown, const std::vector<PlannedFile>& files);
 
   // The same for a file of the whole run (the contact sheet, the report),
-  // with paths as given: "PATH would replace the input OTHER" (with
-  // givenInputMessage, "Output would overwrite the input file: PATH" for an
-  // input named on the command line), "PATH would replace OTHER, a file of
-  // this run".
+  // with paths as given and the file named as "-report PATH" or "The contact
+  // sheet PATH": "... would replace the input OTHER" (the input's path; "an
+  // input of this run" when that is PATH as written; with givenInputMessage,
+  // "Output would overwrite the input file: PATH" for an input named on the
+  // command line), "... would replace the LTA file of MODEL" (a model's
+  // file, MODEL its input's path), "... would replace the contact sheet".
   std::string claimRunFile(const PlannedFile& file, bool givenInputMessage);
 
   // A dump named after the file's content: neither an input nor a file claimed.
@@ -75,8 +85,12 @@ class OutputPlan final : public DumpFilter {
     std::string path;
     std::string shown;
     std::string ownerShown;
+    std::string what;  // as PlannedFile::what
   };
   static constexpr std::size_t NO_MODEL = static_cast<std::size_t>(-1);
+
+  // The path of model's input, as given.
+  const std::string& inputPathOf(std::size_t model) const;
 
   std::vector<Input> inputs_;
   std::unordered_map<std::string, std::vector<std::size_t>> inputsByIdentity_;  // into inputs_

@@ -110,6 +110,14 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 #endif
 }
 
+std::string_view systemHelpWord() {
+#ifdef _WIN32
+  return "/?";
+#else
+  return {};
+#endif
+}
+
 bool hasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
 bool wildcardMatches(const std::string& pattern, const std::string& name, bool ignoreCase) {
@@ -143,13 +151,16 @@ std::vector<std::string> expandWildcards(const std::vector<std::string>& args,
                                          const std::vector<std::string>& valueWords, bool ignoreCase) {
   namespace fs = std::filesystem;
   std::vector<std::string> out;
+  bool inputsOnly = false;  // after "--"
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     out.push_back(arg);
-    if (i == 0 || arg.empty() || arg[0] == '-') {
+    if (i == 0 || arg.empty()) continue;
+    if (!inputsOnly && (arg[0] == '-' || arg == "/?")) {
       if (std::find(valueWords.begin(), valueWords.end(), arg) != valueWords.end() && i + 1 < args.size()) {
         out.push_back(args[++i]);
       }
+      inputsOnly = arg == "--";
       continue;
     }
     std::size_t cut = arg.size();

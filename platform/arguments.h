@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvex {
@@ -31,13 +32,18 @@ bool hasWildcard(const std::string& text);
 // with ignoreCase ASCII letters match either case.
 bool wildcardMatches(const std::string& pattern, const std::string& name, bool ignoreCase);
 
+// The word besides korvex's own that asks for the help on this system: "/?"
+// for korvex.exe, as Windows programs take it; empty elsewhere, where "/?"
+// is a path.
+std::string_view systemHelpWord();
+
 // args with each input argument that holds a wildcard in its last part
 // replaced by the paths of the files and folders it matches in its folder
 // (hidden ones included, as a folder run takes them), in byte order of their
 // UTF-8 names, the folder part kept as typed. A pattern that matches nothing,
 // or holds a wildcard in a folder part, stays as it is. args[0] (the program),
-// an argument that begins with "-" and the one after each of valueWords are
-// never expanded.
+// an argument that begins with "-", "/?" and the one after each of valueWords
+// are never expanded, until "--": every argument after it is an input.
 std::vector<std::string> expandWildcards(const std::vector<std::string>& args,
                                          const std::vector<std::string>& valueWords, bool ignoreCase);
 

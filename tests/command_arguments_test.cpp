@@ -99,6 +99,8 @@ TEST(ExpandWildcards, InputsOnlyInByteOrderAndUnmatchedPatternsKept) {
        {"k", "-o", d + "*.ltb", "-report", d + "?.ltb", "-out", d + "*", "-jobs", "*", "-x*", d + "b*"},
        {"k", "-o", d + "*.ltb", "-report", d + "?.ltb", "-out", d + "*", "-jobs", "*", "-x*", d + "b.ltb"}},
       {"the program itself", {d + "*.ltb"}, {d + "*.ltb"}},
+      {"every word after --, as an input", {"k", "--", "-o", d + "b*"}, {"k", "--", "-o", d + "b.ltb"}},
+      {"-- as a value", {"k", "-o", "--", "-o", d + "b*"}, {"k", "-o", "--", "-o", d + "b*"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

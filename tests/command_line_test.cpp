@@ -115,6 +115,8 @@ TEST(Help, AnywhereBeforeAnythingIsDone) {
       {{"m.ltb", "-nosuch", "--help"}, false},
       {{"m.ltb", "-o", "x.lta", "--version", "-h"}, true},
       {{"missing", "-h", "--version"}, false},
+      {{"m.ltb", "-help"}, false},
+      {{"-version", "m.ltb", "-help"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -125,12 +127,14 @@ TEST(Help, AnywhereBeforeAnythingIsDone) {
     EXPECT_EQ(r.out, c.isVersion ? version : help);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"m.ltb"});
   }
-  // A file called "--help" is reached through its folder.
+  // A file called "--help" is reached through its folder, or after "--".
   TempDir dir;
   writeFile(dir.file("--help"), model());
-  RunResult file = runBinary({"./--help"}, "", dir.path());
-  EXPECT_EQ(file.status, 0) << file.out;
-  EXPECT_TRUE(file.out.starts_with(BANNER + "Trying to Open: ./--help as a ")) << file.out;
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"./--help"}, {"--", "--help"}}) {
+    RunResult file = runBinary(args, "", dir.path());
+    EXPECT_EQ(file.status, 0) << file.out;
+    EXPECT_TRUE(file.out.starts_with(BANNER + "Trying to Open: " + args.back() + " as a ")) << file.out;
+  }
 }
 
 // An option word is that option wherever it stands: the same run, the same
@@ -168,12 +172,72 @@ TEST(Options, FirstOrLastTheSameRun) {
     EXPECT_FALSE(lta[0].empty());
     EXPECT_TRUE(lta[0] == lta[1]);
   }
-  // A file whose name begins with "-" is reached as ./-name.
+  // A file whose name begins with "-" is reached as ./-name, or after "--",
+  // where no word is an option.
   TempDir dir;
   writeFile(dir.file("-m.ltb"), model());
   RunResult r = runBinary({"./-m.ltb"}, "", dir.path());
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(fileExists(dir.file("-m.lta")));
+  fs::remove(dir.file("-m.lta"));
+  r = runBinary({"-quiet", "--", "-m.ltb"}, "", dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "Finished Decompiling:   -m.lta \n");
+  r = runBinary({"-m.ltb", "--", "-m.ltb"}, "", dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, BANNER + "Unknown option: -m.ltb\nkorvex -h lists the options.\n");
+  r = runBinary({"-jobs", "1", "--", "-quiet", "-jobs"}, "", dir.path());
+  EXPECT_EQ(r.status, 5) << r.out;
+  EXPECT_EQ(lines(r.out), (std::vector<std::string>{BANNER.substr(0, BANNER.size() - 1),
+                                                    "FAILED -quiet: No such file or directory",
+                                                    "FAILED -jobs: No such file or directory", "Converted: 0, Failed: 2",
+                                                    "Failed:", "-quiet", "-jobs"}));
+}
+
+// -view given before the game option is cancelled by it, as the options
+// apply left to right: the run is the one without that -view, with a
+// warning once, before anything else it prints (under -quiet too). -auto
+// sets the layout itself, so there is nothing to warn of.
+TEST(Options, ViewBeforeTheGameOptionIsCancelledWithAWarning) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string cancelledBy;       // the game word the warning names, "" for no warning
+    std::vector<std::string> same;  // the run it is (the model in m.ltb and dir/)
+  } cases[] = {
+      {{"m.ltb", "-view", "-roe"}, "-roe", {"m.ltb", "-roe"}},
+      {{"-view", "m.ltb", "-satk"}, "-satk", {"m.ltb", "-satk"}},
+      {{"m.ltb", "-carms", "-view", "-tron", "-roe"}, "-tron", {"m.ltb", "-roe"}},
+      {{"m.ltb", "-view", "-tron", "-view", "-carms"}, "-carms", {"m.ltb", "-carms"}},
+      {{"m.ltb", "-view", "-roe", "-quiet"}, "-roe", {"m.ltb", "-roe", "-quiet"}},
+      {{"m.ltb", "-view", "-roe", "-info"}, "-roe", {"m.ltb", "-roe", "-info"}},
+      {{"dir", "-view", "-roe", "-jobs", "1"}, "-roe", {"dir", "-roe", "-jobs", "1"}},
+      {{"m.ltb", "-roe", "-view", "-tron", "-view"}, "", {"m.ltb", "-tron", "-view"}},
+      {{"m.ltb", "-view", "-roe", "-auto"}, "", {"m.ltb", "-auto"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    RunResult runs[2];
+    std::string lta[2];
+    for (int i = 0; i < 2; ++i) {
+      TempDir dir;
+      fs::create_directories(dir.file("dir"));
+      writeFile(dir.file("m.ltb"), model());
+      writeFile(dir.file("dir/a.ltb"), model());
+      writeFile(dir.file("dir/b.ltb"), model());
+      runs[i] = runBinary(i == 0 ? c.args : c.same, "", dir.path());
+      for (const char* at : {"m.lta", "dir/a.lta", "dir/b.lta"}) {
+        if (fileExists(dir.file(at))) lta[i] += readTextFile(dir.file(at));
+      }
+    }
+    std::string expected = runs[1].out;
+    if (!c.cancelledBy.empty()) {
+      expected.insert(expected.starts_with(BANNER) ? BANNER.size() : 0,
+                      "Warning: -view before " + c.cancelledBy + " is cancelled by it; give -view after the game option\n");
+    }
+    EXPECT_EQ(runs[0].status, runs[1].status);
+    EXPECT_EQ(runs[0].out, expected);
+    EXPECT_TRUE(lta[0] == lta[1]);
+  }
 }
 
 // A word that begins with "-" and is no option ends the run before anything
@@ -190,8 +254,10 @@ TEST(Options, UnknownOptionsAreRefused) {
       {"-AUTO", "-auto"},  // letter case alone is one edit
       {"-Tron", "-tron"},
       {"-NO_SOCKETS", "-no_sockets"},
-      {"-help", "--help"},
-      {"-version", "--version"},
+      {"-H", "-h"},  // -o is as many edits away; letter case alone comes first
+      {"-HELP", "-help"},
+      {"-Version", "-version"},
+      {"--verison", "--version"},
       {"-viewx", "-view"},
       {"-jobz", "-jobs"},
       {"-satkk", "-satk"},
@@ -236,6 +302,10 @@ TEST(OutputPlace, OAndOutWriteTheDefaultRunsFilesElsewhere) {
       {{"-out", "o", "-debug"}, "o/m.lta", "o", shownPath("o/m.lta")},
       // The later of two values counts, as with every option.
       {{"-out", "x", "-out", "o"}, "o/m.lta", "", shownPath("o/m.lta")},
+      // Names that are option words, through their folder; other endings as named.
+      {{"-o", "./-h"}, "-h", "", "./-h"},
+      {{"-out", "./-auto"}, "-auto/m.lta", "", "./-auto" + shownPath("/m.lta")},
+      {{"-o", "x.gltf.txt"}, "x.gltf.txt", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options[0] + " " + c.options[1] + " " + c.options.back());
@@ -264,11 +334,44 @@ TEST(OutputPlace, OAndOutWriteTheDefaultRunsFilesElsewhere) {
   }
 }
 
+// Every refusal of a command line before anything is read or written, with
+// the banner and its one line, status 1.
 TEST(OutputPlace, BadValuesStopBeforeReading) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
+      // An option word after an option that takes a value was meant as that
+      // option (-h too: no help), not as a name.
+      {{"m.ltb", "-out", "-auto"}, "-out needs a folder after it; -auto is an option (a folder of that name: ./-auto)"},
+      {{"m.ltb", "-report", "-quiet"},
+       "-report needs the path of the report file after it; -quiet is an option (a file of that name: ./-quiet)"},
+      {{"m.ltb", "-o", "-h"}, "-o needs the path of the LTA file after it; -h is an option (a file of that name: ./-h)"},
+      {{"-o", "--", "m.ltb"}, "-o needs the path of the LTA file after it; -- is an option (a file of that name: ./--)"},
+      {{"folder", "-out", "-o", "x.lta"},
+       "-out needs a folder after it; -o is an option (a folder of that name: ./-o)"},
+      {{"m.ltb", "-jobs", "-auto"}, "-jobs needs a whole number from 1 to 1024 after it; -auto is an option"},
+      {{"m.ltb", "-report", "--version"},
+       "-report needs the path of the report file after it; --version is an option (a file of that name: ./--version)"},
+      // -o naming a 3-D format that korvex does not write.
+      {{"m.ltb", "-o", "x.gltf"},
+       "-o x.gltf names a .gltf file, which korvex does not write: it writes .lta (LTA text) and .glb (binary glTF)"},
+      {{"m.ltb", "-o", "new/X.OBJ"},
+       "-o new/X.OBJ names a .obj file, which korvex does not write: it writes .lta (LTA text) and .glb (binary glTF)"},
+      {{"m.ltb", "-glb", "-o", "x.Fbx"},
+       "-o x.Fbx names a .fbx file, which korvex does not write: it writes .lta (LTA text) and .glb (binary glTF)"},
+      {{"m.ltb", "-o", "x.dae"},
+       "-o x.dae names a .dae file, which korvex does not write: it writes .lta (LTA text) and .glb (binary glTF)"},
+      {{"m.ltb", "-o", "x.stl"},
+       "-o x.stl names a .stl file, which korvex does not write: it writes .lta (LTA text) and .glb (binary glTF)"},
+      {{"m.ltb", "-o", "x.ply"},
+       "-o x.ply names a .ply file, which korvex does not write: it writes .lta (LTA text) and .glb (binary glTF)"},
+      {{"m.ltb", "-o", "x.3DS"},
+       "-o x.3DS names a .3ds file, which korvex does not write: it writes .lta (LTA text) and .glb (binary glTF)"},
+      // -report naming a folder, as -o does.
+      {{"m.ltb", "-report", "folder"}, "-report folder is a folder; give the path of the report file"},
+      {{"folder", "-report", "folder"}, "-report folder is a folder; give the path of the report file"},
+      {{"m.ltb", "-report", "newdir/"}, "-report newdir/ is a folder; give the path of the report file"},
       {{"m.ltb", "-o"}, "-o needs the path of the LTA file after it"},
       {{"m.ltb", "-out"}, "-out needs a folder after it"},
       {{"m.ltb", "-o", ""}, "-o needs the path of the LTA file after it"},

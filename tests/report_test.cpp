@@ -217,21 +217,18 @@ TEST(Report, NamesWithQuotesBackslashesControlBytesAndInvalidUtf8) {
 }
 
 // A report that cannot be written: the conversions are done, then the
-// message and status 4; an existing report is replaced whole.
+// message and status 4; an existing report is replaced whole. (A report
+// path that is a folder is refused before the run, with the command line's
+// other refusals.)
 TEST(Report, ThatCannotBeWrittenEndsWithStatus4AfterTheConversions) {
   TempDir dir;
   writeFile(dir.file("m.ltb"), exampleFileFor(P_ROE));
-  std::filesystem::create_directories(dir.file("taken"));
-  for (const char* target : {"m.ltb/r.json", "taken"}) {
-    SCOPED_TRACE(target);
-    std::filesystem::remove(dir.file("m.lta"));
-    RunResult r = runBinary({"m.ltb", "-report", target}, "", dir.path());
-    EXPECT_EQ(r.status, 4) << r.out;
-    std::string prefix = "Finished Decompiling:   m.lta \n \nCould not write the report: " + std::string(target) + ": ";
-    EXPECT_NE(r.out.find(prefix), std::string::npos) << r.out;
-    EXPECT_TRUE(fileExists(dir.file("m.lta")));
-  }
-  EXPECT_EQ(dir.list(), (std::vector<std::string>{"m.lta", "m.ltb", "taken"}));
+  const std::string target = "m.ltb/r.json";
+  RunResult failed = runBinary({"m.ltb", "-report", target}, "", dir.path());
+  EXPECT_EQ(failed.status, 4) << failed.out;
+  std::string prefix = "Finished Decompiling:   m.lta \n \nCould not write the report: " + target + ": ";
+  EXPECT_NE(failed.out.find(prefix), std::string::npos) << failed.out;
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"m.lta", "m.ltb"}));
 
   writeFile(dir.file("r.json"), std::vector<std::uint8_t>(100000, 'x'));
   RunResult r = runBinary({"m.ltb", "-report", "r.json", "-quiet"}, "", dir.path());
@@ -250,9 +247,9 @@ TEST(Report, NeverReplacesAFileOfTheRun) {
     std::string message;
   } rows[] = {
       {"m.ltb", "Output would overwrite the input file: m.ltb\n"},
-      {"m.lta", "m.lta would replace m.lta, a file of this run\n"},
-      {"m.png", "m.png would replace m.png, a file of this run\n"},
-      {"m.ltb_Bones.txt", "m.ltb_Bones.txt would replace m.ltb_Bones.txt, a file of this run\n"},
+      {"m.lta", "-report m.lta would replace the LTA file of m.ltb\n"},
+      {"m.png", "-report m.png would replace the picture of m.ltb\n"},
+      {"m.ltb_Bones.txt", "-report m.ltb_Bones.txt would replace the _Bones.txt dump of m.ltb\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.report);

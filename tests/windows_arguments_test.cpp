@@ -97,6 +97,26 @@ TEST_F(FromCmd, OptionValuesAreNeverExpanded) {
   EXPECT_EQ(readFile(dir.file("old.lta")), "old");
 }
 
+// "/?" is korvex.exe's help word, as Windows programs take it: never expanded
+// as a wildcard, the help wherever it stands, and refused as an option's value.
+TEST_F(FromCmd, SlashQuestionMarkAsksForTheHelp) {
+  TempDir dir;
+  writeFile(dir.file("a.ltb"), model_);
+  const RunResult help = runFromCmd(dir.path(), "-h");
+  ASSERT_EQ(help.status, 0);
+  ASSERT_NE(help.out.find("(-help and /? are the same)"), std::string::npos) << help.out;
+  for (const char* typed : {"/?", "a.ltb /? -auto", "-auto a.ltb /?"}) {
+    SCOPED_TRACE(typed);
+    RunResult r = runFromCmd(dir.path(), typed);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, help.out);
+  }
+  RunResult value = runFromCmd(dir.path(), "a.ltb -o /?");
+  EXPECT_EQ(value.status, 1);
+  EXPECT_EQ(value.out, "korvex - LTB to LTA model converter\n-o needs the path of the LTA file after it; /? is an option\n");
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"a.ltb"});
+}
+
 TEST_F(FromCmd, QuotedFolderWithItsLastBackslashAndBackslashesInFolderRunLines) {
   TempDir dir;
   fs::create_directories(dir.file("My Models/Vehicles"));
