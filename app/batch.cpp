@@ -67,9 +67,10 @@ void writeConsoleFile(const std::string& path, const std::string& text,
 }
 
 // warnings (lines) also on standard error, each after "korvex: ", when the
-// console is no terminal: where a log goes, the user still sees them.
+// console tells failures there (no terminal, and not the file of standard
+// error): where a log goes, the user still sees them.
 void warnOnStandardError(const Console& console, const std::string& warnings) {
-  if (warnings.empty() || console.isTerminal()) return;
+  if (warnings.empty() || !console.tellsFailures()) return;
   std::string text;
   for (std::size_t at = 0; at < warnings.size();) {
     std::size_t end = warnings.find('\n', at);

@@ -14,6 +14,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -34,6 +35,26 @@ bool streamIsTerminal(bool toStandardError) {
   return GetConsoleMode(consoleHandle(toStandardError), &mode) != 0;
 #else
   return isatty(toStandardError ? STDERR_FILENO : STDOUT_FILENO) == 1;
+#endif
+}
+
+// Whether standard output and standard error are one file (`> log 2>&1`, one
+// pipe for both): compared as files, by device and file number (Windows: the
+// volume and file index of the handles), so that a failure told on both
+// would reach it twice. False when either cannot be asked.
+bool standardStreamsAreOneFile() {
+#ifdef _WIN32
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (out == err) return out != nullptr && out != INVALID_HANDLE_VALUE;
+  BY_HANDLE_FILE_INFORMATION o, e;
+  if (!GetFileInformationByHandle(out, &o) || !GetFileInformationByHandle(err, &e)) return false;
+  return o.dwVolumeSerialNumber == e.dwVolumeSerialNumber && o.nFileIndexHigh == e.nFileIndexHigh &&
+         o.nFileIndexLow == e.nFileIndexLow;
+#else
+  struct stat o, e;
+  if (fstat(STDOUT_FILENO, &o) != 0 || fstat(STDERR_FILENO, &e) != 0) return false;
+  return o.st_dev == e.st_dev && o.st_ino == e.st_ino;
 #endif
 }
 
@@ -127,6 +148,7 @@ Console::Console(Mode mode) : mode_(mode) {
 void Console::detectTerminal() {
   terminal_ = mode_ == Mode::Stdout && streamIsTerminal(toStandardError_);
   outputIsTerminal_ = terminal_;
+  outputIsStandardError_ = mode_ == Mode::Stdout && (toStandardError_ || standardStreamsAreOneFile());
   if (mode_ == Mode::Stdout) {
     // With the console text on standard error already, it tells the failures itself.
     interruptTellsError.store(!outputIsTerminal_ && !toStandardError_);

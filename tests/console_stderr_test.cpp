@@ -17,6 +17,7 @@
 #include "model/stop.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
+#include "support/programs.h"
 #include "support/run_korvex.h"
 #include "support/terminal.h"
 
@@ -84,6 +85,47 @@ TEST(StandardError, OneLinePerFailureWhenStandardOutputIsNotATerminal) {
       expected = expected.substr(0, expected.find("Could not")) + r.out.substr(at + 1, r.out.find('\n', at + 1) - at);
     }
     EXPECT_EQ(errText(r), expected) << r.out;
+  }
+}
+
+// Standard output and standard error that are one file (a log given both,
+// one pipe for both) hold each failure once: the console text has it, so
+// nothing is told on standard error as well.
+TEST(StandardError, OneFileForBothHoldsEachFailureOnce) {
+  std::string program;
+  for (const std::string& part : programCommand()) program += shellQuoted(part) + " ";
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string failure;  // a text each failure's line holds once
+    std::size_t count;
+  } cases[] = {
+      {"a stop", "bad.ltb", END_OF_FILE_TEXT, 1},
+      {"FAILED lines", "dir -jobs 1", END_OF_FILE_TEXT, 2},
+      {"a file that does not open", "missing.ltb", "No such file or directory", 1},
+      {"a report that cannot be written", "m.ltb -report blocker/r.json", "Could not write the report", 1},
+      {"a usage error", "m.ltb -o", "-o needs the path", 1},
+  };
+  // Both to one file, and both into one pipe (under Wine a pipe's handles may give no file identity).
+  std::vector<std::string> redirections = {" > log 2>&1", " 2>&1 | cat > log"};
+  if (underWine()) redirections.pop_back();
+  for (const Case& c : cases) {
+    for (const std::string& redirection : redirections) {
+      SCOPED_TRACE(std::string(c.what) + redirection);
+      TempDir run;
+      writeFile(run.file("m.ltb"), model());
+      writeFile(run.file("bad.ltb"), junk());
+      writeFile(run.file("blocker"), junk());
+      fs::create_directories(run.file("dir"));
+      writeFile(run.file("dir/bad.ltb"), junk());
+      writeFile(run.file("dir/worse.ltb"), junk());
+      ASSERT_NE(runShell("cd " + shellQuoted(run.path()) + " && " + program + c.args + redirection).status, -1);
+      const std::string log = readFile(run.file("log"));
+      std::size_t count = 0;
+      for (std::size_t at = log.find(c.failure); at != std::string::npos; at = log.find(c.failure, at + 1)) ++count;
+      EXPECT_EQ(count, c.count) << log;
+      EXPECT_EQ(log.find("korvex: "), std::string::npos) << log;
+    }
   }
 }
 
