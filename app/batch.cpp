@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "app/contact_sheet.h"
@@ -346,9 +347,35 @@ class InfoBlocks {
   std::size_t next_ = 0;
 };
 
-// scan: the jobs of inputs, in order. False, with the message printed, when
-// there is nothing to convert: a single folder that cannot be read, or no
-// .ltb file in the folders given.
+// A key equal for two paths exactly when they name one directory entry: the
+// identity of the folder, the name in it and the identity of what the name
+// names (a link itself, not what it leads to). Spellings of one path
+// (f/m.ltb, f/./m.ltb, through a linked folder) are one entry; a link and the
+// model it leads to, or two hard links, are two, and so are two names that
+// differ in letter case where the file system tells them apart. Folder
+// identities are looked up once per folder path.
+std::string entryIdentity(const std::string& path, std::unordered_map<std::string, std::string>& folders) {
+  const fs::path p = toPath(path);
+  const std::string folder = p.has_parent_path() ? genericPathText(p.parent_path()) : std::string(".");
+  auto [at, added] = folders.try_emplace(folder);
+  if (added) at->second = fileIdentity(folder, true);
+  return at->second + "/" + fileNameKey(genericPathText(p.filename())) + "\n" + fileIdentity(path, false);
+}
+
+// Drops each job whose input is one already taken (a model given twice,
+// by name and through its folder, or below two folders given, one inside
+// the other): the first in order converts it, with its own output paths.
+void dropRepeatedInputs(std::vector<BatchJob>& jobs) {
+  std::unordered_map<std::string, std::string> folders;
+  std::unordered_set<std::string> taken;
+  std::erase_if(jobs, [&](const BatchJob& job) {
+    return !taken.insert(entryIdentity(job.path.empty() ? job.shown : job.path, folders)).second;
+  });
+}
+
+// scan: the jobs of inputs, in order, each input once. False, with the
+// message printed, when there is nothing to convert: a single folder that
+// cannot be read, or no .ltb file in the folders given.
 bool collectJobs(const std::vector<std::string>& inputs, const std::string& outputFolder, Console& console,
                  std::vector<BatchJob>& jobs) {
   const bool alone = inputs.size() == 1;
@@ -376,6 +403,7 @@ bool collectJobs(const std::vector<std::string>& inputs, const std::string& outp
     folders += (folders.empty() ? "" : ", ") + input;
     for (const BatchEntry& entry : scan.entries) jobs.push_back(folderJob(input, entry, alone, outputFolder));
   }
+  dropRepeatedInputs(jobs);
   if (!jobs.empty()) return true;
   if (folders.empty()) {
     for (const std::string& input : inputs) folders += (folders.empty() ? "" : ", ") + input;

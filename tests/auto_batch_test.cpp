@@ -274,6 +274,65 @@ TEST(Batch, OnlyTheFirstOfModelsWritingOneLtaFileConverts) {
   EXPECT_NE(readTextFile(dir.file("collide.lta")).find("(set-command-string \"upper\" )"), std::string::npos);
 }
 
+// An input named twice, in any spelling, or below two folders given (one
+// inside the other) converts once, as the first input names it, and fails
+// nothing; a link and the model it leads to are two inputs, as are two hard
+// links of one file.
+TEST(Batch, AnInputGivenTwiceConvertsOnce) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;    // the result lines, sorted
+    std::vector<std::string> written;  // the LTA files, below the run's folder
+  };
+  const Case cases[] = {
+      {{"f/m.ltb", "f/m.ltb"}, {"OK    f/m.ltb -> f/m.lta"}, {"f/m.lta"}},
+      {{"f/m.ltb", "f/./m.ltb", "f/sub/../m.ltb"}, {"OK    f/m.ltb -> f/m.lta"}, {"f/m.lta"}},
+      {{"f/m.ltb", "f"},
+       {"OK    f/m.ltb -> f/m.lta", shownPath("OK    f/sub/n.ltb -> f/sub/n.lta")},
+       {"f/m.lta", "f/sub/n.lta"}},
+      // The first input's place below -out: n.lta at the top, not below sub.
+      {{"f/sub", "f", "-out", "o"},
+       {shownPath("OK    f/m.ltb -> o/m.lta"), shownPath("OK    f/sub/n.ltb -> o/n.lta")},
+       {"o/m.lta", "o/n.lta"}},
+      {{"f", "f/sub", "-out", "o"},
+       {shownPath("OK    f/m.ltb -> o/m.lta"), shownPath("OK    f/sub/n.ltb -> o/sub/n.lta")},
+       {"o/m.lta", "o/sub/n.lta"}},
+      // Through a link to the folder: one entry.
+      {{"f/m.ltb", "linked/m.ltb"}, {"OK    f/m.ltb -> f/m.lta"}, {"f/m.lta"}},
+      {{"g/m.ltb", "g/link.ltb", "g/hard.ltb"},
+       {"OK    g/hard.ltb -> g/hard.lta", "OK    g/link.ltb -> g/link.lta", "OK    g/m.ltb -> g/m.lta"},
+       {"g/hard.lta", "g/link.lta", "g/m.lta"}},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("f/sub"));
+    std::filesystem::create_directories(dir.file("g"));
+    writeFile(dir.file("f/m.ltb"), modelFor(P_ROE));
+    writeFile(dir.file("f/sub/n.ltb"), modelFor(P_ROE));
+    std::filesystem::create_symlink("f", dir.file("linked"));
+    writeFile(dir.file("g/m.ltb"), modelFor(P_ROE));
+    std::filesystem::create_symlink("m.ltb", dir.file("g/link.ltb"));
+    std::filesystem::create_hard_link(dir.file("g/m.ltb"), dir.file("g/hard.ltb"));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-jobs", "2", "-report", "r.json"});
+    RunResult r = runBinary(args, "", dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(resultLines(r), c.lines) << r.out;
+    EXPECT_TRUE(r.out.ends_with("Converted: " + std::to_string(c.lines.size()) + ", Failed: 0\n")) << r.out;
+    for (const std::string& lta : c.written) EXPECT_TRUE(fileExists(dir.file(lta))) << lta;
+    // One record per input converted.
+    const std::string report = readFile(dir.file("r.json"));
+    std::size_t records = 0;
+    for (std::size_t at = report.find("\"input\""); at != std::string::npos; at = report.find("\"input\"", at + 1)) {
+      ++records;
+    }
+    EXPECT_EQ(records, c.lines.size()) << report;
+  }
+}
+
 TEST(Batch, ModelLinksThatLeadNowhereFail) {
   if (underWine()) {
     GTEST_SKIP() << "Wine leaves Unix links that lead nowhere out of the folder listings korvex.exe sees";
