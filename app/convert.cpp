@@ -277,8 +277,12 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     ByteReader in(file.file(), file.size());
     convertModel({&in, nullptr, {}}, own, options, console, output, result);
   });
+  bool nothingRead = false;
   if (stop && opened && layoutStop(*stop)) {
-    if (std::optional<Stop> cause = headerStop(path)) stop = cause;
+    if (std::optional<Stop> cause = headerStop(path)) {
+      stop = cause;
+      nothingRead = true;  // an empty file or text: no layout read anything of it
+    }
   }
   if (stop) {
     result.status = stop->status();
@@ -290,7 +294,7 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
       printFailure(output, *stop, options.profile, console);
     }
   }
-  if (opened) {
+  if (opened && !nothingRead) {
     result.profile = options.profile;
     result.counts = countModel(read != nullptr ? *read : own, options);
   }
