@@ -7,6 +7,16 @@
 
 namespace korvex {
 
+namespace {
+
+thread_local DumpRecord* currentRecord = nullptr;
+
+}  // namespace
+
+DumpRecord::DumpRecord() : outer_(currentRecord) { currentRecord = this; }
+
+DumpRecord::~DumpRecord() { currentRecord = outer_; }
+
 DumpFile::DumpFile() = default;
 
 DumpFile::~DumpFile() { close(); }
@@ -23,6 +33,7 @@ void DumpFile::open(const std::string& path, const std::optional<std::filesystem
     return;
   }
   temp_->setModificationTime(time);
+  path_ = path;
   sink_ = std::make_unique<FileSink>(temp_->file(), TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY);
 }
 
@@ -30,8 +41,13 @@ void DumpFile::close() {
   if (sink_ == nullptr) return;
   sink_->flush();  // dump errors are not reported
   sink_.reset();
-  bool committed = temp_->commit();
-  (void)committed;  // nor is a dump that cannot be renamed into place
+  // Nor is a dump that cannot be renamed into place; one that cannot be noted stays unnoted.
+  if (temp_->commit() && currentRecord != nullptr) {
+    try {
+      currentRecord->written_.push_back(path_);
+    } catch (...) {
+    }
+  }
   temp_.reset();
 }
 

@@ -620,17 +620,47 @@ TEST(FindLayout, ConvertsUnderTheFirstLayoutThatFitsWhenTheHeadersDoesNot) {
   }
 }
 
-// With -debug the dumps are those of the layout found, as if it had been named.
+// With -debug the dumps are those of the layout found, as if it had been
+// named: those of the header layout's reading that the layout found does not
+// write are gone (the Combat Arms reading of a Rubies model writes a weights
+// dump for Gun, which Rubies does not), in a folder run too. When no layout
+// fits, the header layout's dumps stay, as if it had been named.
 TEST(FindLayout, DumpsAreThoseOfTheLayoutFound) {
-  const std::vector<std::uint8_t> file = exampleUnderVersion(P_ROE | P_VIEW, versionFor(P_ROE));
-  TempDir found, given;
-  writeFile(found.file("m.ltb"), file);
-  writeFile(given.file("m.ltb"), file);
-  ASSERT_EQ(runBinary({"m.ltb", "-debug"}, "", found.path()).status, 0);
-  ASSERT_EQ(runBinary({"m.ltb", "-roe", "-view", "-debug"}, "", given.path()).status, 0);
-  ASSERT_EQ(found.list(), given.list());
-  for (const std::string& name : given.list()) {
-    EXPECT_EQ(readTextFile(found.file(name)), readTextFile(given.file(name))) << name;
+  std::vector<std::uint8_t> cut = exampleFileFor(P_ROE);
+  cut.resize(cut.size() / 2);
+  struct Case {
+    std::string what;
+    std::vector<std::uint8_t> file;
+    std::vector<std::string> named;  // the options of the run whose dumps are expected
+  } cases[] = {
+      {"Rubies view model, Rubies header", exampleUnderVersion(P_ROE | P_VIEW, versionFor(P_ROE)), {"-roe", "-view"}},
+      {"Rubies model, Combat Arms header", exampleUnderVersion(P_ROE, versionFor(P_CARMS)), {"-roe"}},
+      {"no layout fits", cut, {"-roe"}},
+  };
+  // The dumps of a folder, without the console file of a folder run.
+  auto dumps = [](const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const std::string& name : dir.list()) {
+      if (name.ends_with(".txt") && !name.ends_with("_Console.txt")) names.push_back(name);
+    }
+    return names;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir found, folder, given;
+    for (const TempDir* d : {&found, &folder, &given}) writeFile(d->file("m.ltb"), c.file);
+    std::vector<std::string> named = {"m.ltb", "-debug"};
+    named.insert(named.end(), c.named.begin(), c.named.end());
+    const int status = runBinary(named, "", given.path()).status;
+    EXPECT_EQ(runBinary({"m.ltb", "-debug"}, "", found.path()).status, status);
+    runBinary({".", "-debug", "-jobs", "2"}, "", folder.path());
+    ASSERT_FALSE(dumps(given).empty());
+    ASSERT_EQ(dumps(found), dumps(given));
+    EXPECT_EQ(dumps(folder), dumps(given));
+    for (const std::string& name : dumps(given)) {
+      EXPECT_EQ(readTextFile(found.file(name)), readTextFile(given.file(name))) << name;
+      EXPECT_EQ(readTextFile(folder.file(name)), readTextFile(given.file(name))) << name;
+    }
   }
 }
 
