@@ -248,14 +248,21 @@ struct BatchJob {
   std::string skipped;               // with -update: why it is not converted (empty: it is)
 };
 
+// Why a file failed, as its FAILED line says it: the stop's message, and
+// when no layout fits, that every layout was tried.
+std::string failureReason(const FileResult& r) {
+  return r.noLayoutFits ? r.message + " (every layout was tried)" : r.message;
+}
+
 // The OK or FAILED line of a job (without its line end). Its names and the
 // stop's message are escaped, so that a file name cannot end the line or
 // forge another.
 std::string resultLine(const BatchJob& job, const FileResult& r) {
   if (!job.skipped.empty()) return "SKIPPED " + escapedForLine(job.shown) + ": " + job.skipped;
-  if (r.status != EXIT_OK) return "FAILED " + escapedForLine(job.shown) + ": " + escapedForLine(r.message);
+  if (r.status != EXIT_OK) return "FAILED " + escapedForLine(job.shown) + ": " + escapedForLine(failureReason(r));
   std::string line = "OK    " + escapedForLine(job.shown) + " -> " + escapedForLine(job.shownLta);
   if (!r.layout.empty()) line += " (" + r.layout + ")";
+  if (!r.alsoFits.empty()) line += " (also fits: " + optionWordList(r.alsoFits) + ")";
   if (r.incomplete) line += " (incomplete)";
   if (!r.gltfMended.empty()) line += " (glTF: " + r.gltfMended + ")";
   return line;
@@ -418,9 +425,9 @@ bool collectJobs(const std::vector<std::string>& inputs, const std::string& outp
 // expected peaks of their models fit in the memory the process may use; each
 // job is admitted when its own peak fits beside those running. Each worker
 // owns everything of the file it converts: options, console, model and
-// files. Nothing mutable is shared but the job counter, the failure marks
-// and the results (one element per job, written by the worker that takes
-// it) and the list of jobs to try again.
+// files. Nothing mutable is shared but the job counter, the failure and
+// also-fits marks and the results (one element per job, written by the
+// worker that takes it) and the list of jobs to try again.
 class JobRunner {
  public:
   JobRunner(const std::vector<BatchJob>& jobs, const RunOptions& options, Console& console, bool keepResults)
@@ -430,6 +437,7 @@ class JobRunner {
         shared_(console, jobs.size()),
         blocks_(jobs.size()),
         failures_(jobs.size(), false),
+        alsoFits_(jobs.size(), false),
         results_(keepResults ? jobs.size() : 0),
         peaks_(jobs.size(), 0) {}
 
@@ -459,6 +467,8 @@ class JobRunner {
   }
 
   bool failed(std::size_t i) const { return failures_[i] != 0; }
+  // Converted, while another layout also fits it with another LTA text.
+  bool alsoFits(std::size_t i) const { return alsoFits_[i] != 0; }
   std::vector<FileResult>& results() { return results_; }
 
  private:
@@ -554,8 +564,9 @@ class JobRunner {
       shared_.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete || !r.gltfMended.empty(),
                        replaced);
     }
-    if (r.status != EXIT_OK) shared_.failed(job.shown, r.message);
+    if (r.status != EXIT_OK) shared_.failed(job.shown, failureReason(r));
     if (r.status != EXIT_OK) failures_[i] = true;
+    if (r.status == EXIT_OK && !r.alsoFits.empty()) alsoFits_[i] = true;
     if (!results_.empty()) results_[i] = std::move(r);
     return true;
   }
@@ -566,6 +577,7 @@ class JobRunner {
   BatchConsole shared_;
   InfoBlocks blocks_;
   std::vector<char> failures_;
+  std::vector<char> alsoFits_;
   std::vector<FileResult> results_;
   std::vector<std::uint64_t> peaks_;
   MemoryBudget* budget_ = nullptr;
@@ -631,6 +643,7 @@ void finish(const std::vector<BatchJob>& jobs, JobRunner& runner, BatchRun& run)
     run.items.push_back(std::move(item));
     if (runner.failed(i)) run.failed.push_back(jobs[i].shown);
     if (!jobs[i].skipped.empty()) ++run.skipped;
+    if (runner.alsoFits(i)) ++run.alsoFits;
   }
   run.ran = true;
   run.status = run.failed.empty() ? EXIT_OK : EXIT_BATCH_FAILED;
@@ -685,6 +698,7 @@ void printBatchSummary(const BatchRun& run, Console& console) {
   std::string text = (run.info ? "Read: " : "Converted: ") + decimalText(run.items.size() - run.failed.size() - run.skipped) +
                      ", Failed: " + decimalText(run.failed.size());
   if (run.update) text += ", Skipped: " + decimalText(run.skipped);
+  if (run.alsoFits > 0) text += ", Also fits: " + decimalText(run.alsoFits);
   text += "\n";
   for (const std::string& line : run.unwritable) text += line + "\n";
   if (!run.failed.empty()) {

@@ -72,13 +72,6 @@ bool layoutStop(const Stop& stop) { return stop.hint(); }
 // The stop as printed when every layout was tried: without the hint.
 Stop withoutHint(const Stop& stop) { return Stop(stop.message(), stop.status(), Stop::Shown::Banner, stop.recorded()); }
 
-// "-carms, -tron -view": the option words of profiles.
-std::string optionWordList(const std::vector<std::uint16_t>& profiles) {
-  std::string words;
-  for (std::uint16_t p : profiles) words += (words.empty() ? "" : ", ") + layoutOptionWords(p);
-  return words;
-}
-
 // The line that follows the "Layout: " line when other layouts also fit.
 void printAlsoFits(const std::vector<std::uint16_t>& alsoFits, Console& console) {
   if (alsoFits.empty()) return;
@@ -174,6 +167,7 @@ LayoutChoice tryLayouts(const std::string& path, const Options& options, Console
   } else {
     failed.status = printNoLayoutFits(choice, console);
     failed.message = "No layout fits this model";
+    failed.noLayoutFits = true;
   }
   output.failureEnds(console);
   return choice;
@@ -241,6 +235,12 @@ void GlbFileOutput::write(const Model& model, const Options& options, FileResult
   console.alert("Finished Decompiling:   " + console.shown(outputs_.lta) + " \n");
   console.text(" \n");
   console.flush();
+}
+
+std::string optionWordList(const std::vector<std::uint16_t>& profiles) {
+  std::string words;
+  for (std::uint16_t p : profiles) words += (words.empty() ? "" : ", ") + layoutOptionWords(p);
+  return words;
 }
 
 void printStop(Console& console, const Stop& stop) {
@@ -342,6 +342,7 @@ FileResult convertUnderAnotherLayout(const std::string& path, RunOptions options
       failed.status = trialStop->status();
       failed.message = trialStop->recorded();
     } else {
+      failed.noLayoutFits = true;
       printStop(console, withoutHint(stop));
       if (output.printsReading()) {
         console.alert(NO_LAYOUT_FITS_LINE);

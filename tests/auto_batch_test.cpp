@@ -209,7 +209,7 @@ TEST(Batch, ConvertsAFolderAndReportsEachFile) {
   std::vector<std::string> results(got.begin() + 1, got.end() - 3);
   std::sort(results.begin(), results.end());
   EXPECT_EQ(results, (std::vector<std::string>{
-                         shownPath("FAILED sub/deeper/broken.ltb: No layout fits this model"),
+                         shownPath("FAILED sub/deeper/broken.ltb: No layout fits this model (every layout was tried)"),
                          "OK    a.ltb -> a.lta (Rubies of Eventide model)",
                          shownPath("OK    sub/B.LTB -> sub/B.lta (Combat Arms model)"),
                      }));
@@ -536,7 +536,8 @@ TEST(Batch, FileNamesWithLineEndsStayOnTheirLines) {
   EXPECT_EQ(r.status, 5) << r.out;
   std::vector<std::string> results = resultLines(r);
   ASSERT_EQ(results.size(), 4u) << r.out;
-  EXPECT_EQ(results[0], "FAILED b\\x1b[2K\\rOK    z.ltb: Program has reached the end of file unexpectantly!");
+  EXPECT_EQ(results[0], "FAILED b\\x1b[2K\\rOK    z.ltb: Program has reached the end of file unexpectantly! "
+                        "(every layout was tried)");
   EXPECT_TRUE(results[1].starts_with("FAILED c\\n.ltb: c\\n.LTB ")) << results[1];
   EXPECT_EQ(results[2], "OK    a\\nOK    forged.ltb -> a\\nOK    forged.lta");
   EXPECT_EQ(results[3], "OK    c\\n.LTB -> c\\n.lta");
@@ -759,6 +760,77 @@ TEST(FindLayout, AlsoFitsNamesTheLayoutsThatWriteAnotherText) {
     EXPECT_EQ(quiet.out.find("Also fits"), std::string::npos) << quiet.out;
     EXPECT_EQ(readFile(one.file("r.json")).find("also_fits"), std::string::npos);
   }
+}
+
+// A boneless model of one mesh of type 0 laid out as Rubies, its header
+// naming Combat Arms: every view layout reads it to its last byte (only they
+// give the hierarchy its root bone); Rubies and Tron read and write alike,
+// into a text with texture coordinates, which Combat Arms writes none of.
+std::vector<std::uint8_t> fitsEveryViewLayout() { return buildLtb(combatArmsGun(0), P_ROE); }
+
+// One option per LTA text: -roe -view and -tron -view write one text, so
+// only the first is named, by the single run's line, -info and the report.
+TEST(FindLayout, AlsoFitsNamesOneLayoutPerText) {
+  TempDir dir, roe, tron;
+  for (const TempDir* d : {&dir, &roe, &tron}) writeFile(d->file("g.ltb"), fitsEveryViewLayout());
+  ASSERT_EQ(runBinary({"g.ltb", "-roe", "-view"}, "", roe.path()).status, 0);
+  ASSERT_EQ(runBinary({"g.ltb", "-tron", "-view"}, "", tron.path()).status, 0);
+  ASSERT_EQ(readTextFile(roe.file("g.lta")), readTextFile(tron.file("g.lta")));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"g.ltb", "-auto", "-report", "r.json"}, std::vector<std::string>{"g.ltb", "-report", "r.json"}}) {
+    SCOPED_TRACE(args.size() == 4 ? "-auto" : "no game option");
+    RunResult r = runBinary(args, "", dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\nAlso fits: -roe -view (another LTA file; name the option to convert with it)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(readTextFile(dir.file("g.lta")), readTextFile(roe.file("g.lta")));
+    const std::string report = readFile(dir.file("r.json"));
+    EXPECT_NE(report.find("\"layout\": \"-carms -view\",\n    \"also_fits\": [\n      \"-roe -view\"\n    ],"),
+              std::string::npos)
+        << report;
+  }
+  RunResult info = runBinary({"g.ltb", "-auto", "-info"}, "", dir.path());
+  EXPECT_NE(info.out.find("Layout:       Combat Arms view model (-carms -view)\n"
+                          "Also fits:    Rubies of Eventide view model (-roe -view)\nMeshes:"),
+            std::string::npos)
+      << info.out;
+}
+
+// A folder run says what a single run says: each OK line names the layouts
+// that also fit, and the summary counts those models.
+TEST(FindLayout, FolderRunsNameWhatAlsoFitsAndCountIt) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("in"));
+  writeFile(dir.file("in/every.ltb"), fitsEveryViewLayout());
+  writeFile(dir.file("in/two.ltb"), fitsTwoWays());
+  writeFile(dir.file("in/plain.ltb"), exampleFileFor(P_ROE));
+  struct Case {
+    std::vector<std::string> options;
+    std::string plainLayout;  // what the plain model's line says of its layout
+  } cases[] = {{{"-auto"}, " (Rubies of Eventide model)"}, {{}, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "no game option" : "-auto");
+    std::vector<std::string> args = {"in", "-jobs", "2", "-report", "r.json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunResult r = runBinary(args, "", dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(resultLines(r), (std::vector<std::string>{
+                                  "OK    every.ltb -> every.lta (Combat Arms view model) (also fits: -roe -view)",
+                                  "OK    plain.ltb -> plain.lta" + c.plainLayout,
+                                  "OK    two.ltb -> two.lta (Rubies of Eventide view model) (also fits: -carms -view)",
+                              }))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("Converted: 3, Failed: 0, Also fits: 2\n")) << r.out;
+    EXPECT_NE(readFile(dir.file("r.json")).find("\"also_fits\": [\n      \"-roe -view\"\n    ]"), std::string::npos);
+
+    // -quiet drops these lines, as a single run's Also fits line; the count stays.
+    args.push_back("-quiet");
+    RunResult quiet = runBinary(args, "", dir.path());
+    EXPECT_EQ(quiet.out, "Converted: 3, Failed: 0, Also fits: 2\n");
+  }
+  RunResult info = runBinary({"in", "-info", "-auto", "-jobs", "2"}, "", dir.path());
+  EXPECT_TRUE(info.out.ends_with("Read: 3, Failed: 0, Also fits: 2\n")) << info.out;
 }
 
 }  // namespace

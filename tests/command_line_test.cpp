@@ -480,7 +480,7 @@ TEST(Quiet, OnlyWhatWentWrongAndTheLastLine) {
        "Failed!... Closing\nmissing.ltb: Could not open missing.ltb: No such file or directory\n"},
       {{"m.ltb", "-quiet", "-o"}, 1, "-o needs the path of the LTA file after it\n"},
       {{"dir", "-quiet", "-jobs", "1"}, 5,
-       "FAILED bad.ltb: " + END_OF_FILE_TEXT + "\nConverted: 1, Failed: 1\nFailed:\nbad.ltb\n"},
+       "FAILED bad.ltb: " + END_OF_FILE_TEXT + " (every layout was tried)\nConverted: 1, Failed: 1\nFailed:\nbad.ltb\n"},
       // A model converted incomplete is a warning, not a success to hide.
       {{"cutdir", "-quiet", "-jobs", "1"}, 0, "OK    cut.ltb -> cut.lta (incomplete)\nConverted: 2, Failed: 0\n"},
   };

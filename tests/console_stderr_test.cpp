@@ -50,7 +50,8 @@ TEST(StandardError, OneLinePerFailureWhenStandardOutputIsNotATerminal) {
       {"a FAILED line of a folder",
        {"dir", "-jobs", "1"},
        5,
-       "korvex: bad.ltb: " + END_OF_FILE_TEXT + "\nkorvex: c\\x1b[2Jd.ltb: " + END_OF_FILE_TEXT + "\n"},
+       "korvex: bad.ltb: " + END_OF_FILE_TEXT + " (every layout was tried)\nkorvex: c\\x1b[2Jd.ltb: " + END_OF_FILE_TEXT +
+           " (every layout was tried)\n"},
       // The system's reason as the console has it.
       {"an LTA file that cannot be written",
        {"m.ltb", "-o", "blocker/m.lta"},
