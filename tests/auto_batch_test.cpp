@@ -281,7 +281,7 @@ TEST(Batch, OnlyTheFirstOfModelsWritingOneLtaFileConverts) {
 TEST(Batch, AnInputGivenTwiceConvertsOnce) {
   struct Case {
     std::vector<std::string> args;
-    std::vector<std::string> lines;    // the result lines, sorted
+    std::vector<std::string> lines;    // the result lines
     std::vector<std::string> written;  // the LTA files, below the run's folder
   };
   const Case cases[] = {
@@ -292,7 +292,7 @@ TEST(Batch, AnInputGivenTwiceConvertsOnce) {
        {"f/m.lta", "f/sub/n.lta"}},
       // The first input's place below -out: n.lta at the top, not below sub.
       {{"f/sub", "f", "-out", "o"},
-       {shownPath("OK    f/m.ltb -> o/m.lta"), shownPath("OK    f/sub/n.ltb -> o/n.lta")},
+       {shownPath("OK    f/m.ltb -> o/m.lta"), "OK    f/sub" + shownPath("/n.ltb -> o/n.lta")},
        {"o/m.lta", "o/n.lta"}},
       {{"f", "f/sub", "-out", "o"},
        {shownPath("OK    f/m.ltb -> o/m.lta"), shownPath("OK    f/sub/n.ltb -> o/sub/n.lta")},
@@ -320,7 +320,9 @@ TEST(Batch, AnInputGivenTwiceConvertsOnce) {
     args.insert(args.end(), {"-jobs", "2", "-report", "r.json"});
     RunResult r = runBinary(args, "", dir.path());
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(resultLines(r), c.lines) << r.out;
+    std::vector<std::string> expected = c.lines;
+    std::sort(expected.begin(), expected.end());  // "\\" sorts after "/"
+    EXPECT_EQ(resultLines(r), expected) << r.out;
     EXPECT_TRUE(r.out.ends_with("Converted: " + std::to_string(c.lines.size()) + ", Failed: 0\n")) << r.out;
     for (const std::string& lta : c.written) EXPECT_TRUE(fileExists(dir.file(lta))) << lta;
     // One record per input converted.

@@ -107,11 +107,9 @@ TEST(StandardError, OneFileForBothHoldsEachFailureOnce) {
       {"a report that cannot be written", "m.ltb -report blocker/r.json", "Could not write the report", 1},
       {"a usage error", "m.ltb -o", "-o needs the path", 1},
   };
-  // Both to one file, and both into one pipe (under Wine a pipe's handles may give no file identity).
-  std::vector<std::string> redirections = {" > log 2>&1", " 2>&1 | cat > log"};
-  if (underWine()) redirections.pop_back();
   for (const Case& c : cases) {
-    for (const std::string& redirection : redirections) {
+    // Both to one file, and both into one pipe.
+    for (const std::string redirection : {" > log 2>&1", " 2>&1 | cat > log"}) {
       SCOPED_TRACE(std::string(c.what) + redirection);
       TempDir run;
       writeFile(run.file("m.ltb"), model());
