@@ -51,7 +51,8 @@ struct LayoutChoice {
 // its stop: the layouts are not all tried. A layout chosen for ending at the
 // last byte is checked against the later ones: those that also end there and
 // write another text are noted in alsoFits, one per text (layouts that read
-// and write alike are tried once). skip (when not 0) is a layout the run has tried already.
+// and write alike are tried once). skip (when not 0) is a layout the run has
+// tried already.
 LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool forTerminal = false,
                           std::uint16_t skip = 0);
 
