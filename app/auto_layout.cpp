@@ -1,5 +1,6 @@
 #include "app/auto_layout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -195,47 +196,40 @@ std::uint16_t readingBits(std::uint16_t profile) { return profile & (GAME_CARMS 
 namespace {
 
 // The layouts after the chosen one (order[chosen]) under which the file also
-// reads to its last byte and writes another text. Layouts that read alike
-// are tried once; the chosen one's text is hashed only when another fits.
-// Each trial's model is dropped before the next one is read, and so is the
-// chosen one's before the first of them (the run reads the file again): the
-// run never holds two models.
+// reads to its last byte and writes another text, one per text: the first in
+// the order tried of the layouts that write it. Layouts that read alike are
+// tried once; the chosen one's text is hashed only when another fits. Each
+// trial's model is dropped before the next one is read, and so is the chosen
+// one's before the first of them (the run reads the file again): the run
+// never holds two models.
 void findAlsoFits(const InputFile& file, const Options& options, const std::vector<std::uint16_t>& order,
                   std::size_t chosen, bool forTerminal, LayoutChoice& choice) {
-  const std::uint16_t chosenBits = readingBits(order[chosen]);
+  std::vector<std::uint16_t> triedBits{readingBits(order[chosen])};
   std::optional<std::uint64_t> chosenHash;
-  // Per reading bits tried: whether that reading also fits with another text.
-  std::vector<std::pair<std::uint16_t, bool>> tried;
+  std::vector<std::uint64_t> namedHashes;  // the texts of the layouts named so far
   for (std::size_t i = chosen + 1; i < order.size(); ++i) {
     const std::uint16_t profile = order[i];
     const std::uint16_t bits = readingBits(profile);
-    if (bits == chosenBits) continue;
-    bool differs = false;
-    bool known = false;
-    for (const auto& [b, d] : tried) {
-      if (b == bits) {
-        differs = d;
-        known = true;
-      }
+    if (std::find(triedBits.begin(), triedBits.end(), bits) != triedBits.end()) continue;
+    triedBits.push_back(bits);
+    choice.model.reset();
+    choice.printed.clear();
+    LayoutTrial trial;
+    {
+      Model model;
+      trial = tryLayout(file, profile, options, model, nullptr, forTerminal, true);
     }
-    if (!known) {
-      choice.model.reset();
-      choice.printed.clear();
-      LayoutTrial trial;
-      {
-        Model model;
-        trial = tryLayout(file, profile, options, model, nullptr, forTerminal, true);
-      }
-      if (trial.writes && trial.endsAtLastByte) {
-        if (!chosenHash) {
-          Model model;
-          chosenHash = tryLayout(file, order[chosen], options, model, nullptr, forTerminal, true).textHash;
-        }
-        differs = trial.textHash != *chosenHash;
-      }
-      tried.emplace_back(bits, differs);
+    if (!trial.writes || !trial.endsAtLastByte) continue;
+    if (!chosenHash) {
+      Model model;
+      chosenHash = tryLayout(file, order[chosen], options, model, nullptr, forTerminal, true).textHash;
     }
-    if (differs) choice.alsoFits.push_back(profile);
+    if (trial.textHash == *chosenHash ||
+        std::find(namedHashes.begin(), namedHashes.end(), trial.textHash) != namedHashes.end()) {
+      continue;
+    }
+    namedHashes.push_back(trial.textHash);
+    choice.alsoFits.push_back(profile);
   }
 }
 

@@ -35,8 +35,8 @@ struct LayoutChoice {
   std::optional<Model> model;
   std::string printed;
   // The later layouts under which the whole file also reads to its last byte
-  // and writes, but into an LTA text other than the chosen one's, in the
-  // order tried.
+  // and writes, but into an LTA text other than the chosen one's: one per
+  // such text (the first tried that writes it), in the order tried.
   std::vector<std::uint16_t> alsoFits;
 };
 
@@ -50,8 +50,9 @@ struct LayoutChoice {
 // console writes them (Console::name). A trial that runs out of memory throws
 // its stop: the layouts are not all tried. A layout chosen for ending at the
 // last byte is checked against the later ones: those that also end there and
-// write another text are noted in alsoFits (layouts that read and write alike
-// are tried once). skip (when not 0) is a layout the run has tried already.
+// write another text are noted in alsoFits, one per text (layouts that read
+// and write alike are tried once). skip (when not 0) is a layout the run has
+// tried already.
 LayoutChoice chooseLayout(const InputFile& file, const Options& options, bool forTerminal = false,
                           std::uint16_t skip = 0);
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "app/contact_sheet.h"
@@ -58,9 +59,10 @@ std::string openFailure(const std::string& path) {
 }
 
 // warnings (lines) also on standard error, each after "korvex: ", when the
-// console is no terminal: where a log goes, the user still sees them.
+// console tells failures there (no terminal, and not the file of standard
+// error): where a log goes, the user still sees them.
 void warnOnStandardError(const Console& console, const std::string& warnings) {
-  if (warnings.empty() || console.isTerminal()) return;
+  if (warnings.empty() || !console.tellsFailures()) return;
   std::string text;
   for (std::size_t at = 0; at < warnings.size();) {
     std::size_t end = warnings.find('\n', at);
@@ -237,14 +239,21 @@ struct BatchJob {
   std::optional<RecordEntry> recorded;  // with -update: the record's entry of its first file
 };
 
+// Why a file failed, as its FAILED line says it: the stop's message, and
+// when no layout fits, that every layout was tried.
+std::string failureReason(const FileResult& r) {
+  return r.noLayoutFits ? r.message + " (every layout was tried)" : r.message;
+}
+
 // The OK or FAILED line of a job (without its line end). Its names and the
 // stop's message are escaped, so that a file name cannot end the line or
 // forge another.
 std::string resultLine(const BatchJob& job, const FileResult& r) {
   if (!job.skipped.empty()) return "SKIPPED " + escapedForLine(job.shown) + ": " + job.skipped;
-  if (r.status != EXIT_OK) return "FAILED " + escapedForLine(job.shown) + ": " + escapedForLine(r.message);
+  if (r.status != EXIT_OK) return "FAILED " + escapedForLine(job.shown) + ": " + escapedForLine(failureReason(r));
   std::string line = "OK    " + escapedForLine(job.shown) + " -> " + escapedForLine(job.shownLta);
   if (!r.layout.empty()) line += " (" + r.layout + ")";
+  if (!r.alsoFits.empty()) line += " (also fits: " + optionWordList(r.alsoFits) + ")";
   if (r.incomplete) line += " (incomplete)";
   if (!r.gltfMended.empty()) line += " (glTF: " + r.gltfMended + ")";
   return line;
@@ -336,9 +345,35 @@ class InfoBlocks {
   std::size_t next_ = 0;
 };
 
-// scan: the jobs of inputs, in order. False, with the message printed, when
-// there is nothing to convert: a single folder that cannot be read, or no
-// .ltb file in the folders given.
+// A key equal for two paths exactly when they name one directory entry: the
+// identity of the folder, the name in it and the identity of what the name
+// names (a link itself, not what it leads to). Spellings of one path
+// (f/m.ltb, f/./m.ltb, through a linked folder) are one entry; a link and the
+// model it leads to, or two hard links, are two, and so are two names that
+// differ in letter case where the file system tells them apart. Folder
+// identities are looked up once per folder path.
+std::string entryIdentity(const std::string& path, std::unordered_map<std::string, std::string>& folders) {
+  const fs::path p = toPath(path);
+  const std::string folder = p.has_parent_path() ? genericPathText(p.parent_path()) : std::string(".");
+  auto [at, added] = folders.try_emplace(folder);
+  if (added) at->second = fileIdentity(folder, true);
+  return at->second + "/" + fileNameKey(genericPathText(p.filename())) + "\n" + fileIdentity(path, false);
+}
+
+// Drops each job whose input is one already taken (a model given twice,
+// by name and through its folder, or below two folders given, one inside
+// the other): the first in order converts it, with its own output paths.
+void dropRepeatedInputs(std::vector<BatchJob>& jobs) {
+  std::unordered_map<std::string, std::string> folders;
+  std::unordered_set<std::string> taken;
+  std::erase_if(jobs, [&](const BatchJob& job) {
+    return !taken.insert(entryIdentity(job.path.empty() ? job.shown : job.path, folders)).second;
+  });
+}
+
+// scan: the jobs of inputs, in order, each input once. False, with the
+// message printed, when there is nothing to convert: a single folder that
+// cannot be read, or no .ltb file in the folders given.
 bool collectJobs(const std::vector<std::string>& inputs, const std::string& outputFolder, Console& console,
                  std::vector<BatchJob>& jobs) {
   const bool alone = inputs.size() == 1;
@@ -366,6 +401,7 @@ bool collectJobs(const std::vector<std::string>& inputs, const std::string& outp
     folders += (folders.empty() ? "" : ", ") + input;
     for (const BatchEntry& entry : scan.entries) jobs.push_back(folderJob(input, entry, alone, outputFolder));
   }
+  dropRepeatedInputs(jobs);
   if (!jobs.empty()) return true;
   if (folders.empty()) {
     for (const std::string& input : inputs) folders += (folders.empty() ? "" : ", ") + input;
@@ -380,9 +416,9 @@ bool collectJobs(const std::vector<std::string>& inputs, const std::string& outp
 // expected peaks of their models fit in the memory the process may use; each
 // job is admitted when its own peak fits beside those running. Each worker
 // owns everything of the file it converts: options, console, model and
-// files. Nothing mutable is shared but the job counter, the failure marks
-// and the results (one element per job, written by the worker that takes
-// it) and the list of jobs to try again.
+// files. Nothing mutable is shared but the job counter, the failure and
+// also-fits marks and the results (one element per job, written by the
+// worker that takes it) and the list of jobs to try again.
 class JobRunner {
  public:
   JobRunner(const std::vector<BatchJob>& jobs, const RunOptions& options, Console& console, bool keepResults)
@@ -392,6 +428,7 @@ class JobRunner {
         shared_(console, jobs.size()),
         blocks_(jobs.size()),
         failures_(jobs.size(), false),
+        alsoFits_(jobs.size(), false),
         results_(keepResults ? jobs.size() : 0),
         peaks_(jobs.size(), 0) {}
 
@@ -421,6 +458,8 @@ class JobRunner {
   }
 
   bool failed(std::size_t i) const { return failures_[i] != 0; }
+  // Converted, while another layout also fits it with another LTA text.
+  bool alsoFits(std::size_t i) const { return alsoFits_[i] != 0; }
   std::vector<FileResult>& results() { return results_; }
 
  private:
@@ -540,8 +579,9 @@ class JobRunner {
       shared_.finished(resultLine(job, r) + "\n", r.status != EXIT_OK || r.incomplete || !r.gltfMended.empty(),
                        kept);
     }
-    if (r.status != EXIT_OK) shared_.failed(job.shown, r.message);
+    if (r.status != EXIT_OK) shared_.failed(job.shown, failureReason(r));
     if (r.status != EXIT_OK) failures_[i] = true;
+    if (r.status == EXIT_OK && !r.alsoFits.empty()) alsoFits_[i] = true;
     if (!results_.empty()) results_[i] = std::move(r);
     return true;
   }
@@ -552,6 +592,7 @@ class JobRunner {
   BatchConsole shared_;
   InfoBlocks blocks_;
   std::vector<char> failures_;
+  std::vector<char> alsoFits_;
   std::vector<FileResult> results_;
   std::vector<std::uint64_t> peaks_;
   MemoryBudget* budget_ = nullptr;
@@ -614,6 +655,7 @@ void finish(const std::vector<BatchJob>& jobs, JobRunner& runner, BatchRun& run)
     run.items.push_back(std::move(item));
     if (runner.failed(i)) run.failed.push_back(jobs[i].shown);
     if (!jobs[i].skipped.empty()) ++run.skipped;
+    if (runner.alsoFits(i)) ++run.alsoFits;
   }
   run.ran = true;
   run.status = run.failed.empty() ? EXIT_OK : EXIT_BATCH_FAILED;
@@ -675,6 +717,7 @@ void printBatchSummary(const BatchRun& run, Console& console) {
   std::string text = (run.info ? "Read: " : "Converted: ") + decimalText(run.items.size() - run.failed.size() - run.skipped) +
                      ", Failed: " + decimalText(run.failed.size());
   if (run.update) text += ", Skipped: " + decimalText(run.skipped);
+  if (run.alsoFits > 0) text += ", Also fits: " + decimalText(run.alsoFits);
   text += "\n";
   for (const std::string& line : run.unwritable) text += line + "\n";
   if (!run.failed.empty()) {

@@ -49,6 +49,7 @@ struct BatchRun {
   std::vector<std::string> failed;  // the shown names of the files that failed, in order
   bool update = false;              // -update: the summary counts the skipped models
   std::size_t skipped = 0;          // models -update left as they were
+  std::size_t alsoFits = 0;         // models converted that another layout also fits with another LTA text
   std::vector<std::string> unwritable;  // "Cannot write in FOLDER: REASON; ..." of each such folder
 };
 

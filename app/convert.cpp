@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 #include "app/auto_layout.h"
 #include "app/core.h"
@@ -13,6 +16,7 @@
 #include "app/output_files.h"
 #include "lta/document.h"
 #include "lta/text_sink.h"
+#include "ltb/dumps.h"
 #include "ltb/input.h"
 #include "ltb/reader.h"
 #include "model/facts.h"
@@ -67,13 +71,6 @@ bool layoutStop(const Stop& stop) { return stop.hint(); }
 
 // The stop as printed when every layout was tried: without the hint.
 Stop withoutHint(const Stop& stop) { return Stop(stop.message(), stop.status(), Stop::Shown::Banner, stop.recorded()); }
-
-// "-carms, -tron -view": the option words of profiles.
-std::string optionWordList(const std::vector<std::uint16_t>& profiles) {
-  std::string words;
-  for (std::uint16_t p : profiles) words += (words.empty() ? "" : ", ") + layoutOptionWords(p);
-  return words;
-}
 
 // The line that follows the "Layout: " line when other layouts also fit.
 void printAlsoFits(const std::vector<std::uint16_t>& alsoFits, Console& console) {
@@ -170,6 +167,7 @@ LayoutChoice tryLayouts(const std::string& path, const Options& options, Console
   } else {
     failed.status = printNoLayoutFits(choice, console);
     failed.message = "No layout fits this model";
+    failed.noLayoutFits = true;
   }
   output.failureEnds(console);
   return choice;
@@ -239,6 +237,12 @@ void GlbFileOutput::write(const Model& model, const Options& options, FileResult
   console.flush();
 }
 
+std::string optionWordList(const std::vector<std::uint16_t>& profiles) {
+  std::string words;
+  for (std::uint16_t p : profiles) words += (words.empty() ? "" : ", ") + layoutOptionWords(p);
+  return words;
+}
+
 void printStop(Console& console, const Stop& stop) {
   if (stop.banner()) console.alert(ERROR_BANNER);
   // One line: a path in it (an output that cannot be written) cannot end it early.
@@ -277,8 +281,12 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
     ByteReader in(file.file(), file.size());
     convertModel({&in, nullptr, {}}, own, options, console, output, result);
   });
+  bool nothingRead = false;
   if (stop && opened && layoutStop(*stop)) {
-    if (std::optional<Stop> cause = headerStop(path)) stop = cause;
+    if (std::optional<Stop> cause = headerStop(path)) {
+      stop = cause;
+      nothingRead = true;  // an empty file or text: no layout read anything of it
+    }
   }
   if (stop) {
     result.status = stop->status();
@@ -290,7 +298,7 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
       printFailure(output, *stop, options.profile, console);
     }
   }
-  if (opened) {
+  if (opened && !nothingRead) {
     result.profile = options.profile;
     result.counts = countModel(read != nullptr ? *read : own, options);
   }
@@ -299,14 +307,28 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
 
 namespace {
 
+// Removes the dumps of a reading that stopped (stale) that the reading that
+// converted the file under another layout did not write again: the dumps
+// left are those of the layout converted with.
+void removeStaleDumps(const std::vector<std::string>& stale, const std::vector<std::string>& written) {
+  std::unordered_set<std::string> kept;
+  for (const std::string& path : written) kept.insert(fileNameKey(path));
+  for (const std::string& path : stale) {
+    if (kept.count(fileNameKey(path)) != 0) continue;
+    std::error_code ec;
+    std::filesystem::remove(toPath(path), ec);  // one that cannot be removed stays
+  }
+}
+
 // The run without a game option whose reading under the header's layout
 // (failed.profile) stopped with stop: the other layouts are tried as -auto
-// tries them, and the first that fits converts the file. When none does, the
-// stop is printed without the hint (every combination was tried), then a
-// line that points to -info.
+// tries them, and the first that fits converts the file, and the dumps of
+// -debug that the header's reading wrote (headerDumps) make way for its own.
+// When none does, the stop is printed without the hint (every combination
+// was tried), then a line that points to -info, and those dumps stay.
 FileResult convertUnderAnotherLayout(const std::string& path, RunOptions options, Console& console,
                                      const std::string& dumpBase, ModelOutput& output, const Stop& stop,
-                                     FileResult failed) {
+                                     FileResult failed, const DumpRecord& headerDumps) {
   const std::uint16_t tried = failed.profile;
   LayoutChoice choice;
   std::optional<Stop> trialStop = runGuarded([&] {
@@ -320,6 +342,7 @@ FileResult convertUnderAnotherLayout(const std::string& path, RunOptions options
       failed.status = trialStop->status();
       failed.message = trialStop->recorded();
     } else {
+      failed.noLayoutFits = true;
       printStop(console, withoutHint(stop));
       if (output.printsReading()) {
         console.alert(NO_LAYOUT_FITS_LINE);
@@ -348,7 +371,9 @@ FileResult convertUnderAnotherLayout(const std::string& path, RunOptions options
     choice.model->inputPath = dumpBase;
     r = convertFile(path, options, console, dumpBase, output, &*choice.model, choice.printed);
   } else {
+    DumpRecord dumps;
     r = convertFile(path, options, console, dumpBase, output);
+    removeStaleDumps(headerDumps.written(), dumps.written());
   }
   r.layout = layoutName(choice.profile);
   r.alsoFits = choice.alsoFits;
@@ -387,8 +412,9 @@ FileResult convertOne(const std::string& path, RunOptions options, Console& cons
     r = convertFile(path, options, console, dumpBase, output, &*choice.model, choice.printed);
   } else if (findLayout) {
     std::optional<Stop> held;
+    DumpRecord headerDumps;
     r = convertFile(path, options, console, dumpBase, output, nullptr, {}, &held);
-    if (held) r = convertUnderAnotherLayout(path, options, console, dumpBase, output, *held, std::move(r));
+    if (held) r = convertUnderAnotherLayout(path, options, console, dumpBase, output, *held, std::move(r), headerDumps);
   } else {
     r = convertFile(path, options, console, dumpBase, output);
   }

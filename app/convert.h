@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core.h"
 #include "app/options.h"
@@ -68,6 +69,11 @@ FileResult convertFile(const std::string& path, Options options, Console& consol
 // fit this model").
 FileResult convertOne(const std::string& path, RunOptions options, Console& console, const std::string& heldText,
                       const std::string& dumpBase, ModelOutput& output);
+
+// "-carms, -tron -view": the option words of profiles, comma-separated (the
+// layouts that also fit, as the "Also fits: " line and folder mode's OK line
+// name them).
+std::string optionWordList(const std::vector<std::uint16_t>& profiles);
 
 // Prints the stop: the error banner, its message and (for reader stops) the
 // hint; a stop shown as a line is its message alone.

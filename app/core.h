@@ -32,7 +32,8 @@ struct FileResult {
   std::string outputPath;  // the LTA file, once written (a picture may fail after it)
   std::string picturePath;  // the PNG of -preview, on success
   std::string layout;      // with -auto, or when the header's layout did not fit: the layout chosen ("Tron 2.0 view model")
-  std::vector<std::uint16_t> alsoFits;  // the other layouts that fit and write another LTA text, in the order tried
+  std::vector<std::uint16_t> alsoFits;  // the other layouts that fit and write another LTA text, one per text, in the order tried
+  bool noLayoutFits = false;  // failed after every layout was tried
   bool incomplete = false;  // converted, but the file ends inside the last value read
   std::string gltfMended;   // with -glb: what the glTF writer mended ("2 normals normalized"), or ""
   std::uint16_t profile = 0;  // the layout read (GAME_* and VIEW_MODEL bits); 0 when nothing was read

@@ -8,6 +8,16 @@
 
 namespace korvex {
 
+namespace {
+
+thread_local DumpRecord* currentRecord = nullptr;
+
+}  // namespace
+
+DumpRecord::DumpRecord() : outer_(currentRecord) { currentRecord = this; }
+
+DumpRecord::~DumpRecord() { currentRecord = outer_; }
+
 DumpFile::DumpFile() = default;
 
 DumpFile::~DumpFile() { close(); }
@@ -24,6 +34,7 @@ void DumpFile::open(const std::string& path, const Options& options, bool namedB
   }
   temp_->setModificationTime(options.outputTime);
   placer_ = options.placer;
+  path_ = path;
   hash_ = placer_ != nullptr ? std::make_unique<ContentHash>() : nullptr;
   sink_ = std::make_unique<FileSink>(temp_->file(), TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY, hash_.get());
 }
@@ -32,11 +43,17 @@ void DumpFile::close() {
   if (sink_ == nullptr) return;
   sink_->flush();  // dump errors are not reported
   sink_.reset();
-  bool committed = placer_ == nullptr ? temp_->commit()
-                                      : temp_->commit([&](const std::string& temporary, const std::string& target) {
-                                          return placer_->place(temporary, target, hash_->size(), hash_->value());
-                                        });
-  (void)committed;  // nor is a dump that cannot be put in place
+  const bool committed = placer_ == nullptr ? temp_->commit()
+                                            : temp_->commit([&](const std::string& temporary, const std::string& target) {
+                                                return placer_->place(temporary, target, hash_->size(), hash_->value());
+                                              });
+  // Nor is a dump that cannot be put in place; one that cannot be noted stays unnoted.
+  if (committed && currentRecord != nullptr) {
+    try {
+      currentRecord->written_.push_back(path_);
+    } catch (...) {
+    }
+  }
   temp_.reset();
   hash_.reset();
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/byte_strings.h"
 
@@ -54,6 +55,24 @@ class DumpFile {
   std::unique_ptr<ContentHash> hash_;  // of what sink_ writes
   std::unique_ptr<FileSink> sink_;     // into temp_'s file, while open
   const OutputPlacer* placer_ = nullptr;
+  std::string path_;  // the dump's own path, while open
+};
+
+// Notes the path of every dump that this thread puts in place while the
+// record lives (the innermost record when they nest): what one reading
+// wrote, for a caller that may take its dumps back.
+class DumpRecord {
+ public:
+  DumpRecord();
+  ~DumpRecord();
+  DumpRecord(const DumpRecord&) = delete;
+  DumpRecord& operator=(const DumpRecord&) = delete;
+  const std::vector<std::string>& written() const { return written_; }
+
+ private:
+  friend class DumpFile;
+  std::vector<std::string> written_;
+  DumpRecord* outer_;
 };
 
 // inputPath followed by suffix ("%s_Bones.txt" style names).

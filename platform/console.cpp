@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/files.h"
 #include "text/byte_strings.h"
@@ -14,6 +15,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -34,6 +36,42 @@ bool streamIsTerminal(bool toStandardError) {
   return GetConsoleMode(consoleHandle(toStandardError), &mode) != 0;
 #else
   return isatty(toStandardError ? STDERR_FILENO : STDOUT_FILENO) == 1;
+#endif
+}
+
+#ifdef _WIN32
+// Whether two handles are of one file: by volume and file id (FileIdInfo,
+// Windows 8 and later, which asks for no access the handle lacks: a
+// redirection's handle may be for writing alone), else by volume serial
+// number and file index.
+bool handlesOfOneFile(HANDLE a, HANDLE b) {
+  FILE_ID_INFO idA, idB;
+  if (GetFileInformationByHandleEx(a, FileIdInfo, &idA, sizeof idA) &&
+      GetFileInformationByHandleEx(b, FileIdInfo, &idB, sizeof idB)) {
+    return idA.VolumeSerialNumber == idB.VolumeSerialNumber &&
+           std::memcmp(&idA.FileId, &idB.FileId, sizeof idA.FileId) == 0;
+  }
+  BY_HANDLE_FILE_INFORMATION infoA, infoB;
+  if (!GetFileInformationByHandle(a, &infoA) || !GetFileInformationByHandle(b, &infoB)) return false;
+  return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber && infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
+         infoA.nFileIndexLow == infoB.nFileIndexLow;
+}
+#endif
+
+// Whether standard output and standard error are one file (`> log 2>&1`, one
+// pipe for both), compared as files (device and file number; on Windows the
+// handles' volume and file id), so that a failure told on both would reach
+// it twice. False when either cannot be asked.
+bool standardStreamsAreOneFile() {
+#ifdef _WIN32
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE || err == nullptr || err == INVALID_HANDLE_VALUE) return false;
+  return out == err || handlesOfOneFile(out, err);
+#else
+  struct stat o, e;
+  if (fstat(STDOUT_FILENO, &o) != 0 || fstat(STDERR_FILENO, &e) != 0) return false;
+  return o.st_dev == e.st_dev && o.st_ino == e.st_ino;
 #endif
 }
 
@@ -127,6 +165,7 @@ Console::Console(Mode mode) : mode_(mode) {
 void Console::detectTerminal() {
   terminal_ = mode_ == Mode::Stdout && streamIsTerminal(toStandardError_);
   outputIsTerminal_ = terminal_;
+  outputIsStandardError_ = mode_ == Mode::Stdout && (toStandardError_ || standardStreamsAreOneFile());
   if (mode_ == Mode::Stdout) {
     // With the console text on standard error already, it tells the failures itself.
     interruptTellsError.store(!outputIsTerminal_ && !toStandardError_);

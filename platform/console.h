@@ -106,13 +106,14 @@ class Console {
   void setSubject(std::string subject) { subject_ = std::move(subject); }
   const std::string& subject() const { return subject_; }
   // A failure, told on standard error too: when this console writes to a
-  // standard output that is not a terminal, writes "korvex: PATH: MESSAGE"
-  // (PATH the subject, or path; "korvex: MESSAGE" without either) as one
-  // escaped line to standard error. Other consoles write nothing.
+  // standard output that is not a terminal and is another file than standard
+  // error, writes "korvex: PATH: MESSAGE" (PATH the subject, or path;
+  // "korvex: MESSAGE" without either) as one escaped line to standard error.
+  // Other consoles write nothing: the console text holds the failure already.
   void failure(std::string_view message);
   void failure(std::string_view path, std::string_view message);
   // True when failure() writes to standard error.
-  bool tellsFailures() const { return mode_ == Mode::Stdout && !outputIsTerminal_ && !toStandardError_; }
+  bool tellsFailures() const { return mode_ == Mode::Stdout && !outputIsTerminal_ && !outputIsStandardError_; }
 
  private:
   Mode mode_;
@@ -120,6 +121,7 @@ class Console {
   bool terminal_ = false;
   bool quiet_ = false;
   bool outputIsTerminal_ = false;  // as detected (setTerminal leaves it)
+  bool outputIsStandardError_ = false;  // the text goes to standard error, or to the file it goes to
   std::string subject_;
   std::unique_ptr<TextSink> out_;  // to standard output, or the kept text; none when silent
   StringSink* kept_ = nullptr;     // out_ in Capture mode

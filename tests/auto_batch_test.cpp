@@ -209,7 +209,7 @@ TEST(Batch, ConvertsAFolderAndReportsEachFile) {
   std::vector<std::string> results(got.begin() + 1, got.end() - 3);
   std::sort(results.begin(), results.end());
   EXPECT_EQ(results, (std::vector<std::string>{
-                         shownPath("FAILED sub/deeper/broken.ltb: No layout fits this model"),
+                         shownPath("FAILED sub/deeper/broken.ltb: No layout fits this model (every layout was tried)"),
                          "OK    a.ltb -> a.lta (Rubies of Eventide model)",
                          shownPath("OK    sub/B.LTB -> sub/B.lta (Combat Arms model)"),
                      }));
@@ -272,6 +272,67 @@ TEST(Batch, OnlyTheFirstOfModelsWritingOneLtaFileConverts) {
                                           : "Converted: 4, Failed: 1\nFailed:\ncollide.ltb\n"))
       << r.out;
   EXPECT_NE(readTextFile(dir.file("collide.lta")).find("(set-command-string \"upper\" )"), std::string::npos);
+}
+
+// An input named twice, in any spelling, or below two folders given (one
+// inside the other) converts once, as the first input names it, and fails
+// nothing; a link and the model it leads to are two inputs, as are two hard
+// links of one file.
+TEST(Batch, AnInputGivenTwiceConvertsOnce) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;    // the result lines
+    std::vector<std::string> written;  // the LTA files, below the run's folder
+  };
+  const Case cases[] = {
+      {{"f/m.ltb", "f/m.ltb"}, {"OK    f/m.ltb -> f/m.lta"}, {"f/m.lta"}},
+      {{"f/m.ltb", "f/./m.ltb", "f/sub/../m.ltb"}, {"OK    f/m.ltb -> f/m.lta"}, {"f/m.lta"}},
+      {{"f/m.ltb", "f"},
+       {"OK    f/m.ltb -> f/m.lta", shownPath("OK    f/sub/n.ltb -> f/sub/n.lta")},
+       {"f/m.lta", "f/sub/n.lta"}},
+      // The first input's place below -out: n.lta at the top, not below sub.
+      {{"f/sub", "f", "-out", "o"},
+       {shownPath("OK    f/m.ltb -> o/m.lta"), "OK    f/sub" + shownPath("/n.ltb -> o/n.lta")},
+       {"o/m.lta", "o/n.lta"}},
+      {{"f", "f/sub", "-out", "o"},
+       {shownPath("OK    f/m.ltb -> o/m.lta"), shownPath("OK    f/sub/n.ltb -> o/sub/n.lta")},
+       {"o/m.lta", "o/sub/n.lta"}},
+      // Through a link to the folder: one entry.
+      {{"f/m.ltb", "linked/m.ltb"}, {"OK    f/m.ltb -> f/m.lta"}, {"f/m.lta"}},
+      {{"g/m.ltb", "g/link.ltb", "g/hard.ltb"},
+       {"OK    g/hard.ltb -> g/hard.lta", "OK    g/link.ltb -> g/link.lta", "OK    g/m.ltb -> g/m.lta"},
+       {"g/hard.lta", "g/link.lta", "g/m.lta"}},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("f/sub"));
+    std::filesystem::create_directories(dir.file("g"));
+    writeFile(dir.file("f/m.ltb"), modelFor(P_ROE));
+    writeFile(dir.file("f/sub/n.ltb"), modelFor(P_ROE));
+    std::filesystem::create_symlink("f", dir.file("linked"));
+    writeFile(dir.file("g/m.ltb"), modelFor(P_ROE));
+    std::filesystem::create_symlink("m.ltb", dir.file("g/link.ltb"));
+    std::filesystem::create_hard_link(dir.file("g/m.ltb"), dir.file("g/hard.ltb"));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-jobs", "2", "-report", "r.json"});
+    RunResult r = runBinary(args, "", dir.path());
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::vector<std::string> expected = c.lines;
+    std::sort(expected.begin(), expected.end());  // "\\" sorts after "/"
+    EXPECT_EQ(resultLines(r), expected) << r.out;
+    EXPECT_TRUE(r.out.ends_with("Converted: " + std::to_string(c.lines.size()) + ", Failed: 0\n")) << r.out;
+    for (const std::string& lta : c.written) EXPECT_TRUE(fileExists(dir.file(lta))) << lta;
+    // One record per input converted.
+    const std::string report = readFile(dir.file("r.json"));
+    std::size_t records = 0;
+    for (std::size_t at = report.find("\"input\""); at != std::string::npos; at = report.find("\"input\"", at + 1)) {
+      ++records;
+    }
+    EXPECT_EQ(records, c.lines.size()) << report;
+  }
 }
 
 TEST(Batch, ModelLinksThatLeadNowhereFail) {
@@ -477,7 +538,8 @@ TEST(Batch, FileNamesWithLineEndsStayOnTheirLines) {
   EXPECT_EQ(r.status, 5) << r.out;
   std::vector<std::string> results = resultLines(r);
   ASSERT_EQ(results.size(), 4u) << r.out;
-  EXPECT_EQ(results[0], "FAILED b\\x1b[2K\\rOK    z.ltb: Program has reached the end of file unexpectantly!");
+  EXPECT_EQ(results[0], "FAILED b\\x1b[2K\\rOK    z.ltb: Program has reached the end of file unexpectantly! "
+                        "(every layout was tried)");
   EXPECT_TRUE(results[1].starts_with("FAILED c\\n.ltb: c\\n.LTB ")) << results[1];
   EXPECT_EQ(results[2], "OK    a\\nOK    forged.ltb -> a\\nOK    forged.lta");
   EXPECT_EQ(results[3], "OK    c\\n.LTB -> c\\n.lta");
@@ -561,17 +623,47 @@ TEST(FindLayout, ConvertsUnderTheFirstLayoutThatFitsWhenTheHeadersDoesNot) {
   }
 }
 
-// With -debug the dumps are those of the layout found, as if it had been named.
+// With -debug the dumps are those of the layout found, as if it had been
+// named: those of the header layout's reading that the layout found does not
+// write are gone (the Combat Arms reading of a Rubies model writes a weights
+// dump for Gun, which Rubies does not), in a folder run too. When no layout
+// fits, the header layout's dumps stay, as if it had been named.
 TEST(FindLayout, DumpsAreThoseOfTheLayoutFound) {
-  const std::vector<std::uint8_t> file = exampleUnderVersion(P_ROE | P_VIEW, versionFor(P_ROE));
-  TempDir found, given;
-  writeFile(found.file("m.ltb"), file);
-  writeFile(given.file("m.ltb"), file);
-  ASSERT_EQ(runBinary({"m.ltb", "-debug"}, "", found.path()).status, 0);
-  ASSERT_EQ(runBinary({"m.ltb", "-roe", "-view", "-debug"}, "", given.path()).status, 0);
-  ASSERT_EQ(found.list(), given.list());
-  for (const std::string& name : given.list()) {
-    EXPECT_EQ(readTextFile(found.file(name)), readTextFile(given.file(name))) << name;
+  std::vector<std::uint8_t> cut = exampleFileFor(P_ROE);
+  cut.resize(cut.size() / 2);
+  struct Case {
+    std::string what;
+    std::vector<std::uint8_t> file;
+    std::vector<std::string> named;  // the options of the run whose dumps are expected
+  } cases[] = {
+      {"Rubies view model, Rubies header", exampleUnderVersion(P_ROE | P_VIEW, versionFor(P_ROE)), {"-roe", "-view"}},
+      {"Rubies model, Combat Arms header", exampleUnderVersion(P_ROE, versionFor(P_CARMS)), {"-roe"}},
+      {"no layout fits", cut, {"-roe"}},
+  };
+  // The dumps of a folder, without the console file of a folder run.
+  auto dumps = [](const TempDir& dir) {
+    std::vector<std::string> names;
+    for (const std::string& name : dir.list()) {
+      if (name.ends_with(".txt") && !name.ends_with("_Console.txt")) names.push_back(name);
+    }
+    return names;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir found, folder, given;
+    for (const TempDir* d : {&found, &folder, &given}) writeFile(d->file("m.ltb"), c.file);
+    std::vector<std::string> named = {"m.ltb", "-debug"};
+    named.insert(named.end(), c.named.begin(), c.named.end());
+    const int status = runBinary(named, "", given.path()).status;
+    EXPECT_EQ(runBinary({"m.ltb", "-debug"}, "", found.path()).status, status);
+    runBinary({".", "-debug", "-jobs", "2"}, "", folder.path());
+    ASSERT_FALSE(dumps(given).empty());
+    ASSERT_EQ(dumps(found), dumps(given));
+    EXPECT_EQ(dumps(folder), dumps(given));
+    for (const std::string& name : dumps(given)) {
+      EXPECT_EQ(readTextFile(found.file(name)), readTextFile(given.file(name))) << name;
+      EXPECT_EQ(readTextFile(folder.file(name)), readTextFile(given.file(name))) << name;
+    }
   }
 }
 
@@ -670,6 +762,77 @@ TEST(FindLayout, AlsoFitsNamesTheLayoutsThatWriteAnotherText) {
     EXPECT_EQ(quiet.out.find("Also fits"), std::string::npos) << quiet.out;
     EXPECT_EQ(readFile(one.file("r.json")).find("also_fits"), std::string::npos);
   }
+}
+
+// A boneless model of one mesh of type 0 laid out as Rubies, its header
+// naming Combat Arms: every view layout reads it to its last byte (only they
+// give the hierarchy its root bone); Rubies and Tron read and write alike,
+// into a text with texture coordinates, which Combat Arms writes none of.
+std::vector<std::uint8_t> fitsEveryViewLayout() { return buildLtb(combatArmsGun(0), P_ROE); }
+
+// One option per LTA text: -roe -view and -tron -view write one text, so
+// only the first is named, by the single run's line, -info and the report.
+TEST(FindLayout, AlsoFitsNamesOneLayoutPerText) {
+  TempDir dir, roe, tron;
+  for (const TempDir* d : {&dir, &roe, &tron}) writeFile(d->file("g.ltb"), fitsEveryViewLayout());
+  ASSERT_EQ(runBinary({"g.ltb", "-roe", "-view"}, "", roe.path()).status, 0);
+  ASSERT_EQ(runBinary({"g.ltb", "-tron", "-view"}, "", tron.path()).status, 0);
+  ASSERT_EQ(readTextFile(roe.file("g.lta")), readTextFile(tron.file("g.lta")));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"g.ltb", "-auto", "-report", "r.json"}, std::vector<std::string>{"g.ltb", "-report", "r.json"}}) {
+    SCOPED_TRACE(args.size() == 4 ? "-auto" : "no game option");
+    RunResult r = runBinary(args, "", dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\nAlso fits: -roe -view (another LTA file; name the option to convert with it)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(readTextFile(dir.file("g.lta")), readTextFile(roe.file("g.lta")));
+    const std::string report = readFile(dir.file("r.json"));
+    EXPECT_NE(report.find("\"layout\": \"-carms -view\",\n    \"also_fits\": [\n      \"-roe -view\"\n    ],"),
+              std::string::npos)
+        << report;
+  }
+  RunResult info = runBinary({"g.ltb", "-auto", "-info"}, "", dir.path());
+  EXPECT_NE(info.out.find("Layout:       Combat Arms view model (-carms -view)\n"
+                          "Also fits:    Rubies of Eventide view model (-roe -view)\nMeshes:"),
+            std::string::npos)
+      << info.out;
+}
+
+// A folder run says what a single run says: each OK line names the layouts
+// that also fit, and the summary counts those models.
+TEST(FindLayout, FolderRunsNameWhatAlsoFitsAndCountIt) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("in"));
+  writeFile(dir.file("in/every.ltb"), fitsEveryViewLayout());
+  writeFile(dir.file("in/two.ltb"), fitsTwoWays());
+  writeFile(dir.file("in/plain.ltb"), exampleFileFor(P_ROE));
+  struct Case {
+    std::vector<std::string> options;
+    std::string plainLayout;  // what the plain model's line says of its layout
+  } cases[] = {{{"-auto"}, " (Rubies of Eventide model)"}, {{}, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "no game option" : "-auto");
+    std::vector<std::string> args = {"in", "-jobs", "2", "-report", "r.json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    RunResult r = runBinary(args, "", dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(resultLines(r), (std::vector<std::string>{
+                                  "OK    every.ltb -> every.lta (Combat Arms view model) (also fits: -roe -view)",
+                                  "OK    plain.ltb -> plain.lta" + c.plainLayout,
+                                  "OK    two.ltb -> two.lta (Rubies of Eventide view model) (also fits: -carms -view)",
+                              }))
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("Converted: 3, Failed: 0, Also fits: 2\n")) << r.out;
+    EXPECT_NE(readFile(dir.file("r.json")).find("\"also_fits\": [\n      \"-roe -view\"\n    ]"), std::string::npos);
+
+    // -quiet drops these lines, as a single run's Also fits line; the count stays.
+    args.push_back("-quiet");
+    RunResult quiet = runBinary(args, "", dir.path());
+    EXPECT_EQ(quiet.out, "Converted: 3, Failed: 0, Also fits: 2\n");
+  }
+  RunResult info = runBinary({"in", "-info", "-auto", "-jobs", "2"}, "", dir.path());
+  EXPECT_TRUE(info.out.ends_with("Read: 3, Failed: 0, Also fits: 2\n")) << info.out;
 }
 
 }  // namespace

@@ -533,12 +533,10 @@ TEST(SeveralInputs, EachNamedFileAndFolderInTheOrderGiven) {
       {{"notes.bin", "bad.ltb", "-jobs", "1", "-tron"},
        5,
        {"OK    notes.bin -> notes.lta", "FAILED bad.ltb: " + END_OF_FILE_TEXT, "Converted: 1, Failed: 1", "Failed:", "bad.ltb"}},
-      // The same model twice, or through its folder: the first writes it.
+      // The same model twice, or through its folder: converted once, as the first names it.
       {{"dir/x.ltb", "dir", "./dir/x.ltb", "-jobs", "1"},
-       5,
-       {"OK    dir/x.ltb -> dir/x.lta", "FAILED " + shownPath("dir/x.ltb") + ": dir/x.ltb already writes dir/x.lta",
-        shownPath("OK    dir/y/z.LTB -> dir/y/z.lta"), "FAILED ./dir/x.ltb: dir/x.ltb already writes dir/x.lta",
-        "Converted: 2, Failed: 2", "Failed:", shownPath("dir/x.ltb"), "./dir/x.ltb"}},
+       0,
+       {"OK    dir/x.ltb -> dir/x.lta", shownPath("OK    dir/y/z.LTB -> dir/y/z.lta"), "Converted: 2, Failed: 0"}},
       {{"empty", "empty"}, 1, {"No .ltb file found in empty, empty"}},
       // -out puts a file's LTA under its name and a folder's under its relative path.
       {{"a.ltb", "dir", "-out", "o", "-jobs", "1"},
@@ -585,7 +583,7 @@ TEST(Quiet, OnlyWhatWentWrongAndTheLastLine) {
        "Failed!... Closing\nmissing.ltb: Could not open missing.ltb: No such file or directory\n"},
       {{"m.ltb", "-quiet", "-o"}, 1, "-o needs the path of the LTA file after it\n"},
       {{"dir", "-quiet", "-jobs", "1"}, 5,
-       "FAILED bad.ltb: " + END_OF_FILE_TEXT + "\nConverted: 1, Failed: 1\nFailed:\nbad.ltb\n"},
+       "FAILED bad.ltb: " + END_OF_FILE_TEXT + " (every layout was tried)\nConverted: 1, Failed: 1\nFailed:\nbad.ltb\n"},
       // A model converted incomplete is a warning, not a success to hide.
       {{"cutdir", "-quiet", "-jobs", "1"}, 0, "OK    cut.ltb -> cut.lta (incomplete)\nConverted: 2, Failed: 0\n"},
   };

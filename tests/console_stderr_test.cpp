@@ -17,6 +17,7 @@
 #include "model/stop.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
+#include "support/programs.h"
 #include "support/run_korvex.h"
 #include "support/terminal.h"
 
@@ -49,7 +50,8 @@ TEST(StandardError, OneLinePerFailureWhenStandardOutputIsNotATerminal) {
       {"a FAILED line of a folder",
        {"dir", "-jobs", "1"},
        5,
-       "korvex: bad.ltb: " + END_OF_FILE_TEXT + "\nkorvex: c\\x1b[2Jd.ltb: " + END_OF_FILE_TEXT + "\n"},
+       "korvex: bad.ltb: " + END_OF_FILE_TEXT + " (every layout was tried)\nkorvex: c\\x1b[2Jd.ltb: " + END_OF_FILE_TEXT +
+           " (every layout was tried)\n"},
       // The system's reason as the console has it.
       {"an LTA file that cannot be written",
        {"m.ltb", "-o", "blocker/m.lta"},
@@ -84,6 +86,45 @@ TEST(StandardError, OneLinePerFailureWhenStandardOutputIsNotATerminal) {
       expected = expected.substr(0, expected.find("Could not")) + r.out.substr(at + 1, r.out.find('\n', at + 1) - at);
     }
     EXPECT_EQ(errText(r), expected) << r.out;
+  }
+}
+
+// Standard output and standard error that are one file (a log given both,
+// one pipe for both) hold each failure once: the console text has it, so
+// nothing is told on standard error as well.
+TEST(StandardError, OneFileForBothHoldsEachFailureOnce) {
+  std::string program;
+  for (const std::string& part : programCommand()) program += shellQuoted(part) + " ";
+  struct Case {
+    const char* what;
+    std::string args;
+    std::string failure;  // a text each failure's line holds once
+    std::size_t count;
+  } cases[] = {
+      {"a stop", "bad.ltb", END_OF_FILE_TEXT, 1},
+      {"FAILED lines", "dir -jobs 1", END_OF_FILE_TEXT, 2},
+      {"a file that does not open", "missing.ltb", "No such file or directory", 1},
+      {"a report that cannot be written", "m.ltb -report blocker/r.json", "Could not write the report", 1},
+      {"a usage error", "m.ltb -o", "-o needs the path", 1},
+  };
+  for (const Case& c : cases) {
+    // Both to one file, and both into one pipe.
+    for (const std::string redirection : {" > log 2>&1", " 2>&1 | cat > log"}) {
+      SCOPED_TRACE(std::string(c.what) + redirection);
+      TempDir run;
+      writeFile(run.file("m.ltb"), model());
+      writeFile(run.file("bad.ltb"), junk());
+      writeFile(run.file("blocker"), junk());
+      fs::create_directories(run.file("dir"));
+      writeFile(run.file("dir/bad.ltb"), junk());
+      writeFile(run.file("dir/worse.ltb"), junk());
+      ASSERT_NE(runShell("cd " + shellQuoted(run.path()) + " && " + program + c.args + redirection).status, -1);
+      const std::string log = readFile(run.file("log"));
+      std::size_t count = 0;
+      for (std::size_t at = log.find(c.failure); at != std::string::npos; at = log.find(c.failure, at + 1)) ++count;
+      EXPECT_EQ(count, c.count) << log;
+      EXPECT_EQ(log.find("korvex: "), std::string::npos) << log;
+    }
   }
 }
 

@@ -158,6 +158,7 @@ TEST(Report, SingleRunsGiveTheirStatusAndWhatWasRead) {
     std::vector<std::uint8_t> bytes;
     std::vector<std::string> options;
     json expected;
+    bool written = true;  // the file exists
   } cases[] = {
       {"whole.ltb", exampleFileFor(P_TRON), {"-o", "out/w.lta"},
        {{"input", "whole.ltb"}, {"status", 0}, {"message", ""}, {"layout", "-tron"}, {"output", "out/w.lta"},
@@ -170,12 +171,26 @@ TEST(Report, SingleRunsGiveTheirStatusAndWhatWasRead) {
         {"incomplete", true}, {"counts", countsOf(exampleModel(), true, true)}}},
       {"missing.ltb", {}, {},
        {{"input", "missing.ltb"}, {"status", 1}, {"message", "No such file or directory"}, {"layout", ""},
+        {"output", nullptr}, {"incomplete", false}, {"counts", zeroCounts()}},
+       false},
+      // Nothing is read of an empty file or a text file, under a layout named or not.
+      {"empty.ltb", {}, {"-roe"},
+       {{"input", "empty.ltb"}, {"status", 3}, {"message", "the file is empty"}, {"layout", ""},
+        {"output", nullptr}, {"incomplete", false}, {"counts", zeroCounts()}}},
+      {"empty.ltb", {}, {},
+       {{"input", "empty.ltb"}, {"status", 3}, {"message", "the file is empty"}, {"layout", ""},
+        {"output", nullptr}, {"incomplete", false}, {"counts", zeroCounts()}}},
+      {"notes.ltb", {'n', 'o', 't', 'e', 's', '\n'}, {"-carms"},
+       {{"input", "notes.ltb"}, {"status", 3}, {"message", "not an LTB model"}, {"layout", ""},
+        {"output", nullptr}, {"incomplete", false}, {"counts", zeroCounts()}}},
+      {"notes.ltb", {'n', 'o', 't', 'e', 's', '\n'}, {},
+       {{"input", "notes.ltb"}, {"status", 3}, {"message", "not an LTB model"}, {"layout", ""},
         {"output", nullptr}, {"incomplete", false}, {"counts", zeroCounts()}}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.name + (c.options.empty() ? "" : " " + c.options[0]));
     TempDir dir;
-    if (!c.bytes.empty()) writeFile(dir.file(c.name), c.bytes);
+    if (c.written) writeFile(dir.file(c.name), c.bytes);
     std::vector<std::string> args = {c.name, "-report", "r.json"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     RunResult r = runBinary(args, "", dir.path());

@@ -77,7 +77,7 @@ TEST(UnwritableFolder, ItsModelsFailUnreadWithOneLineThatNamesTheWayOut) {
   RunResult out = runUnprivileged({}, {ro, "-out", rw + "/converted"});
   EXPECT_EQ(out.status, 5) << out.out;
   EXPECT_EQ(resultLines(out), (std::vector<std::string>{
-                                  "FAILED broken.ltb: Program has reached the end of file unexpectantly!",
+                                  "FAILED broken.ltb: Program has reached the end of file unexpectantly! (every layout was tried)",
                                   "OK    a.ltb -> " + rw + "/converted/a.lta",
                                   "OK    sub/b.ltb -> " + rw + "/converted/sub/b.lta",
                               }))

@@ -281,7 +281,7 @@ TEST(Update, AFolderRunSkipsWhatIsUpToDateAndCountsIt) {
   RunResult r = runBinary({dir.path(), "-auto", "-update", "-jobs", "2"});
   EXPECT_EQ(r.status, 5) << r.out;
   EXPECT_EQ(resultLines(r), (std::vector<std::string>{
-                                "FAILED broken.ltb: No layout fits this model",
+                                "FAILED broken.ltb: No layout fits this model (every layout was tried)",
                                 "OK    new.ltb -> new.lta (Rubies of Eventide model)",
                                 "OK    stale.ltb -> stale.lta (Rubies of Eventide model)",
                                 "SKIPPED edited.ltb: edited.lta was changed after it was converted",
