@@ -24,9 +24,11 @@ bool endsWithNumbered(const std::string& name, const std::string& before, const 
   return digits < end && name.substr(0, digits).ends_with(before);
 }
 
-// name is a kept file's (see keptPath in app/output_record): ".edited" or
-// ".edited-N" at its end or before its extension.
+// name (in lower case) is a kept file's (see keptPath in app/output_record):
+// ".edited" or ".edited-N" at its end or before its extension, which is never
+// ".ltb" (a model of that name is a model).
 bool isKeptName(const std::string& name) {
+  if (name.ends_with(".ltb")) return false;
   const std::size_t dot = name.rfind('.');
   for (const std::string& stem : {name, dot == std::string::npos ? std::string() : name.substr(0, dot)}) {
     if (stem.ends_with(".edited") || endsWithNumbered(stem, ".edited-", "")) return true;

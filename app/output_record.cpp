@@ -364,11 +364,6 @@ ParsedRecord parseRecordText(const std::string& text) {
 
 std::optional<RecordEntries> parseRecord(const std::string& text) { return parseRecordText(text).entries; }
 
-std::optional<RecordEntries> readRecord(const std::string& folder) {
-  std::optional<std::string> text = fileText(recordPath(folder));
-  if (!text) return std::nullopt;
-  return parseRecord(*text);
-}
 
 std::string recordedOptionWords(const RunOptions& options) {
   std::string words;

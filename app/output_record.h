@@ -49,7 +49,6 @@ struct RecordEntry {
 // The entries of a folder's record by file name; none when the record is
 // missing, damaged or not korvex's.
 using RecordEntries = std::map<std::string, RecordEntry>;
-std::optional<RecordEntries> readRecord(const std::string& folder);
 
 // The record's text, and the entries of a record's text (none when it is
 // not one).

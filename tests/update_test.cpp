@@ -32,6 +32,13 @@ Time anHourAgo() {
 
 Time timeOf(const std::string& path) { return fs::last_write_time(path); }
 
+// The kept file of a Kept line's "OUTPUT as KEPT", with "/" separators.
+std::string keptOf(const std::string& outputAsKept) {
+  std::string kept = outputAsKept.substr(outputAsKept.find(" as ") + 4);
+  std::replace(kept.begin(), kept.end(), '\\', '/');
+  return kept;
+}
+
 // The name a second kept file takes beside the first ("a.edited.lta" ->
 // "a.edited-2.lta").
 std::string keptSecond(const std::string& first) {
@@ -104,9 +111,10 @@ TEST(Update, EditsSurviveEveryRunAndUpToDateMeansTheSameConversion) {
   };
   auto edit = [](TempDir& dir, Time) { writeFile(dir.file("m.lta"), text("my own edit\n")); };
   auto touch = [](TempDir& dir, Time t) { setTime(dir.file("m.ltb"), t + std::chrono::minutes(3)); };
-  auto recopy = [](TempDir& dir, Time) {  // a fresh copy: another file, the time of the copy
+  auto recopy = [](TempDir& dir, Time t) {  // a fresh copy: another file, another time
     fs::remove(dir.file("m.ltb"));
     writeFile(dir.file("m.ltb"), model());
+    setTime(dir.file("m.ltb"), t + std::chrono::minutes(7));  // whole seconds, as korvex.exe keeps them
   };
   auto restoreOlder = [](TempDir& dir, Time t) { setTime(dir.file("m.ltb"), t - std::chrono::hours(5)); };
   auto both = [](auto first, auto second) {
@@ -226,7 +234,7 @@ TEST(Update, StandardOutputAlwaysGetsTheDocument) {
   ASSERT_EQ(runBinary({"m.ltb"}, "", dir.path()).status, 0);
   RunResult r = runBinary({"m.ltb", "-update", "-o", "-"}, "", dir.path());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(fromPlatformText(r.out, "standard output"), readTextFile(dir.file("m.lta")));
+  EXPECT_EQ(r.out, readTextFile(dir.file("m.lta")));
 }
 
 // With -debug the dumps are outputs too, those the options' reading writes:
@@ -351,10 +359,11 @@ TEST(Update, AnEditedOutputIsKeptAndNamed) {
       {"one model, unchanged outputs", {"game/m.ltb", "-preview"}, {}, {}},
       {"one model, the LTA file and the picture edited", {"game/m.ltb", "-preview"}, {"game/m.lta", "game/m.png"},
        {"game/m.lta as game/m.edited.lta", "game/m.png as game/m.edited.png"}},
+      // Paths korvex makes in a folder run use the system's separator.
       {"a folder, a dump edited", {"game", "-debug"}, {"game/m.ltb_Bones.txt"},
-       {"game/m.ltb_Bones.txt as game/m.ltb_Bones.edited.txt"}},
+       {shownPath("game/m.ltb_Bones.txt") + " as " + shownPath("game/m.ltb_Bones.edited.txt")}},
       {"a folder, the console file edited, -jobs 1", {"game", "-debug", "-jobs", "1"}, {"game/n.ltb_Console.txt"},
-       {"game/n.ltb_Console.txt as game/n.ltb_Console.edited.txt"}},
+       {shownPath("game/n.ltb_Console.txt") + " as " + shownPath("game/n.ltb_Console.edited.txt")}},
       {"several inputs, the LTA file edited", {"game/m.ltb", "game/n.ltb"}, {"game/n.lta"},
        {"game/n.lta as game/n.edited.lta"}},
   };
@@ -375,8 +384,8 @@ TEST(Update, AnEditedOutputIsKeptAndNamed) {
     EXPECT_EQ(r.status, 0) << r.out;
     std::string out, err;
     for (const std::string& k : row.kept) {
-      out += "Kept " + shownPath(k) + ": it was changed after korvex wrote it\n";
-      err += "korvex: Kept " + shownPath(k) + ": it was changed after korvex wrote it\n";
+      out += "Kept " + k + ": it was changed after korvex wrote it\n";
+      err += "korvex: Kept " + k + ": it was changed after korvex wrote it\n";
     }
     EXPECT_EQ(fromPlatformText(r.err, "standard error"), err);
     std::string said;
@@ -390,7 +399,7 @@ TEST(Update, AnEditedOutputIsKeptAndNamed) {
     }
     EXPECT_EQ(inReport, row.kept.size());
     for (const std::string& k : row.kept) {
-      const std::string keptFile = k.substr(k.find(" as ") + 4);
+      const std::string keptFile = keptOf(k);
       EXPECT_EQ(readFile(dir.file(keptFile)), "my own edit\n") << keptFile;
     }
     for (const std::string& f : row.edited) {
@@ -402,8 +411,8 @@ TEST(Update, AnEditedOutputIsKeptAndNamed) {
     RunResult again = runBinary(row.args, "", dir.path());
     EXPECT_EQ(again.status, 0) << again.out;
     for (const std::string& k : row.kept) {
-      EXPECT_EQ(readFile(dir.file(k.substr(k.find(" as ") + 4))), "my own edit\n");
-      const std::string second = keptSecond(k.substr(k.find(" as ") + 4));
+      EXPECT_EQ(readFile(dir.file(keptOf(k))), "my own edit\n");
+      const std::string second = keptSecond(keptOf(k));
       EXPECT_EQ(readFile(dir.file(second)), "a second edit\n") << second;
     }
   }

@@ -26,6 +26,4 @@ void ContentHash::add(const void* data, std::size_t size) {
 
 std::uint64_t ContentHash::value() const { return XXH3_64bits_digest(&state_->xxh); }
 
-std::uint64_t hashOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
-
 }  // namespace korvex

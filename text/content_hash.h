@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 namespace korvex {
 
@@ -25,8 +24,5 @@ class ContentHash {
   std::unique_ptr<State> state_;
   std::uint64_t size_ = 0;
 };
-
-// The hash of bytes as a ContentHash fed them in one piece would give.
-std::uint64_t hashOf(std::string_view bytes);
 
 }  // namespace korvex
