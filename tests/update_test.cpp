@@ -181,6 +181,56 @@ TEST(Update, EditsSurviveEveryRunAndUpToDateMeansTheSameConversion) {
   }
 }
 
+// The same in a folder, one and many at a time: edited outputs of models that
+// were touched or copied afresh are kept and named, every other output is
+// replaced or, with -update, skipped when it is up to date.
+TEST(Update, AFolderKeepsEveryEditWithOneOrManyJobs) {
+  for (const char* jobs : {"1", "8"}) {
+    for (bool update : {false, true}) {
+      SCOPED_TRACE(std::string("-jobs ") + jobs + (update ? " -update" : ""));
+      TempDir dir;
+      fs::create_directories(dir.file("game"));
+      const Time t = anHourAgo();
+      for (int i = 0; i < 6; ++i) {
+        writeFile(dir.file("game/m" + std::to_string(i) + ".ltb"), model());
+        setTime(dir.file("game/m" + std::to_string(i) + ".ltb"), t);
+      }
+      ASSERT_EQ(runBinary({"game", "-jobs", jobs}, "", dir.path()).status, 0);
+      writeFile(dir.file("game/m1.lta"), text("edit of m1\n"));
+      writeFile(dir.file("game/m3.lta"), text("edit of m3\n"));
+      fs::remove(dir.file("game/m1.ltb"));  // copied afresh
+      writeFile(dir.file("game/m1.ltb"), model());
+      setTime(dir.file("game/m1.ltb"), t + std::chrono::minutes(7));
+      setTime(dir.file("game/m3.ltb"), t + std::chrono::minutes(3));  // touched
+      setTime(dir.file("game/m4.ltb"), t + std::chrono::minutes(3));  // touched, its output not edited
+      std::vector<std::string> args = {"game", "-jobs", jobs};
+      if (update) args.push_back("-update");
+      RunResult r = runBinary(args, "", dir.path());
+      EXPECT_EQ(r.status, 0) << r.out;
+      std::vector<std::string> expected;
+      for (const std::string m : {"m0", "m1", "m2", "m3", "m4", "m5"}) {
+        const bool changed = m == "m1" || m == "m3" || m == "m4";
+        expected.push_back(update && !changed ? "SKIPPED " + m + ".ltb: up to date" : "OK    " + m + ".ltb -> " + m + ".lta");
+      }
+      std::sort(expected.begin(), expected.end());  // as resultLines gives them
+      std::vector<std::string> said = resultLines(r);
+      std::erase_if(said, [](const std::string& l) { return l.starts_with("Kept "); });
+      EXPECT_EQ(said, expected) << r.out;
+      for (const std::string m : {"m1", "m3"}) {
+        const std::string output = "game/" + m + ".lta";
+        const std::string kept = "game/" + m + ".edited.lta";
+        std::string line = "Kept ";
+        line.append(shownPath(output)).append(" as ").append(shownPath(kept));
+        line.append(": it was changed after korvex wrote it\n");
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+        EXPECT_EQ(readFile(dir.file(kept)), "edit of " + m + "\n");
+        EXPECT_TRUE(readTextFile(dir.file(output)).starts_with("(lt-model-0"));
+      }
+      EXPECT_FALSE(fileExists(dir.file("game/m4.edited.lta")));
+    }
+  }
+}
+
 // Outputs without a record (written before korvex kept one, or with the
 // record gone): one carrying its model's time exactly is korvex's and is
 // replaced; any other is kept, said so. Neither is up to date.
