@@ -245,6 +245,21 @@ std::string failureReason(const FileResult& r) {
   return r.noLayoutFits ? r.message + " (every layout was tried)" : r.message;
 }
 
+// The kept files of a job as its lines name files: a planned file by its
+// shown name, the file kept beside it; any other (a dump named after a mesh)
+// by its path.
+std::vector<KeptFile> shownKept(const BatchJob& job, std::vector<KeptFile> kept) {
+  for (KeptFile& k : kept) {
+    for (const PlannedFile& f : job.files) {
+      if (f.path != k.output) continue;
+      k.kept = f.shown.substr(0, f.shown.size() - fileNamePart(f.shown).size()) + fileNamePart(k.kept);
+      k.output = f.shown;
+      break;
+    }
+  }
+  return kept;
+}
+
 // The OK or FAILED line of a job (without its line end). Its names and the
 // stop's message are escaped, so that a file name cannot end the line or
 // forge another.
@@ -429,6 +444,7 @@ class JobRunner {
         blocks_(jobs.size()),
         failures_(jobs.size(), false),
         alsoFits_(jobs.size(), false),
+        kept_(jobs.size()),
         results_(keepResults ? jobs.size() : 0),
         peaks_(jobs.size(), 0) {}
 
@@ -460,6 +476,8 @@ class JobRunner {
   bool failed(std::size_t i) const { return failures_[i] != 0; }
   // Converted, while another layout also fits it with another LTA text.
   bool alsoFits(std::size_t i) const { return alsoFits_[i] != 0; }
+  // "OUTPUT as KEPT" of each file job i kept, as its lines name them.
+  const std::vector<std::string>& kept(std::size_t i) const { return kept_[i]; }
   std::vector<FileResult>& results() { return results_; }
 
  private:
@@ -569,10 +587,19 @@ class JobRunner {
       }
       if (r.status == EXIT_OUT_OF_MEMORY && !lastTry) return false;
     }
-    const std::string kept = keptLines(r.kept);
+    const std::vector<KeptFile> shown = shownKept(job, r.kept);
+    const std::string kept = keptLines(shown);
+    for (const KeptFile& k : shown) kept_[i].push_back(escapedForLine(k.output) + " as " + escapedForLine(k.kept));
     if (options_.info) {
-      // The blocks are the output asked for: written under -quiet too.
-      blocks_.ready(i, own.captured() + kept, [&](const std::string& text) { shared_.finished(text, true); });
+      // The blocks are the output asked for: written under -quiet too; the
+      // kept lines before the empty line that ends the block.
+      std::string block = own.captured();
+      if (!kept.empty() && block.ends_with("\n\n")) {
+        block.insert(block.size() - 1, kept);
+      } else {
+        block += kept;
+      }
+      blocks_.ready(i, std::move(block), [&](const std::string& text) { shared_.finished(text, true); });
       warnOnStandardError(console_, kept);
     } else {
       // An incomplete model or a mended .glb is a warning: shown under -quiet too.
@@ -593,6 +620,7 @@ class JobRunner {
   InfoBlocks blocks_;
   std::vector<char> failures_;
   std::vector<char> alsoFits_;
+  std::vector<std::vector<std::string>> kept_;
   std::vector<FileResult> results_;
   std::vector<std::uint64_t> peaks_;
   MemoryBudget* budget_ = nullptr;
@@ -656,6 +684,7 @@ void finish(const std::vector<BatchJob>& jobs, JobRunner& runner, BatchRun& run)
     if (runner.failed(i)) run.failed.push_back(jobs[i].shown);
     if (!jobs[i].skipped.empty()) ++run.skipped;
     if (runner.alsoFits(i)) ++run.alsoFits;
+    run.kept.insert(run.kept.end(), runner.kept(i).begin(), runner.kept(i).end());
   }
   run.ran = true;
   run.status = run.failed.empty() ? EXIT_OK : EXIT_BATCH_FAILED;
@@ -696,6 +725,7 @@ BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& give
   JobRunner runner(jobs, options, console, keepResults || options.preview);
   runner.run();
   compactRecords();
+  reportKeptFiles(recordWarnings(), console);
   finish(jobs, runner, run);
   return run;
 }
@@ -718,6 +748,7 @@ void printBatchSummary(const BatchRun& run, Console& console) {
                      ", Failed: " + decimalText(run.failed.size());
   if (run.update) text += ", Skipped: " + decimalText(run.skipped);
   if (run.alsoFits > 0) text += ", Also fits: " + decimalText(run.alsoFits);
+  if (!run.kept.empty()) text += ", Kept: " + decimalText(run.kept.size());
   text += "\n";
   for (const std::string& line : run.unwritable) text += line + "\n";
   if (!run.failed.empty()) {
@@ -726,6 +757,10 @@ void printBatchSummary(const BatchRun& run, Console& console) {
       appendEscapedForLine(text, name);
       text += "\n";
     }
+  }
+  if (!run.kept.empty()) {
+    text += "Kept:\n";
+    for (const std::string& keptAs : run.kept) text += keptAs + "\n";  // escaped already
   }
   console.alert(text);
   console.flush();

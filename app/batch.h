@@ -51,6 +51,7 @@ struct BatchRun {
   std::size_t skipped = 0;          // models -update left as they were
   std::size_t alsoFits = 0;         // models converted that another layout also fits with another LTA text
   std::vector<std::string> unwritable;  // "Cannot write in FOLDER: REASON; ..." of each such folder
+  std::vector<std::string> kept;        // "OUTPUT as KEPT" of every file kept, escaped, in the order of the jobs
 };
 
 // Converts every model of inputs (files, and the models below folders, in
@@ -71,12 +72,13 @@ BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& opti
 // The keptLine (app/output_record) of each kept file.
 std::string keptLines(const std::vector<KeptFile>& kept);
 
-// Prints lines (keptLines), also on standard error when the console is no
-// terminal.
+// Prints lines (keptLines, recordWarnings), also on standard error when the
+// console does not write there already.
 void reportKeptFiles(const std::string& lines, Console& console);
 
 // The closing lines of a folder run that ran: the counts, then the failed
-// files once more, so that they need not be found among hundreds of OK lines.
+// files and the kept ones once more, so that they need not be found among
+// hundreds of OK lines.
 void printBatchSummary(const BatchRun& run, Console& console);
 
 }  // namespace korvex

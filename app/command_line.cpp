@@ -298,7 +298,7 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
     options.outputTime = modelTime;
     r = runInputFile(path, options, console, std::string(), outputs);
     compactRecords();
-    reportKeptFiles(keptLines(r.kept), console);
+    reportKeptFiles(keptLines(r.kept) + recordWarnings(), console);
   } else {
     // Refused before it is read.
     printStop(console, Stop(clash, EXIT_WRITE_FAILED, false));

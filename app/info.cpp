@@ -230,7 +230,7 @@ FileResult runInputFile(const std::string& path, const RunOptions& given, Consol
   RunOptions options = given;
   // Taken before the reading: a model changed while it converts is newer than its outputs.
   if (!options.outputTime) options.outputTime = modificationTime(path);
-  OutputRecorder recorder(sourceOf(path, options.outputTime, options), options.outputTime);
+  OutputRecorder recorder(sourceOf(path, options.outputTime, options));
   options.placer = &recorder;
   FileResult r = runOutput(path, options, console, heldText, outputs);
   if (!consoleFile.empty()) writeConsoleFile(consoleFile, console.captured(), options);

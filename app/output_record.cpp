@@ -21,6 +21,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view RECORD_HEADER = "korvex output record 1\n";
+constexpr unsigned MAX_KEPT_NAMES = 10000;
+// A record larger than this is no record korvex wrote (300,000 lines and more).
+constexpr std::uintmax_t MAX_RECORD_BYTES = 64u << 20;
+
+// The file a symbolic link at path leads to, or path.
+std::string resolvedPath(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(toPath(path), ec))) return path;
+  const fs::path resolved = fs::weakly_canonical(toPath(path), ec);
+  return ec ? path : genericPathText(resolved);
+}
 constexpr std::size_t FIELD_COUNT = 9;
 
 // A field of a record line: bytes that could end a field or a line, or make
@@ -136,13 +147,22 @@ std::string folderOf(const std::string& output) {
 
 std::string recordPath(const std::string& folder) { return genericPathText(toPath(folder) / RECORD_NAME); }
 
-std::optional<std::string> fileText(const std::string& path) {
+// The bytes of the file at path; none, with the errno value in error, when
+// it cannot be read.
+std::optional<std::string> fileText(const std::string& path, int& error) {
+  errno = 0;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openFile(path, "rb"), std::fclose);
-  if (!file) return std::nullopt;
+  if (!file) {
+    error = errno != 0 ? errno : EIO;
+    return std::nullopt;
+  }
   std::string text;
   char buffer[65536];
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) text.append(buffer, got);
-  if (std::ferror(file.get()) != 0) return std::nullopt;
+  if (std::ferror(file.get()) != 0) {
+    error = errno != 0 ? errno : EIO;
+    return std::nullopt;
+  }
   return text;
 }
 
@@ -155,6 +175,15 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> hashFile(const std::strin
   for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0;) hash.add(buffer.data(), got);
   if (std::ferror(file.get()) != 0) return std::nullopt;
   return std::make_pair(hash.size(), hash.value());
+}
+
+// The file at path holds exactly size bytes with the hash hash.
+bool holds(const std::string& path, std::uint64_t size, std::uint64_t hash) {
+  std::error_code ec;
+  const std::uintmax_t actual = fs::file_size(toPath(path), ec);
+  if (ec || actual != size) return false;
+  const std::optional<std::pair<std::uint64_t, std::uint64_t>> hashed = hashFile(path);
+  return hashed && hashed->first == size && hashed->second == hash;
 }
 
 // A change of the record file: its size and time (the record only grows
@@ -218,23 +247,32 @@ class RecordBook {
   }
 
   // Adds the entry for name; the caller holds the folder's lock. A record
-  // that cannot be written is left: its outputs then stand by their times.
+  // that cannot be read or written is left as it is, and named once (see
+  // warnings): its outputs then have no line, and -update converts them again.
   void add(const std::string& folder, const std::string& name, const RecordEntry& entry) {
     std::lock_guard<std::mutex> lock(mutex_);
     Folder& f = current(folder);
     const std::string path = recordPath(folder);
+    if (!f.unusable.empty()) {
+      warn(folder, f, f.unusable);
+      return;
+    }
     if (!f.entries) {
       // None yet, or one that is damaged or not korvex's: a new one.
       RecordEntries fresh{{name, entry}};
-      if (!writeWhole(path, fresh)) return;
+      if (const int error = writeWhole(path, fresh); error != 0) {
+        warn(folder, f, systemReason(error));
+        return;
+      }
       f.entries = std::move(fresh);
       f.lines = 1;
     } else {
+      errno = 0;
       std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openFile(path, "ab"), std::fclose);
-      if (!file) return;
       const std::string line = (f.whole ? std::string() : std::string("\n")) + recordLine(name, entry);
-      const bool written = std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
-      if (std::fclose(file.release()) != 0 || !written) {
+      const bool written = file && std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
+      if (!file || std::fclose(file.release()) != 0 || !written) {
+        warn(folder, f, systemReason(errno != 0 ? errno : EIO));
         f.read = false;  // read again before it is used
         return;
       }
@@ -268,11 +306,20 @@ class RecordBook {
         return !fs::exists(fs::symlink_status(toPath(folder) / toPath(item.first), ec));
       });
       if (kept.size() == f.lines) continue;
-      if (!writeWhole(recordPath(folder), kept)) continue;
+      if (writeWhole(recordPath(folder), kept) != 0) continue;
       f.lines = kept.size();
       f.entries = std::move(kept);
       f.stamp = recordStamp(recordPath(folder));
     }
+  }
+
+  // The warning lines not yet taken, one per folder whose record could not
+  // be used.
+  std::vector<std::string> takeWarnings() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> lines;
+    lines.swap(warnings_);
+    return lines;
   }
 
  private:
@@ -283,32 +330,66 @@ class RecordBook {
     std::string stamp;  // recordStamp when it was read or written
     bool read = false;
     bool written = false;  // this process added to it since the last compact
+    std::string unusable;  // why a file of the record's name cannot be read, and so is left alone
+    bool warned = false;
   };
 
+  void warn(const std::string& folder, Folder& f, const std::string& reason) {
+    if (f.warned) return;
+    f.warned = true;
+    warnings_.push_back("Warning: korvex cannot keep its record of what it wrote in " + escapedForLine(folder) +
+                        " (" + RECORD_NAME + ": " + escapedForLine(reason) + "); -update converts its models again");
+  }
+
   // The folder's record as the file now holds it (read again when it changed).
+  // No file: none yet. A link, one too large to be korvex's, or one that is
+  // no record: none, and a new one replaces it. Something korvex cannot read
+  // (a folder, a file it may not read): left alone.
   Folder& current(const std::string& folder) {
     Folder& f = folders_[folder];
     const std::string path = recordPath(folder);
     const std::string stamp = recordStamp(path);
     if (f.read && !stamp.empty() && stamp == f.stamp) return f;
-    std::optional<std::string> text = stamp.empty() ? std::nullopt : fileText(path);
-    ParsedRecord parsed = text ? parseRecordText(*text) : ParsedRecord{};
+    f.read = true;
+    f.stamp = stamp;
+    f.unusable.clear();
+    f.entries.reset();
+    f.lines = 0;
+    f.whole = true;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(toPath(path), ec);
+    if (ec || !fs::exists(status) || fs::is_symlink(status)) return f;
+    if (!fs::is_regular_file(status)) {
+      f.unusable = "it is not a regular file";
+      return f;
+    }
+    if (fs::file_size(toPath(path), ec) > MAX_RECORD_BYTES || ec) return f;
+    int error = 0;
+    std::optional<std::string> text = fileText(path, error);
+    if (!text) {
+      f.unusable = systemReason(error);
+      return f;
+    }
+    ParsedRecord parsed = parseRecordText(*text);
     f.entries = std::move(parsed.entries);
     f.lines = parsed.lines;
     f.whole = parsed.whole;
-    f.stamp = stamp;
-    f.read = true;
     return f;
   }
 
-  static bool writeWhole(const std::string& path, const RecordEntries& entries) {
+  // Replaces the record with entries; 0 or the errno value of the failure.
+  static int writeWhole(const std::string& path, const RecordEntries& entries) {
     const std::string text = recordText(entries);
     TempFile temp(path);
-    return temp.isOpen() && std::fwrite(text.data(), 1, text.size(), temp.file()) == text.size() && temp.commit();
+    if (!temp.isOpen()) return temp.error();
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), temp.file()) != text.size()) return errno != 0 ? errno : EIO;
+    return temp.commit() ? 0 : temp.error();
   }
 
   std::mutex mutex_;
   std::unordered_map<std::string, Folder> folders_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace
@@ -391,13 +472,17 @@ std::string recordedOptionWords(const RunOptions& options) {
 OutputSource sourceOf(const std::string& modelPath, const std::optional<fs::file_time_type>& modelTime,
                       const RunOptions& options) {
   OutputSource source;
-  source.model = fileIdentity(modelPath, true);
+  // Its identity and size: a model rewritten in place within the time the
+  // system keeps (a second on Windows) is another model.
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(toPath(modelPath), ec);
+  source.model = fileIdentity(modelPath, true) + "/" + (ec ? std::string("?") : std::to_string(size));
   source.modelTime = timeText(modelTime);
   source.options = recordedOptionWords(options);
   return source;
 }
 
-OutputStanding standingOf(const std::string& path, const std::optional<fs::file_time_type>& modelTime) {
+OutputStanding standingOf(const std::string& path) {
   OutputStanding s;
   std::error_code ec;
   const fs::file_status own = fs::symlink_status(toPath(path), ec);
@@ -410,20 +495,14 @@ OutputStanding standingOf(const std::string& path, const std::optional<fs::file_
   s.regular = true;
   s.entry = RecordBook::instance().lookup(folderOf(path), fileNamePart(path));
   if (!s.entry) {
-    // Without a record, the time korvex gives its outputs tells: an edit
-    // gives a file the time of the edit.
-    s.standing = modelTime && modificationTime(path) == modelTime ? Standing::Korvex : Standing::Unrecorded;
+    s.standing = Standing::Unrecorded;
     return s;
   }
   if (!s.entry->stamp.empty() && fileStamp(path) == s.entry->stamp) {
     s.standing = Standing::Korvex;
     return s;
   }
-  const std::uintmax_t size = fs::file_size(toPath(path), ec);
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> hashed;
-  if (!ec && size == s.entry->size) hashed = hashFile(path);
-  const bool same = hashed && hashed->first == s.entry->size && hashed->second == s.entry->hash;
-  s.standing = same ? Standing::Korvex : Standing::Changed;
+  s.standing = holds(path, s.entry->size, s.entry->hash) ? Standing::Korvex : Standing::Changed;
   return s;
 }
 
@@ -445,29 +524,46 @@ std::string keptLine(const KeptFile& kept) {
          (kept.recorded ? "it was changed after korvex wrote it" : "korvex has no record of writing it") + "\n";
 }
 
-OutputRecorder::OutputRecorder(OutputSource source, std::optional<fs::file_time_type> modelTime)
-    : source_(std::move(source)), modelTime_(modelTime) {}
+OutputRecorder::OutputRecorder(OutputSource source) : source_(std::move(source)) {}
 
 int OutputRecorder::place(const std::string& temporary, const std::string& output, std::uint64_t size,
                           std::uint64_t hash) const {
-  bool exchanged = false;
-  const int error = placeLocked(temporary, output, size, hash, exchanged);
-  // The file replaced, swapped out to the temporary's name: removed once the
-  // folder's lock is let go, so that freeing its space holds up no other writer.
-  if (exchanged) std::remove(temporary.c_str());
+  std::string replaced;  // what the system said of the file swapped out, when one was
+  const int error = placeLocked(temporary, output, size, hash, replaced);
+  if (replaced.empty()) return error;
+  // The file replaced, swapped out to the temporary's name, is removed once the
+  // folder's lock is let go, so that freeing its space holds up no other
+  // writer; one that was written to since it was looked at is kept instead.
+  if (fileStamp(temporary, false) == replaced) {
+    std::remove(temporary.c_str());
+    return error;
+  }
+  for (unsigned attempt = 1; attempt <= MAX_KEPT_NAMES; ++attempt) {
+    const std::string aside = keptPath(output, attempt);
+    if (moveAside(temporary, aside) == 0) {
+      std::lock_guard<std::mutex> notes(mutex_);
+      kept_.push_back(KeptFile{output, aside, true});
+      break;
+    }
+  }
   return error;
 }
 
 int OutputRecorder::placeLocked(const std::string& temporary, const std::string& output, std::uint64_t size,
-                                std::uint64_t hash, bool& exchanged) const {
+                                std::uint64_t hash, std::string& replaced) const {
   const std::string folder = folderOf(output);
   FolderLock lock(folder);
-  const OutputStanding standing = standingOf(output, modelTime_);
+  const OutputStanding standing = standingOf(output);
+  // A file the record does not show korvex wrote is the user's, unless it
+  // holds exactly what korvex writes now (an output of a korvex that kept no
+  // record): a time alone cannot tell it from a file made in the same moment.
+  const bool keep = standing.standing == Standing::Changed ||
+                    (standing.standing == Standing::Unrecorded && !holds(output, size, hash));
   std::optional<KeptFile> kept;
-  if (standing.standing == Standing::Changed || standing.standing == Standing::Unrecorded) {
+  if (keep) {
     // Never replaced unseen: moved to a name of its own, one no file has.
     for (unsigned attempt = 1; !kept; ++attempt) {
-      if (attempt > 10000) return EEXIST;
+      if (attempt > MAX_KEPT_NAMES) return EEXIST;
       const std::string aside = keptPath(output, attempt);
       const int error = moveAside(output, aside);
       if (error == EEXIST) continue;
@@ -477,11 +573,14 @@ int OutputRecorder::placeLocked(const std::string& temporary, const std::string&
   }
   // Only a regular file is swapped out: a folder or a link there stays what
   // renaming onto it makes of it.
-  const bool swap = !kept && standing.regular;
-  if (const int error = swap ? exchangeOnto(temporary, output, exchanged) : renameOnto(temporary, output); error != 0) {
+  const std::string seen = !kept && standing.regular ? fileStamp(output, false) : std::string();
+  bool exchanged = false;
+  const int error = seen.empty() ? renameOnto(temporary, output) : exchangeOnto(temporary, output, exchanged);
+  if (error != 0) {
     if (kept) moveAside(kept->kept, output);  // the file goes back where it was
     return error;
   }
+  if (exchanged) replaced = seen;
   std::lock_guard<std::mutex> notes(mutex_);
   RecordBook::instance().add(folder, fileNamePart(output), RecordEntry{size, hash, fileStamp(output), source_});
   if (kept) kept_.push_back(std::move(*kept));
@@ -507,7 +606,9 @@ UpdateCheck updateCheck(const std::vector<PlannedFile>& files, const OutputSourc
   bool modelChanged = false;  // an output was made from another model, time or options
   const PlannedFile* changed = nullptr;
   for (const PlannedFile& file : files) {
-    const OutputStanding s = standingOf(file.path, modelTime);
+    // A file named through a link is the file it leads to.
+    const std::string path = file.followLink ? resolvedPath(file.path) : file.path;
+    const OutputStanding s = standingOf(path);
     if (&file == &files.front()) check.first = s.entry;
     const bool same = s.entry && s.entry->source.sameConversion(source);
     switch (s.standing) {
@@ -525,12 +626,19 @@ UpdateCheck updateCheck(const std::vector<PlannedFile>& files, const OutputSourc
         if (changed == nullptr) changed = &file;
         break;
       case Standing::Unrecorded: {
-        // Without a record, times tell: a file older than its model was made
-        // from an earlier one.
+        // Without a record, times tell: a file with its model's time is an
+        // output of a korvex that kept no record (converted again, and then
+        // replaced only when its bytes are the new ones), one older than its
+        // model was made from an earlier model, one newer was edited.
         upToDate = false;
-        const std::optional<fs::file_time_type> time = modificationTime(file.path);
-        modelChanged = modelChanged || !modelTime || !time || *time < *modelTime;
-        if (changed == nullptr) changed = &file;
+        const std::optional<fs::file_time_type> time = modificationTime(path);
+        if (!modelTime || !time || *time < *modelTime) {
+          modelChanged = true;
+        } else if (*time > *modelTime && changed == nullptr) {
+          changed = &file;
+        } else if (*time == *modelTime) {
+          modelChanged = true;
+        }
         break;
       }
     }
@@ -561,5 +669,11 @@ std::uint16_t profileOfWords(const std::string& words) {
 }
 
 void compactRecords() { RecordBook::instance().compact(); }
+
+std::string recordWarnings() {
+  std::string lines;
+  for (const std::string& line : RecordBook::instance().takeWarnings()) lines += line + "\n";
+  return lines;
+}
 
 }  // namespace korvex

@@ -68,16 +68,16 @@ OutputSource sourceOf(const std::string& modelPath, const std::optional<std::fil
 // How a file at an output path stands.
 enum class Standing {
   Missing,     // no file there
-  Korvex,      // what korvex wrote (by the record, or carrying its model's time exactly), or a link
+  Korvex,      // what the record says korvex wrote there, or a link (replaced, never written through)
   Changed,     // the record says korvex wrote other bytes there
-  Unrecorded,  // no record of it, and not its model's time: korvex cannot show it wrote it
+  Unrecorded,  // a file the record has no line for
 };
 struct OutputStanding {
   Standing standing = Standing::Missing;
   bool regular = false;              // a regular file (not a link, a folder or a device)
   std::optional<RecordEntry> entry;  // the record's entry for it, when there is one
 };
-OutputStanding standingOf(const std::string& path, const std::optional<std::filesystem::file_time_type>& modelTime);
+OutputStanding standingOf(const std::string& path);
 
 // The name a file at path is kept under: ".edited" (then ".edited-2", ...
 // for attempt 2, ...) before its extension (a.lta: a.edited.lta), or after a
@@ -95,7 +95,7 @@ std::string keptLine(const KeptFile& kept);
 // another run writing there sees it).
 class OutputRecorder final : public OutputPlacer {
  public:
-  explicit OutputRecorder(OutputSource source, std::optional<std::filesystem::file_time_type> modelTime);
+  explicit OutputRecorder(OutputSource source);
   int place(const std::string& temporary, const std::string& output, std::uint64_t size,
             std::uint64_t hash) const override;
   void noteReading(std::uint16_t profile, const ModelCounts& counts) const override;
@@ -105,10 +105,9 @@ class OutputRecorder final : public OutputPlacer {
 
  private:
   int placeLocked(const std::string& temporary, const std::string& output, std::uint64_t size, std::uint64_t hash,
-                  bool& exchanged) const;
+                  std::string& replaced) const;
 
   mutable OutputSource source_;  // its layout and counts once the model is read
-  std::optional<std::filesystem::file_time_type> modelTime_;
   mutable std::mutex mutex_;  // a picture is placed from a thread of its own
   mutable std::vector<KeptFile> kept_;
 };
@@ -131,5 +130,10 @@ std::uint16_t profileOfWords(const std::string& words);
 // Rewrites the records this process added to (under each folder's lock), so
 // that superseded lines and the entries of files that are gone leave them.
 void compactRecords();
+
+// A line for each folder whose record could not be read or written since the
+// last call ("Warning: korvex cannot keep its record of what it wrote in
+// FOLDER (.korvex-record: REASON); -update converts its models again").
+std::string recordWarnings();
 
 }  // namespace korvex

@@ -442,9 +442,10 @@ int moveAside(const std::string& from, const std::string& to) {
 #endif
 }
 
-std::string fileStamp(const std::string& path) {
+std::string fileStamp(const std::string& path, bool withStatusChange) {
 #ifdef _WIN32
   (void)path;
+  (void)withStatusChange;
   return std::string();
 #else
   struct stat st;
@@ -452,10 +453,13 @@ std::string fileStamp(const std::string& path) {
   std::string stamp;
   for (std::uint64_t v : {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                           static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_mtim.tv_sec),
-                          static_cast<std::uint64_t>(st.st_mtim.tv_nsec), static_cast<std::uint64_t>(st.st_ctim.tv_sec),
-                          static_cast<std::uint64_t>(st.st_ctim.tv_nsec)}) {
+                          static_cast<std::uint64_t>(st.st_mtim.tv_nsec)}) {
     if (!stamp.empty()) stamp += ':';
     stamp += std::to_string(v);
+  }
+  if (withStatusChange) {
+    stamp.append(":").append(std::to_string(static_cast<std::uint64_t>(st.st_ctim.tv_sec)));
+    stamp.append(":").append(std::to_string(static_cast<std::uint64_t>(st.st_ctim.tv_nsec)));
   }
   return stamp;
 #endif

@@ -105,10 +105,10 @@ int moveAside(const std::string& from, const std::string& to);
 
 // What the system says of the file at path (not through a link) that any
 // change of its bytes or its times changes: on POSIX its device, file number,
-// size, modification and status-change times; empty where there is none
-// (on Windows, or when the file cannot be looked at), so that its bytes must
-// be compared instead.
-std::string fileStamp(const std::string& path);
+// size, modification and (withStatusChange) status-change times, the last of
+// which a rename changes too; empty where there is none (on Windows, or when
+// the file cannot be looked at), so that its bytes must be compared instead.
+std::string fileStamp(const std::string& path, bool withStatusChange = true);
 
 // Holds the lock of a folder while it lives, excluding every other holder in
 // this and any other process (POSIX: an exclusive flock on the folder; on

@@ -132,7 +132,7 @@ TEST(OutputPlan, NoOutputReplacesAnInputOrAnotherOutput) {
               fs::create_hard_link(dir.file("game/a.lta"), dir.file("game/index.html"));
             }),
        {"game", "-preview"}, 0,
-       {"OK    a.ltb -> a.lta", "OK    b.ltb -> b.lta", "Kept game/a.lta as game/a.edited.lta: korvex has no record of writing it"},
+       {"OK    a.ltb -> a.lta", "OK    b.ltb -> b.lta", "Kept a.lta as a.edited.lta: korvex has no record of writing it"},
        "", {}, {}, {"game/index.html", "game/a.lta", "game/a.edited.lta"}, true},
       {"two LTA files hard-linked (identical models, a dedup tool)",
        then(models({"game/a.ltb", "game/b.ltb"}),

@@ -342,11 +342,14 @@ TEST(Interrupt, RemovesTheTemporaryFileAndKeepsTheOldLta) {
       EXPECT_EQ(r.status, 0);
       EXPECT_TRUE(readFile(dir.file("big.lta")).ends_with(")\n"));
       EXPECT_NE(readFile(dir.file("big.lta")), OLD_LTA);
+      // The old file is none korvex can show it wrote: kept beside.
+      EXPECT_TRUE(sameBytes(readFile(dir.file("big.edited.lta")), OLD_LTA));
+      EXPECT_EQ(dir.list(), (std::vector<std::string>{"big.edited.lta", "big.lta", "big.ltb"}));
     } else {
       EXPECT_EQ(r.status, 128 + c.signal);
       EXPECT_TRUE(sameBytes(readFile(dir.file("big.lta")), OLD_LTA));
+      EXPECT_EQ(dir.list(), (std::vector<std::string>{"big.lta", "big.ltb"}));
     }
-    EXPECT_EQ(dir.list(), (std::vector<std::string>{"big.lta", "big.ltb"}));
   }
 }
 

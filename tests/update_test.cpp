@@ -137,6 +137,14 @@ TEST(Update, EditsSurviveEveryRunAndUpToDateMeansTheSameConversion) {
       {"the model touched", touch, update, "", false},
       {"the model copied afresh", recopy, update, "", false},
       {"the model put back with an older time", restoreOlder, update, "", false},
+      {"the model rewritten in place, its time kept",
+       [](TempDir& d, Time t) {
+         std::vector<std::uint8_t> longer = model();
+         longer.resize(longer.size() + 4);
+         writeFile(d.file("m.ltb"), longer);
+         setTime(d.file("m.ltb"), t);
+       },
+       update, "", false},
       {"other options", [](TempDir&, Time) {}, {"m.ltb", "-preview", "-update", "-no_lods"}, "", false},
       {"another layout", [](TempDir&, Time) {}, {"m.ltb", "-preview", "-update", "-tron"}, "", false},
       {"the picture missing", [](TempDir& d, Time) { fs::remove(d.file("m.png")); }, update, "", false},
@@ -216,15 +224,15 @@ TEST(Update, AFolderKeepsEveryEditWithOneOrManyJobs) {
       std::vector<std::string> said = resultLines(r);
       std::erase_if(said, [](const std::string& l) { return l.starts_with("Kept "); });
       EXPECT_EQ(said, expected) << r.out;
+      // Named as the OK lines name files, and once more after the summary.
+      EXPECT_NE(r.out.find(", Kept: 2\nKept:\nm1.lta as m1.edited.lta\nm3.lta as m3.edited.lta\n"), std::string::npos)
+          << r.out;
       for (const std::string m : {"m1", "m3"}) {
-        const std::string output = "game/" + m + ".lta";
-        const std::string kept = "game/" + m + ".edited.lta";
         std::string line = "Kept ";
-        line.append(shownPath(output)).append(" as ").append(shownPath(kept));
-        line.append(": it was changed after korvex wrote it\n");
+        line.append(m).append(".lta as ").append(m).append(".edited.lta: it was changed after korvex wrote it\n");
         EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
-        EXPECT_EQ(readFile(dir.file(kept)), "edit of " + m + "\n");
-        EXPECT_TRUE(readTextFile(dir.file(output)).starts_with("(lt-model-0"));
+        EXPECT_EQ(readFile(dir.file("game/" + m + ".edited.lta")), "edit of " + m + "\n");
+        EXPECT_TRUE(readTextFile(dir.file("game/" + m + ".lta")).starts_with("(lt-model-0"));
       }
       EXPECT_FALSE(fileExists(dir.file("game/m4.edited.lta")));
     }
@@ -242,9 +250,12 @@ TEST(Update, WithoutARecordTheModelsTimeTells) {
     std::string skipped;
     bool kept;
   };
+  // A time alone cannot tell korvex's output from a file made in the same
+  // moment as its model (a checkout, an unpacked archive): only a file that
+  // holds the very bytes korvex writes is replaced without being kept.
   const Row rows[] = {
-      {"the model's time", std::chrono::minutes(0), {"m.ltb"}, "", false},
-      {"the model's time, -update", std::chrono::minutes(0), {"m.ltb", "-update"}, "", false},
+      {"the model's time", std::chrono::minutes(0), {"m.ltb"}, "", true},
+      {"the model's time, -update", std::chrono::minutes(0), {"m.ltb", "-update"}, "", true},
       {"older: the model changed since", std::chrono::minutes(-5), {"m.ltb", "-update"}, "", true},
       {"newer: edited", std::chrono::minutes(5), {"m.ltb"}, "", true},
       {"newer, -update: edited, the model as it was", std::chrono::minutes(5), {"m.ltb", "-update"},
@@ -274,6 +285,59 @@ TEST(Update, WithoutARecordTheModelsTimeTells) {
         << r.out;
     EXPECT_EQ(fileExists(dir.file("m.edited.lta")), row.kept);
   }
+}
+
+// An output of a korvex that kept no record, holding the very bytes this
+// conversion writes, is replaced without a word, and recorded then.
+TEST(Update, WithoutARecordTheSameBytesAreKorvexs) {
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), model());
+  ASSERT_EQ(runBinary({"m.ltb"}, "", dir.path()).status, 0);
+  fs::remove(dir.file(".korvex-record"));
+  setTime(dir.file("m.lta"), anHourAgo());
+  RunResult r = runBinary({"m.ltb", "-update"}, "", dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out.find("Kept "), std::string::npos) << r.out;
+  EXPECT_FALSE(fileExists(dir.file("m.edited.lta")));
+  EXPECT_EQ(runBinary({"m.ltb", "-update"}, "", dir.path()).out,
+            "korvex - LTB to LTA model converter\nSKIPPED m.ltb: up to date\n");
+}
+
+// A record korvex cannot use is left alone and named once; one too large to
+// be korvex's is none, and a new one takes its place.
+TEST(Update, ARecordThatCannotBeUsedIsNamed) {
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), model());
+  fs::create_directory(dir.file(".korvex-record"));
+  RunResult r = runBinary({"m.ltb"}, "", dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string line = "Warning: korvex cannot keep its record of what it wrote in . (.korvex-record: it is not a "
+                           "regular file); -update converts its models again\n";
+  EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_directory(dir.file(".korvex-record")));
+
+  TempDir large;
+  writeFile(large.file("m.ltb"), model());
+  writeFile(large.file(".korvex-record"), text("korvex output record 1\n"));
+  fs::resize_file(large.file(".korvex-record"), (64u << 20) + 1);  // sparse
+  ASSERT_EQ(runBinary({"m.ltb"}, "", large.path()).status, 0);
+  EXPECT_LT(fs::file_size(large.file(".korvex-record")), 4096u);
+  EXPECT_EQ(runBinary({"m.ltb", "-update"}, "", large.path()).out,
+            "korvex - LTB to LTA model converter\nSKIPPED m.ltb: up to date\n");
+}
+
+// -o through a symbolic link: the file it leads to is the output, recorded
+// and up to date as any other.
+TEST(Update, AnOutputNamedThroughALinkIsUpToDate) {
+  if (underWine()) GTEST_SKIP() << "POSIX links";
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), model());
+  fs::create_directories(dir.file("real"));
+  fs::create_symlink("real/m.lta", dir.file("link.lta"));
+  ASSERT_EQ(runBinary({"m.ltb", "-o", "link.lta"}, "", dir.path()).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.lta")));
+  EXPECT_EQ(runBinary({"m.ltb", "-o", "link.lta", "-update"}, "", dir.path()).out,
+            "korvex - LTB to LTA model converter\nSKIPPED m.ltb: up to date\n");
 }
 
 // -o - sends the document whatever -update finds: standard output is never
@@ -409,11 +473,11 @@ TEST(Update, AnEditedOutputIsKeptAndNamed) {
       {"one model, unchanged outputs", {"game/m.ltb", "-preview"}, {}, {}},
       {"one model, the LTA file and the picture edited", {"game/m.ltb", "-preview"}, {"game/m.lta", "game/m.png"},
        {"game/m.lta as game/m.edited.lta", "game/m.png as game/m.edited.png"}},
-      // Paths korvex makes in a folder run use the system's separator.
+      // A folder run names files as its OK lines do.
       {"a folder, a dump edited", {"game", "-debug"}, {"game/m.ltb_Bones.txt"},
-       {shownPath("game/m.ltb_Bones.txt") + " as " + shownPath("game/m.ltb_Bones.edited.txt")}},
+       {"m.ltb_Bones.txt as m.ltb_Bones.edited.txt"}},
       {"a folder, the console file edited, -jobs 1", {"game", "-debug", "-jobs", "1"}, {"game/n.ltb_Console.txt"},
-       {shownPath("game/n.ltb_Console.txt") + " as " + shownPath("game/n.ltb_Console.edited.txt")}},
+       {"n.ltb_Console.txt as n.ltb_Console.edited.txt"}},
       {"several inputs, the LTA file edited", {"game/m.ltb", "game/n.ltb"}, {"game/n.lta"},
        {"game/n.lta as game/n.edited.lta"}},
   };
@@ -443,13 +507,14 @@ TEST(Update, AnEditedOutputIsKeptAndNamed) {
       if (line.starts_with("Kept ")) said += line + "\n";
     }
     EXPECT_EQ(said, out) << r.out;
+    const std::string in = row.args[0] == "game" ? "game/" : "";  // a folder run names files below it
     std::size_t inReport = 0;
     for (const auto& entry : nlohmann::json::parse(readFile(dir.file("r.json")))) {
       if (entry.contains("kept")) inReport += entry["kept"].size();
     }
     EXPECT_EQ(inReport, row.kept.size());
     for (const std::string& k : row.kept) {
-      const std::string keptFile = keptOf(k);
+      const std::string keptFile = in + keptOf(k);
       EXPECT_EQ(readFile(dir.file(keptFile)), "my own edit\n") << keptFile;
     }
     for (const std::string& f : row.edited) {
@@ -461,8 +526,8 @@ TEST(Update, AnEditedOutputIsKeptAndNamed) {
     RunResult again = runBinary(row.args, "", dir.path());
     EXPECT_EQ(again.status, 0) << again.out;
     for (const std::string& k : row.kept) {
-      EXPECT_EQ(readFile(dir.file(keptOf(k))), "my own edit\n");
-      const std::string second = keptSecond(keptOf(k));
+      EXPECT_EQ(readFile(dir.file(in + keptOf(k))), "my own edit\n");
+      const std::string second = in + keptSecond(keptOf(k));
       EXPECT_EQ(readFile(dir.file(second)), "a second edit\n") << second;
     }
   }
