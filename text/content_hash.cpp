@@ -1,9 +1,15 @@
 #include "text/content_hash.h"
 
-// Debian's xxHash header, compiled in here alone (no library to link, so the
-// Windows build uses the same header).
+// Debian's xxHash: its library where it picks the processor's widest vector
+// unit at run time, else its header alone (the Windows build); both give the
+// same hash.
+#ifdef KORVEX_XXHASH_DISPATCH
+#define XXH_STATIC_LINKING_ONLY
+#include <xxh_x86dispatch.h>
+#else
 #define XXH_INLINE_ALL
 #include <xxhash.h>
+#endif
 
 namespace korvex {
 
