@@ -506,7 +506,7 @@ OutputStanding standingOf(const std::string& path) {
   return s;
 }
 
-std::string keptPath(const std::string& path, unsigned attempt) {
+std::string keptPath(const std::string& path, unsigned attempt, bool sameLength) {
   const std::string name = fileNamePart(path);
   const std::string folder = path.substr(0, path.size() - name.size());
   std::string mark = ".edited";
@@ -515,8 +515,11 @@ std::string keptPath(const std::string& path, unsigned attempt) {
   std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
   std::string lower = extension;
   for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-  if (extension.empty() || lower == ".ltb") return folder + name + mark;
-  return folder + name.substr(0, dot) + mark + extension;
+  if (extension.empty() || lower == ".ltb") extension.clear();
+  std::string stem = name.substr(0, name.size() - extension.size());
+  // A name as long as the file's own, which fits wherever that one does.
+  if (sameLength && stem.size() > mark.size()) stem.resize(stem.size() - mark.size());
+  return folder + stem + mark + extension;
 }
 
 std::string keptLine(const KeptFile& kept) {
@@ -562,11 +565,17 @@ int OutputRecorder::placeLocked(const std::string& temporary, const std::string&
   std::optional<KeptFile> kept;
   if (keep) {
     // Never replaced unseen: moved to a name of its own, one no file has.
+    bool sameLength = false;
     for (unsigned attempt = 1; !kept; ++attempt) {
       if (attempt > MAX_KEPT_NAMES) return EEXIST;
-      const std::string aside = keptPath(output, attempt);
+      const std::string aside = keptPath(output, attempt, sameLength);
       const int error = moveAside(output, aside);
       if (error == EEXIST) continue;
+      if (error == ENAMETOOLONG && !sameLength) {
+        sameLength = true;  // the output's name is as long as a name may be: a shorter stem
+        attempt = 0;
+        continue;
+      }
       if (error != 0) return error;
       kept = KeptFile{output, aside, standing.standing == Standing::Changed};
     }

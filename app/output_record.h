@@ -82,8 +82,9 @@ OutputStanding standingOf(const std::string& path);
 // The name a file at path is kept under: ".edited" (then ".edited-2", ...
 // for attempt 2, ...) before its extension (a.lta: a.edited.lta), or after a
 // name that ends in ".ltb" or has no extension (b.ltb: b.ltb.edited), so that
-// a kept file is never taken for a model.
-std::string keptPath(const std::string& path, unsigned attempt);
+// a kept file is never taken for a model. With sameLength (for a name as long
+// as the folder allows) the mark takes the place of the stem's last bytes.
+std::string keptPath(const std::string& path, unsigned attempt, bool sameLength = false);
 
 // "Kept OUTPUT as KEPT: it was changed after korvex wrote it" (or "...:
 // korvex has no record of writing it"), with a line end.

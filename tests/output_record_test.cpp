@@ -93,6 +93,9 @@ TEST(OutputRecord, KeptFilesAreNamedSoThatNoRunTakesThemForModels) {
     EXPECT_EQ(keptPath(row.path, row.attempt), row.kept);
     EXPECT_TRUE(isWrittenByKorvex(row.kept));
   }
+  // A name as long as the folder allows: the mark takes the stem's last bytes.
+  EXPECT_EQ(keptPath("game/abcdefghijkl.lta", 1, true), "game/abcde.edited.lta");
+  EXPECT_EQ(keptPath("game/abcdefghijkl.ltb", 2, true), "game/abcdefg.edited-2");
   // A model's own name stays a model.
   EXPECT_FALSE(isWrittenByKorvex("game/gun.edited.ltb"));
   EXPECT_TRUE(isWrittenByKorvex("game/.korvex-record"));

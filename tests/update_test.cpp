@@ -533,6 +533,23 @@ TEST(Update, AnEditedOutputIsKeptAndNamed) {
   }
 }
 
+// An edited output whose name is as long as a name may be is kept under a
+// name as long, not failed.
+TEST(Update, AnEditOfTheLongestNameIsKept) {
+  TempDir dir;
+  const std::string stem(251, 'n');
+  writeFile(dir.file(stem + ".ltb"), model());
+  ASSERT_EQ(runBinary({stem + ".ltb"}, "", dir.path()).status, 0);
+  writeFile(dir.file(stem + ".lta"), text("my own edit\n"));
+  RunResult r = runBinary({stem + ".ltb"}, "", dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string kept = stem.substr(0, stem.size() - 7) + ".edited.lta";
+  EXPECT_EQ(readFile(dir.file(kept)), "my own edit\n");
+  EXPECT_NE(r.out.find("Kept " + stem + ".lta as " + kept + ": it was changed after korvex wrote it\n"),
+            std::string::npos)
+      << r.out;
+}
+
 // -o names a file korvex did not write (another model, a file of the
 // user's): it is kept, not replaced with LTA text.
 TEST(Update, OutputNamedWithOIsKeptWhenKorvexDidNotWriteIt) {
