@@ -571,8 +571,10 @@ int OutputRecorder::placeLocked(const std::string& temporary, const std::string&
       const std::string aside = keptPath(output, attempt, sameLength);
       const int error = moveAside(output, aside);
       if (error == EEXIST) continue;
-      if (error == ENAMETOOLONG && !sameLength) {
-        sameLength = true;  // the output's name is as long as a name may be: a shorter stem
+      // A name too long for the folder (Windows, and Wine, may call it one
+      // that is not found): the output's name is as long as a name may be.
+      if ((error == ENAMETOOLONG || error == ENOENT) && !sameLength) {
+        sameLength = true;
         attempt = 0;
         continue;
       }
