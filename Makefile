@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install test gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf windows test-windows example clean
+.PHONY: all build build-korvex demo install test test-deps gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf windows test-windows example clean
 
 all: build
 
@@ -23,9 +23,11 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 # korvex alone, in the same folder: the tests are configured only when a target
-# above builds them, so GoogleTest is not needed for this.
+# above builds them, so GoogleTest is not needed for this. A user who is not
+# root is told the packages of `make test` too, so that the README's two
+# commands take one root step.
 build-korvex:
-	@$(DEPS) korvex
+	@$(DEPS) korvex --suggest tests $(NPM_SET) browser
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target korvex
 
@@ -37,8 +39,18 @@ install: build-korvex
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Every test but gltf_blender_test (label blender), which needs Blender: `make test-blender`.
-test: build gltf-validator
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE blender $(CTEST_FLAGS)
+# A test that skipped for want of an npm package is named after the run.
+test: test-deps build gltf-validator
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE blender $(CTEST_FLAGS); status=$$?; \
+	  cat $(BUILD)/gltf-validator/npm-failed $(BUILD)/three/npm-failed >&2 2>/dev/null; exit $$status
+
+# Every package set `make test` uses, looked at before anything is built, so
+# that a user who is not root gets one apt-get line for all of them: npm where
+# nodejs comes without it, and the browser set, which root does not install
+# (its tests skip without it).
+NPM_SET := $(if $(shell command -v npm 2>/dev/null),,npm)
+test-deps:
+	@$(DEPS) korvex tests $(NPM_SET) --suggest browser
 
 # Blender's glTF importer on korvex's .glb files (gltf_blender_test alone).
 # Debian's blender package is large, so neither `make test` nor CI installs it.
@@ -50,21 +62,17 @@ test-blender:
 # The Khronos glTF validator that gltf_validator_test runs under node, from
 # npm into the build folder (npm comes with some nodejs packages; Debian's
 # own is installed only where there is none). Where npm cannot fetch it the
-# test is skipped, except in CI, where that fails the run.
+# test is skipped, except in CI, where that fails the run; the failure is
+# remembered for the build folder until NPM_RETRY=1 (.ci/npm-package).
 GLTF_VALIDATOR ?= gltf-validator@2.0.0-dev.3.10
 # three, whose glTF loader gltf_browser_test runs in headless Chromium, the same way.
 THREE ?= three@0.188.0
+NPM_RETRY ?=
 gltf-validator:
 	@$(DEPS) tests
 	@command -v npm >/dev/null 2>&1 || $(DEPS) npm
-	@test -d $(BUILD)/gltf-validator/node_modules/gltf-validator || \
-	  npm install --prefix $(BUILD)/gltf-validator --no-save --no-audit --no-fund $(GLTF_VALIDATOR) || \
-	  { echo "korvex: npm could not install $(GLTF_VALIDATOR); gltf_validator_test will be skipped" >&2; \
-	    test -z "$$CI"; }
-	@test -d $(BUILD)/three/node_modules/three || \
-	  npm install --prefix $(BUILD)/three --no-save --no-audit --no-fund $(THREE) || \
-	  { echo "korvex: npm could not install $(THREE); gltf_browser_test will be skipped" >&2; \
-	    test -z "$$CI"; }
+	@bash .ci/npm-package $(BUILD)/gltf-validator $(GLTF_VALIDATOR) gltf_validator_test $(NPM_RETRY)
+	@bash .ci/npm-package $(BUILD)/three $(THREE) gltf_browser_test $(NPM_RETRY)
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # The glTF validator and browser tests there use the npm packages of $(BUILD).
