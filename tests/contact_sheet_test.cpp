@@ -118,16 +118,17 @@ TEST_F(ContactSheet, OpensInHeadlessChromiumWithItsCards) {
   if (chromium().empty()) GTEST_SKIP() << "needs Debian's chromium (CI installs it)";
   std::string page = "file://" + std::filesystem::absolute(dir.file("out/index.html")).string();
   std::filesystem::create_directory(dir.file("profile-dom"));
-  ASSERT_EQ(runChromium(dir.file("profile-dom"), "--dump-dom '" + page + "'", dir.file("dom.html")), 0);
+  const ChromiumRun domRun = runChromium(dir.file("profile-dom"), "--dump-dom '" + page + "'", dir.file("dom.html"));
+  ASSERT_EQ(domRun.status, 0) << domRun;
   std::string dom = readFile(dir.file("dom.html"));
   EXPECT_EQ(count(dom, "class=\"card\""), 3u) << dom;
   EXPECT_EQ(count(dom, "class=\"card failed\""), 1u) << dom;
 
   std::filesystem::create_directory(dir.file("profile-shot"));
-  ASSERT_EQ(runChromium(dir.file("profile-shot"),
-                        "--window-size=1280,800 --screenshot='" + dir.file("shot.png") + "' '" + page + "'",
-                        dir.file("shot.txt")),
-            0);
+  const ChromiumRun shotRun = runChromium(
+      dir.file("profile-shot"), "--window-size=1280,800 --screenshot='" + dir.file("shot.png") + "' '" + page + "'",
+      dir.file("shot.txt"));
+  ASSERT_EQ(shotRun.status, 0) << shotRun;
   DecodedPng shot = decodePng(readFile(dir.file("shot.png")));
   std::set<std::uint32_t> colours;
   bool faceShown = false;  // the picture of b.ltb was loaded and drawn

@@ -50,10 +50,11 @@ TEST(GltfBrowser, ThreeLoadsAndDrawsTheExample) {
   const std::string page = "file://" + dir.file("page.html");
 
   fs::create_directory(dir.file("profile"));
-  ASSERT_EQ(runChromium(dir.file("profile"), std::string(PAGE_FLAGS) + "--window-size=256,256 --screenshot='" + dir.file("shot.png") + "' '" +
-                                                 page + "'",
-                        dir.file("shot.txt")),
-            0);
+  const ChromiumRun shotRun =
+      runChromium(dir.file("profile"),
+                  std::string(PAGE_FLAGS) + "--window-size=256,256 --screenshot='" + dir.file("shot.png") + "' '" + page + "'",
+                  dir.file("shot.txt"));
+  ASSERT_EQ(shotRun.status, 0) << shotRun;
   const DecodedPng shot = decodePng(readFile(dir.file("shot.png")));
   ASSERT_EQ(shot.width, 256);
   ASSERT_EQ(shot.height, 256);

@@ -1,13 +1,15 @@
 // korvex.exe under Wine against the Linux build, run by `make test-windows`:
 // the same console text, statuses and files, with "\r\n" line ends in every
-// text file the Windows build writes.
+// text file the Windows build writes; and the DLLs it imports.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "ltb/input.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
+#include "support/programs.h"
 #include "support/run_korvex.h"
 
 namespace korvex::test {
@@ -83,6 +85,26 @@ class WindowsBuild : public testing::Test {
     if (!underWine()) GTEST_SKIP() << "compares korvex.exe under Wine with the Linux build (make test-windows)";
   }
 };
+
+// The DLLs korvex.exe imports, as docs/testing.md names them: system DLLs
+// alone, so that the statically linked exe runs on its own.
+const std::set<std::string> DOCUMENTED_IMPORTS = {"KERNEL32.dll", "msvcrt.dll"};
+
+TEST_F(WindowsBuild, ImportsTheDllsTheDocsName) {
+  // mingw-w64's binutils come with its compiler (make windows); a multi-target objdump reads PE files too.
+  std::string objdump = programOnPath("x86_64-w64-mingw32-objdump");
+  if (objdump.empty()) objdump = programOnPath("objdump");
+  ASSERT_FALSE(objdump.empty()) << "needs x86_64-w64-mingw32-objdump (Debian's binutils-mingw-w64-x86-64)";
+  const ShellRun dump = runShell(shellQuoted(objdump) + " -p " + shellQuoted(programCommand().back()) + " 2>&1");
+  ASSERT_EQ(dump.status, 0) << dump.output;
+  std::set<std::string> imports;
+  const std::string label = "DLL Name: ";
+  for (const std::string& line : lines(dump.output)) {
+    const std::size_t at = line.find(label);
+    if (at != std::string::npos) imports.insert(line.substr(at + label.size()));
+  }
+  EXPECT_EQ(imports, DOCUMENTED_IMPORTS);
+}
 
 TEST_F(WindowsBuild, ExampleModelGivesTheLinuxFilesWithCrlfLineEnds) {
   std::vector<std::uint8_t> example = buildLtb(exampleModel(), EXAMPLE_PROFILE);
