@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/guard.h"
 #include "lta/document.h"
@@ -140,7 +141,8 @@ namespace {
 // The .glb bytes into an open file; the first failure's errno value is kept.
 class FileGlbOutput final : public GlbOutput {
  public:
-  FileGlbOutput(std::FILE* file, ContentHash& hash) : file_(file), hash_(hash) {}
+  FileGlbOutput(std::FILE* file, ContentHash& hash, std::string name) : file_(file), hash_(hash), name_(std::move(name)) {}
+  std::string name() const override { return name_; }
   void write(const std::uint8_t* data, std::size_t size) override {
     if (error_ != 0 || size == 0) return;
     hash_.add(data, size);
@@ -152,6 +154,7 @@ class FileGlbOutput final : public GlbOutput {
  private:
   std::FILE* file_;
   ContentHash& hash_;
+  std::string name_;
   int error_ = 0;
 };
 
@@ -162,7 +165,7 @@ void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options&
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
   replaceFile(outputs.lta, link, FileStep::WriteGlb, options.outputTime, options.placer,
               [&](std::FILE* file, ContentHash& hash) {
-    FileGlbOutput out(file, hash);
+    FileGlbOutput out(file, hash, outputs.lta);
     writeGlb(model, options, out, mends);
     if (written) written();  // before the write error: its stop comes first
     if (out.error() != 0) return out.error();

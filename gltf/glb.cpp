@@ -18,6 +18,7 @@
 
 #include "gltf/transforms.h"
 #include "model/facts.h"
+#include "model/stop.h"
 #include "text/byte_strings.h"
 #include "text/number_format.h"
 
@@ -699,6 +700,8 @@ class GlbWriter {
     json.resize(padded(json.size()), ' ');
     const std::size_t binChunk = binarySize_ == 0 ? 0 : 8 + binarySize_;
     const std::size_t total = 12 + 8 + json.size() + binChunk;
+    // Past the 32-bit length fields the file would be corrupt: refused whole.
+    if (total > out.sizeLimit()) throw fileStop(FileStep::WriteGlb, out.name(), GLB_TOO_LARGE);
 
     std::uint8_t header[20];
     const std::uint32_t words[5] = {0x46546C67, 2, static_cast<std::uint32_t>(total),      // "glTF"

@@ -666,5 +666,43 @@ TEST(GltfReader, ContainerLayout) {
   EXPECT_EQ(bin + 8 + u32(bin), glb.size());
 }
 
+// A file whose length would pass its 32-bit length fields is refused before
+// a byte is written (here against a limit just below the example's length,
+// and at it, where it is written whole).
+TEST(GltfReader, AFileLargerThanItsLengthFieldsIsRefusedUnwritten) {
+  class LimitedOutput : public GlbOutput {
+   public:
+    explicit LimitedOutput(std::uint64_t limit) : limit_(limit) {}
+    void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+    std::uint64_t sizeLimit() const override { return limit_; }
+    std::string name() const override { return "out/x.glb"; }
+    std::vector<std::uint8_t> bytes;
+
+   private:
+    std::uint64_t limit_;
+  };
+  Options options;
+  options.profile = P_ROE;
+  Model model;
+  ASSERT_TRUE(readModel(buildLtb(exampleModel(), P_ROE), options, model));
+  GlbMends mends;
+  const std::vector<std::uint8_t> glb = writeGlb(model, options, mends);
+  LimitedOutput below(glb.size() - 1);
+  GlbMends m1;
+  try {
+    writeGlb(model, options, below, m1);
+    ADD_FAILURE() << "written past the limit";
+  } catch (const Stop& stop) {
+    EXPECT_EQ(stop.status(), EXIT_WRITE_FAILED);
+    EXPECT_EQ(stop.message(), "Could not write the glTF file: out/x.glb: larger than 4 GiB, the format's limit");
+  }
+  EXPECT_TRUE(below.bytes.empty());
+  LimitedOutput at(glb.size());
+  GlbMends m2;
+  writeGlb(model, options, at, m2);
+  EXPECT_EQ(at.bytes, glb);
+  EXPECT_EQ(GlbOutput::GLB_SIZE_LIMIT, 0xFFFFFFFFu);
+}
+
 }  // namespace
 }  // namespace korvex::test
