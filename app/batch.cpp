@@ -44,13 +44,6 @@ bool isRegularFile(const std::string& path) {
   return fs::is_regular_file(toPath(path), ec);
 }
 
-bool hasLtbExtension(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-  return ext == ".ltb";
-}
-
 // Empty when the file opens for reading, else what the stop of opening it
 // records (the system's reason).
 std::string openFailure(const std::string& path) {
@@ -175,7 +168,7 @@ FolderScan scanFolder(const std::string& folder) {
     for (; !ec && it != end; it.increment(ec)) {
       fs::path relativePath = relativeDir / it->path().filename();
       std::string relative = genericPathText(relativePath);
-      bool named = hasLtbExtension(relative);
+      bool named = endsWithAnyCase(relative, ".ltb");
       std::error_code typeEc;
       fs::file_status own = it->symlink_status(typeEc);
       if (typeEc) {
@@ -365,25 +358,15 @@ class InfoBlocks {
 // names (a link itself, not what it leads to). Spellings of one path
 // (f/m.ltb, f/./m.ltb, through a linked folder) are one entry; a link and the
 // model it leads to, or two hard links, are two, and so are two names that
-// differ in letter case where the file system tells them apart. Folder
-// identities are looked up once per folder path.
-std::string entryIdentity(const std::string& path, std::unordered_map<std::string, std::string>& folders) {
-  const fs::path p = toPath(path);
-  const std::string folder = p.has_parent_path() ? genericPathText(p.parent_path()) : std::string(".");
-  auto [at, added] = folders.try_emplace(folder);
-  if (added) at->second = fileIdentity(folder, true);
-  return at->second + "/" + fileNameKey(genericPathText(p.filename())) + "\n" + fileIdentity(path, false);
-}
+// differ in letter case where the file system tells them apart.
+std::string inputKey(const std::string& path) { return entryIdentity(path, false) + "\n" + fileIdentity(path, false); }
 
 // Drops each job whose input is one already taken (a model given twice,
 // by name and through its folder, or below two folders given, one inside
 // the other): the first in order converts it, with its own output paths.
 void dropRepeatedInputs(std::vector<BatchJob>& jobs) {
-  std::unordered_map<std::string, std::string> folders;
   std::unordered_set<std::string> taken;
-  std::erase_if(jobs, [&](const BatchJob& job) {
-    return !taken.insert(entryIdentity(job.path.empty() ? job.shown : job.path, folders)).second;
-  });
+  std::erase_if(jobs, [&](const BatchJob& job) { return !taken.insert(inputKey(job.path.empty() ? job.shown : job.path)).second; });
 }
 
 // scan: the jobs of inputs, in order, each input once. False, with the
@@ -481,29 +464,6 @@ class JobRunner {
   std::vector<FileResult>& results() { return results_; }
 
  private:
-  // A model -update skipped: what the record says its last conversion read,
-  // else what reading it (writing nothing) gives, so that its card and its
-  // report counts stand as a full run writes them.
-  FileResult skippedResult(const BatchJob& job) {
-    FileResult r;
-    if (job.recorded) {
-      r.profile = profileOfWords(job.recorded->source.layout);
-      r.counts = job.recorded->source.counts;
-    } else if (options_.preview || !results_.empty()) {
-      RunOptions readOnly = options_;
-      readOnly.info = true;
-      readOnly.preview = readOnly.debug = readOnly.update = false;
-      Console silent(Console::Mode::Silent);
-      (void)runGuarded([&] { r = runInputFile(job.path, readOnly, silent, "", job.outputs); });
-      r.status = EXIT_OK;
-    }
-    r.message = job.skipped;
-    r.layout.clear();
-    r.alsoFits.clear();
-    r.outputPath = options_.info ? std::string() : job.outputs.lta;
-    r.picturePath = options_.preview ? job.outputs.picture : std::string();
-    return r;
-  }
 
   // The expected peak of each job (0: it converts nothing) and the workers they allow.
   WorkerPlan planTheWorkers() {
@@ -571,7 +531,8 @@ class JobRunner {
     if (!job.skipped.empty()) {
       // Its files stand as the last conversion wrote them; the report says
       // why, and its card and counts are those of that conversion.
-      r = skippedResult(job);
+      r = skippedResult(job.path, options_, job.outputs, job.skipped, job.recorded,
+                        options_.preview || !results_.empty());
     } else if (!job.failure.empty()) {
       r.status = job.failureStatus;
       r.message = job.failure;

@@ -284,15 +284,9 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
     check = updateCheck(files, sourceOf(path, modelTime, options), modelTime);
   }
   if (!check.skipped.empty()) {
-    r.message = check.skipped;
-    console.alert("SKIPPED " + escapedForLine(path) + ": " + r.message + "\n");  // the run's last line
+    console.alert("SKIPPED " + escapedForLine(path) + ": " + check.skipped + "\n");  // the run's last line
     console.flush();
-    r.outputPath = outputs.lta;
-    if (options.preview) r.picturePath = outputs.picture;
-    if (check.first) {
-      r.profile = profileOfWords(check.first->source.layout);
-      r.counts = check.first->source.counts;
-    }
+    r = skippedResult(path, options, outputs, check.skipped, check.first, !line.reportFile.empty());
   } else if (clash.empty()) {
     useOneHeapWithLargePages();
     options.outputTime = modelTime;

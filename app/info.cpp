@@ -238,4 +238,26 @@ FileResult runInputFile(const std::string& path, const RunOptions& given, Consol
   return r;
 }
 
+FileResult skippedResult(const std::string& path, const RunOptions& options, const OutputPaths& outputs,
+                         const std::string& reason, const std::optional<RecordEntry>& recorded, bool readModel) {
+  FileResult r;
+  if (recorded) {
+    r.profile = profileOfWords(recorded->source.layout);
+    r.counts = recorded->source.counts;
+  } else if (readModel) {
+    RunOptions readOnly = options;
+    readOnly.info = true;
+    readOnly.preview = readOnly.debug = readOnly.update = false;
+    Console silent(Console::Mode::Silent);
+    FileResult read;
+    (void)runGuarded([&] { read = runInputFile(path, readOnly, silent, "", outputs); });
+    r.profile = read.profile;
+    r.counts = read.counts;
+  }
+  r.message = reason;
+  r.outputPath = options.info ? std::string() : outputs.lta;
+  if (options.preview) r.picturePath = outputs.picture;
+  return r;
+}
+
 }  // namespace korvex

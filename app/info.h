@@ -7,6 +7,7 @@
 #include "app/convert.h"
 #include "app/options.h"
 #include "app/output_paths.h"
+#include "app/output_record.h"
 
 namespace korvex {
 
@@ -33,6 +34,14 @@ void printInfoFailure(const std::string& path, const std::string& failure, Conso
 FileResult runInputFile(const std::string& path, const RunOptions& options, Console& console,
                         const std::string& heldText, const OutputPaths& outputs,
                         const std::string& consoleFile = std::string());
+
+// The result of a model -update skipped for reason: its files as the last
+// conversion wrote them, and what that conversion read, from recorded (the
+// record's line of its first file), else, with readModel, from reading it
+// (writing nothing), so that its card and report counts stand as a full run
+// gives them.
+FileResult skippedResult(const std::string& path, const RunOptions& options, const OutputPaths& outputs,
+                         const std::string& reason, const std::optional<RecordEntry>& recorded, bool readModel);
 
 // At most this many lines of the bone tree are printed.
 constexpr std::size_t INFO_BONE_LINES = 200;

@@ -116,18 +116,10 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-std::string lowerCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // Option words are lower case: a word in other letter case is one edit from
 // its lower-case spelling.
 std::size_t distanceToOption(std::string_view word, std::string_view option) {
-  const std::string lower = lowerCase(word);
+  const std::string lower = asciiLowerCase(word);
   const std::size_t caseEdit = lower == word ? 0 : 1;
   return std::min(editDistance(word, option), editDistance(lower, option) + caseEdit);
 }
@@ -225,16 +217,10 @@ void applyArguments(const std::vector<std::string>& args, CommandLine& line) {
   }
 }
 
-// Whether path ends in ending (lower case), in any letter case.
-bool endsWith(const std::string& path, std::string_view ending) {
-  return path.size() >= ending.size() &&
-         lowerCase(std::string_view(path).substr(path.size() - ending.size())) == ending;
-}
-
 // The ending of a 3-D format korvex does not write that path ends in, or empty.
 std::string_view foreignModelEnding(const std::string& path) {
   for (std::string_view ending : FOREIGN_MODEL_ENDINGS) {
-    if (endsWith(path, ending)) return ending;
+    if (endsWithAnyCase(path, ending)) return ending;
   }
   return {};
 }
@@ -311,7 +297,7 @@ bool isOptionWord(std::string_view word) {
 std::string_view closestOption(std::string_view word) {
   // A word that differs from an option in letter case alone means that one
   // (-H is -h, not -o, which is as many edits away).
-  const std::string lower = lowerCase(word);
+  const std::string lower = asciiLowerCase(word);
   if (lower != word && isOptionWord(lower)) return *std::find(optionWords().begin(), optionWords().end(), lower);
   std::string_view best;
   std::size_t bestDistance = 3;  // within two edits
@@ -350,7 +336,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
   applyArguments(args, line);
   if (line.ask != CommandLine::Ask::Run || !line.error.empty()) return line;
   if (line.options.info) line.options.debug = false;  // -info writes nothing, dumps neither
-  if (endsWith(line.outputFile, ".glb")) line.options.glb = true;  // -o NAME.glb names the format too
+  if (endsWithAnyCase(line.outputFile, ".glb")) line.options.glb = true;  // -o NAME.glb names the format too
   checkCombinations(line);
   return line;
 }

@@ -41,12 +41,7 @@ std::string replacedFile(const std::string& output, AtLink link, FileStep step) 
   fs::file_status own = fs::symlink_status(toPath(output), ec);
   if (fs::is_symlink(own)) {
     if (link == AtLink::Replace) return target;
-    // A link that leads to no file yet names the file to make: its target,
-    // read relative to the link's folder.
-    fs::path leadsTo = fs::read_symlink(toPath(output), ec);
-    if (!ec && leadsTo.is_relative()) leadsTo = toPath(output).parent_path() / leadsTo;
-    fs::path resolved = fs::weakly_canonical(ec ? toPath(output) : leadsTo, ec);
-    if (!ec) target = genericPathText(resolved);
+    target = linkTarget(output);
   }
   if (isSpecialFile(target, true)) throw fileStop(step, output, "it is not a regular file");
   return target;

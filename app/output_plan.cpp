@@ -10,11 +10,6 @@ namespace korvex {
 
 namespace {
 
-std::string lowerCase(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
-  return s;
-}
-
 // name ends in before, a decimal number and after ("_LOD", "2", ".txt").
 bool endsWithNumbered(const std::string& name, const std::string& before, const std::string& after) {
   if (!name.ends_with(after)) return false;
@@ -39,7 +34,7 @@ bool isKeptName(const std::string& name) {
 }  // namespace
 
 bool isWrittenByKorvex(const std::string& path) {
-  const std::string name = lowerCase(fileNamePart(path));
+  const std::string name = asciiLowerCase(fileNamePart(path));
   for (const char* ending : {".lta", ".glb", ".png", ".json", "_bones.txt", "_weightsets.txt", "_childmodels.txt",
                              "_sockets.txt", "_animations.txt", "_console.txt"}) {
     if (name.ends_with(ending)) return true;

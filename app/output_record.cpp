@@ -25,13 +25,6 @@ constexpr unsigned MAX_KEPT_NAMES = 10000;
 // A record larger than this is no record korvex wrote (300,000 lines and more).
 constexpr std::uintmax_t MAX_RECORD_BYTES = 64u << 20;
 
-// The file a symbolic link at path leads to, or path.
-std::string resolvedPath(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(toPath(path), ec))) return path;
-  const fs::path resolved = fs::weakly_canonical(toPath(path), ec);
-  return ec ? path : genericPathText(resolved);
-}
 constexpr std::size_t FIELD_COUNT = 9;
 
 // A field of a record line: bytes that could end a field or a line, or make
@@ -73,52 +66,44 @@ std::optional<std::string> unescapedField(std::string_view field) {
   return out;
 }
 
-std::optional<std::uint64_t> numberField(std::string_view field, int base = 10) {
+// A decimal number that fits 64 bits.
+std::optional<std::uint64_t> numberField(std::string_view field) {
   if (field.empty() || field.size() > 20) return std::nullopt;
   std::uint64_t v = 0;
   for (char c : field) {
-    int d = base == 16 ? (c >= 'a' && c <= 'f' ? c - 'a' + 10 : hexDigit(c)) : (c >= '0' && c <= '9' ? c - '0' : -1);
-    if (d < 0 || d >= base) return std::nullopt;
-    const std::uint64_t next = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
-    if (next / static_cast<std::uint64_t>(base) != v) return std::nullopt;
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t next = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (next / 10 != v) return std::nullopt;
     v = next;
   }
   return v;
 }
 
-std::string hexText(std::uint64_t v) {
-  static const char HEX[] = "0123456789abcdef";
-  std::string s(16, '0');
-  for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = HEX[v & 15];
-  return s;
-}
-
-std::uint64_t* countField(ModelCounts& c, std::size_t i) {
-  std::uint64_t* fields[] = {&c.meshes,    &c.lods,      &c.vertices, &c.triangles,   &c.bones,
-                             &c.animations, &c.keyframes, &c.sockets,  &c.childModels, &c.weightSets};
-  return fields[i];
-}
-constexpr std::size_t COUNT_FIELDS = 10;
+// The counts of -report in the record's order, comma-separated.
+constexpr std::uint64_t ModelCounts::*COUNT_FIELDS[] = {
+    &ModelCounts::meshes,     &ModelCounts::lods,      &ModelCounts::vertices, &ModelCounts::triangles,
+    &ModelCounts::bones,      &ModelCounts::animations, &ModelCounts::keyframes, &ModelCounts::sockets,
+    &ModelCounts::childModels, &ModelCounts::weightSets};
 
 std::string countsText(const ModelCounts& counts) {
-  ModelCounts c = counts;
   std::string s;
-  for (std::size_t i = 0; i < COUNT_FIELDS; ++i) {
-    if (i > 0) s += ',';
-    s += std::to_string(*countField(c, i));
+  for (auto field : COUNT_FIELDS) {
+    if (!s.empty()) s += ',';
+    s += std::to_string(counts.*field);
   }
   return s;
 }
 
 std::optional<ModelCounts> parseCounts(std::string_view text) {
   ModelCounts c;
-  for (std::size_t i = 0; i < COUNT_FIELDS; ++i) {
-    const std::size_t end = i + 1 < COUNT_FIELDS ? text.find(',') : text.size();
+  for (auto field : COUNT_FIELDS) {
+    const bool last = field == COUNT_FIELDS[std::size(COUNT_FIELDS) - 1];
+    const std::size_t end = last ? text.size() : text.find(',');
     if (end == std::string_view::npos) return std::nullopt;
     std::optional<std::uint64_t> v = numberField(text.substr(0, end));
     if (!v) return std::nullopt;
-    *countField(c, i) = *v;
-    text.remove_prefix(i + 1 < COUNT_FIELDS ? end + 1 : end);
+    c.*field = *v;
+    text.remove_prefix(last ? end : end + 1);
   }
   return c;
 }
@@ -201,7 +186,7 @@ std::string recordLine(const std::string& name, const RecordEntry& e) {
   std::string line;
   appendField(line, name);
   line += '\t';
-  line += std::to_string(e.size) + '\t' + hexText(e.hash) + '\t';
+  line += std::to_string(e.size) + '\t' + std::to_string(e.hash) + '\t';
   appendField(line, e.stamp);
   line += '\t';
   appendField(line, e.source.model);
@@ -420,7 +405,7 @@ ParsedRecord parseRecordText(const std::string& text) {
     RecordEntry e;
     std::optional<std::string> name = unescapedField(f[0]);
     std::optional<std::uint64_t> size = numberField(f[1]);
-    std::optional<std::uint64_t> hash = f[2].size() == 16 ? numberField(f[2], 16) : std::nullopt;
+    std::optional<std::uint64_t> hash = numberField(f[2]);
     std::optional<std::string> stamp = unescapedField(f[3]);
     std::optional<std::string> model = unescapedField(f[4]);
     std::optional<std::string> modelTime = unescapedField(f[5]);
@@ -513,9 +498,7 @@ std::string keptPath(const std::string& path, unsigned attempt, bool sameLength)
   if (attempt > 1) mark += "-" + std::to_string(attempt);
   const std::size_t dot = name.rfind('.');
   std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-  std::string lower = extension;
-  for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-  if (extension.empty() || lower == ".ltb") extension.clear();
+  if (endsWithAnyCase(extension, ".ltb")) extension.clear();
   std::string stem = name.substr(0, name.size() - extension.size());
   // A name as long as the file's own, which fits wherever that one does.
   if (sameLength && stem.size() > mark.size()) stem.resize(stem.size() - mark.size());
@@ -526,6 +509,32 @@ std::string keptLine(const KeptFile& kept) {
   return "Kept " + escapedForLine(kept.output) + " as " + escapedForLine(kept.kept) + ": " +
          (kept.recorded ? "it was changed after korvex wrote it" : "korvex has no record of writing it") + "\n";
 }
+
+namespace {
+
+// Moves the file at from to the first kept name of output that no file has
+// (keptPath), so that nothing is ever replaced there: 0, with that name in
+// aside, or the errno value of the failure.
+int moveToKeptName(const std::string& from, const std::string& output, std::string& aside) {
+  bool sameLength = false;
+  for (unsigned attempt = 1; attempt <= MAX_KEPT_NAMES; ++attempt) {
+    aside = keptPath(output, attempt, sameLength);
+    const int error = moveAside(from, aside);
+    if (error == 0) return 0;
+    if (error == EEXIST) continue;
+    // A name too long for the folder (Windows, and Wine, may call it one that
+    // is not found): the output's name is as long as a name may be.
+    if ((error == ENAMETOOLONG || error == ENOENT) && !sameLength) {
+      sameLength = true;
+      attempt = 0;
+      continue;
+    }
+    return error;
+  }
+  return EEXIST;
+}
+
+}  // namespace
 
 OutputRecorder::OutputRecorder(OutputSource source) : source_(std::move(source)) {}
 
@@ -541,13 +550,9 @@ int OutputRecorder::place(const std::string& temporary, const std::string& outpu
     std::remove(temporary.c_str());
     return error;
   }
-  for (unsigned attempt = 1; attempt <= MAX_KEPT_NAMES; ++attempt) {
-    const std::string aside = keptPath(output, attempt);
-    if (moveAside(temporary, aside) == 0) {
-      std::lock_guard<std::mutex> notes(mutex_);
-      kept_.push_back(KeptFile{output, aside, true});
-      break;
-    }
+  if (std::string aside; moveToKeptName(temporary, output, aside) == 0) {
+    std::lock_guard<std::mutex> notes(mutex_);
+    kept_.push_back(KeptFile{output, aside, true});
   }
   return error;
 }
@@ -564,23 +569,10 @@ int OutputRecorder::placeLocked(const std::string& temporary, const std::string&
                     (standing.standing == Standing::Unrecorded && !holds(output, size, hash));
   std::optional<KeptFile> kept;
   if (keep) {
-    // Never replaced unseen: moved to a name of its own, one no file has.
-    bool sameLength = false;
-    for (unsigned attempt = 1; !kept; ++attempt) {
-      if (attempt > MAX_KEPT_NAMES) return EEXIST;
-      const std::string aside = keptPath(output, attempt, sameLength);
-      const int error = moveAside(output, aside);
-      if (error == EEXIST) continue;
-      // A name too long for the folder (Windows, and Wine, may call it one
-      // that is not found): the output's name is as long as a name may be.
-      if ((error == ENAMETOOLONG || error == ENOENT) && !sameLength) {
-        sameLength = true;
-        attempt = 0;
-        continue;
-      }
-      if (error != 0) return error;
-      kept = KeptFile{output, aside, standing.standing == Standing::Changed};
-    }
+    // Never replaced unseen: moved to a name of its own.
+    std::string aside;
+    if (const int error = moveToKeptName(output, output, aside); error != 0) return error;
+    kept = KeptFile{output, aside, standing.standing == Standing::Changed};
   }
   // Only a regular file is swapped out: a folder or a link there stays what
   // renaming onto it makes of it.
@@ -618,7 +610,7 @@ UpdateCheck updateCheck(const std::vector<PlannedFile>& files, const OutputSourc
   const PlannedFile* changed = nullptr;
   for (const PlannedFile& file : files) {
     // A file named through a link is the file it leads to.
-    const std::string path = file.followLink ? resolvedPath(file.path) : file.path;
+    const std::string path = file.followLink ? linkTarget(file.path) : file.path;
     const OutputStanding s = standingOf(path);
     if (&file == &files.front()) check.first = s.entry;
     const bool same = s.entry && s.entry->source.sameConversion(source);
@@ -643,12 +635,10 @@ UpdateCheck updateCheck(const std::vector<PlannedFile>& files, const OutputSourc
         // model was made from an earlier model, one newer was edited.
         upToDate = false;
         const std::optional<fs::file_time_type> time = modificationTime(path);
-        if (!modelTime || !time || *time < *modelTime) {
+        if (!modelTime || !time || *time <= *modelTime) {
           modelChanged = true;
-        } else if (*time > *modelTime && changed == nullptr) {
+        } else if (changed == nullptr) {
           changed = &file;
-        } else if (*time == *modelTime) {
-          modelChanged = true;
         }
         break;
       }
@@ -664,19 +654,16 @@ UpdateCheck updateCheck(const std::vector<PlannedFile>& files, const OutputSourc
 }
 
 std::uint16_t profileOfWords(const std::string& words) {
-  std::uint16_t profile = 0;
+  std::vector<std::string> args;
   for (std::size_t at = 0; at < words.size();) {
     std::size_t end = words.find(' ', at);
     if (end == std::string::npos) end = words.size();
-    const std::string_view word(words.data() + at, end - at);
-    if (word == "-view") {
-      profile |= VIEW_MODEL;
-    } else if (const Layout* l = layoutSelectedBy(word)) {
-      profile |= l->game;
-    }
+    args.push_back(words.substr(at, end - at));
     at = end + 1;
   }
-  return profile;
+  Options options;
+  (void)parseOptions(args, options);  // the words korvex wrote: layout words alone
+  return options.profile;
 }
 
 void compactRecords() { RecordBook::instance().compact(); }

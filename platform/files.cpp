@@ -588,6 +588,21 @@ bool isSpecialFile(const std::string& path, bool followLink) {
          !fs::is_symlink(there);
 }
 
+namespace {
+
+// The entry of path in its folder: the folder's identity and the name, when
+// the path ends in a name and its folder exists; else an empty string.
+std::string folderEntryKey(const std::filesystem::path& p) {
+  const std::filesystem::path name = p.filename();
+  if (name.empty() || name == "." || name == "..") return std::string();
+  const std::filesystem::path folder = p.parent_path();
+  std::string key = existingIdentity(folder.empty() ? std::string(".") : genericPathText(folder), true);
+  if (key.empty()) return key;
+  return key.append("/").append(fileNameKey(genericPathText(name)));
+}
+
+}  // namespace
+
 std::string fileIdentity(const std::string& path, bool followLink) {
   namespace fs = std::filesystem;
   std::string key = existingIdentity(path, followLink);
@@ -596,12 +611,8 @@ std::string fileIdentity(const std::string& path, bool followLink) {
   // that folder exists (one look-up, where resolving the whole path takes one
   // per part of it).
   const fs::path p = toPath(path);
-  const fs::path name = p.filename();
-  if (!name.empty() && name != "." && name != "..") {
-    const fs::path folder = p.parent_path();
-    key = existingIdentity(folder.empty() ? std::string(".") : genericPathText(folder), true);
-    if (!key.empty()) return key.append("/").append(fileNameKey(genericPathText(name)));
-  }
+  key = folderEntryKey(p);
+  if (!key.empty()) return key;
   std::error_code ec;
   fs::path absolute = fs::absolute(p, ec);
   if (ec) absolute = p;
@@ -610,20 +621,20 @@ std::string fileIdentity(const std::string& path, bool followLink) {
   return byPath.append(fileNameKey(genericPathText(ec ? absolute.lexically_normal() : resolved)));
 }
 
-std::string entryIdentity(const std::string& path, bool followLink) {
+std::string linkTarget(const std::string& path) {
   namespace fs = std::filesystem;
-  fs::path p = toPath(path);
   std::error_code ec;
-  if (followLink && fs::is_symlink(fs::symlink_status(p, ec))) {
-    fs::path resolved = fs::weakly_canonical(p, ec);
-    if (!ec) p = resolved;
-  }
-  const fs::path name = p.filename();
-  if (name.empty() || name == "." || name == "..") return fileIdentity(path, followLink);
-  const fs::path folder = p.parent_path();
-  std::string key = existingIdentity(folder.empty() ? std::string(".") : genericPathText(folder), true);
-  if (key.empty()) return fileIdentity(genericPathText(p), false);
-  return key.append("/").append(fileNameKey(genericPathText(name)));
+  if (!fs::is_symlink(fs::symlink_status(toPath(path), ec))) return path;
+  fs::path leadsTo = fs::read_symlink(toPath(path), ec);
+  if (!ec && leadsTo.is_relative()) leadsTo = toPath(path).parent_path() / leadsTo;
+  const fs::path resolved = fs::weakly_canonical(ec ? toPath(path) : leadsTo, ec);
+  return ec ? path : genericPathText(resolved);
+}
+
+std::string entryIdentity(const std::string& path, bool followLink) {
+  const std::string entry = followLink ? linkTarget(path) : path;
+  const std::string key = folderEntryKey(toPath(entry));
+  return key.empty() ? fileIdentity(entry, false) : key;
 }
 
 void ignoreBrokenPipe() {

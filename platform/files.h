@@ -158,6 +158,11 @@ void writeStandardError(const std::string& text);
 // the link itself.
 std::string fileIdentity(const std::string& path, bool followLink);
 
+// The file a symbolic link at path leads to, through every link on the way,
+// or path when it is none. A link that leads to no file yet names the file to
+// make: its target, read relative to the link's folder.
+std::string linkTarget(const std::string& path);
+
 // The identity of the directory entry at path: its folder's identity and its
 // name (compared as fileNameKey does), with followLink the entry a symbolic
 // link there leads to. A file replaced by rename is its entry, not its

@@ -121,4 +121,16 @@ std::string htmlText(std::string_view s) {
   return out;
 }
 
+std::string asciiLowerCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool endsWithAnyCase(std::string_view s, std::string_view ending) {
+  return s.size() >= ending.size() && asciiLowerCase(s.substr(s.size() - ending.size())) == ending;
+}
+
 }  // namespace korvex

@@ -39,4 +39,11 @@ std::string validUtf8(std::string_view bytes);
 // character references, for text and attribute values alike.
 std::string htmlText(std::string_view s);
 
+// s with the ASCII letters A to Z in lower case, the other bytes as they are:
+// names and option words compared in any letter case.
+std::string asciiLowerCase(std::string_view s);
+
+// s ends in ending (given in lower case), in any letter case.
+bool endsWithAnyCase(std::string_view s, std::string_view ending);
+
 }  // namespace korvex
