@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
+#include "app/run_options.h"
 #include "model/model.h"
 
 namespace korvex {

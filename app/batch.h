@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/convert.h"
-#include "app/options.h"
+#include "app/run_options.h"
 
 namespace korvex {
 

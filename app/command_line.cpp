@@ -10,7 +10,7 @@
 #include "app/convert.h"
 #include "app/guard.h"
 #include "app/info.h"
-#include "app/options.h"
+#include "app/run_options.h"
 #include "app/output_files.h"
 #include "app/output_paths.h"
 #include "app/output_plan.h"

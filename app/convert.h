@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/core.h"
-#include "app/options.h"
+#include "app/run_options.h"
 #include "app/output_paths.h"
 #include "model/facts.h"
 #include "model/stop.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "ltb/reader.h"
 #include "model/model.h"
 #include "platform/console.h"

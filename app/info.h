@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/convert.h"
-#include "app/options.h"
+#include "app/run_options.h"
 #include "app/output_paths.h"
 #include "app/output_record.h"
 

@@ -6,7 +6,7 @@
 #include "app/command_line.h"
 #include "app/convert.h"
 #include "app/guard.h"
-#include "app/options.h"
+#include "app/run_options.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/files.h"

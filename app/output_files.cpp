@@ -8,7 +8,7 @@
 
 #include "app/guard.h"
 #include "lta/document.h"
-#include "lta/text_sink.h"
+#include "lta/memory_sink.h"
 #include "platform/files.h"
 #include "text/content_hash.h"
 #include "text/sinks.h"

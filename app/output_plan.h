@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/output_paths.h"
-#include "app/options.h"
+#include "app/run_options.h"
 #include "model/options.h"
 
 namespace korvex {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/core.h"
-#include "app/options.h"
+#include "app/run_options.h"
 #include "app/output_plan.h"
 #include "model/facts.h"
 #include "model/options.h"

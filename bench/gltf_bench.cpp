@@ -19,8 +19,8 @@
 
 #include "gltf/glb.h"
 #include "lta/document.h"
-#include "lta/text_sink.h"
-#include "ltb/input.h"
+#include "lta/memory_sink.h"
+#include "ltb/byte_reader.h"
 #include "ltb/reader.h"
 #include "models.h"
 #include "platform/console.h"

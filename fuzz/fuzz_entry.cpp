@@ -5,9 +5,9 @@
 #include "app/convert.h"
 #include "app/guard.h"
 #include "app/input_file.h"
-#include "app/options.h"
-#include "lta/text_sink.h"
-#include "ltb/input.h"
+#include "app/run_options.h"
+#include "lta/memory_sink.h"
+#include "ltb/byte_reader.h"
 #include "model/layouts.h"
 #include "platform/console.h"
 

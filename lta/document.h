@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lta/pieces.h"
-#include "lta/text_sink.h"
+#include "lta/memory_sink.h"
 #include "model/model.h"
 #include "model/options.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "lta/text_sink.h"
+#include "lta/memory_sink.h"
 #include "model/facts.h"
 #include "model/model.h"
 #include "model/options.h"

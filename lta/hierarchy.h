@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "lta/text_sink.h"
+#include "lta/memory_sink.h"
 #include "model/model.h"
 #include "model/options.h"
 

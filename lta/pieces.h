@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "lta/progress.h"
-#include "lta/text_sink.h"
+#include "lta/memory_sink.h"
 
 namespace korvex {
 

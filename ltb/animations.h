@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "model/model.h"
 #include "model/options.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ltb/dumps.h"
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "model/model.h"
 #include "model/options.h"
 

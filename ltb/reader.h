@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "model/model.h"
 #include "model/options.h"
 

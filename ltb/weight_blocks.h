@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "model/model.h"
 #include "model/options.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "model/model.h"
 #include "model/options.h"
 

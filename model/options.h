@@ -1,4 +1,4 @@
-// The run options, a plain record set from the command line (app/options.h)
+// The run options, a plain record set from the command line (app/run_options.h)
 // and read by the reader and the writer.
 #pragma once
 

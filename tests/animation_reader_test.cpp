@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ltb/animations.h"
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "platform/console.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"

@@ -8,7 +8,7 @@
 
 #include "lta/animation_sets.h"
 #include "lta/document.h"
-#include "lta/text_sink.h"
+#include "lta/memory_sink.h"
 #include "platform/console.h"
 #include "support/stops.h"
 

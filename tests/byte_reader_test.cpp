@@ -7,7 +7,7 @@
 #include <random>
 
 #include "app/input_file.h"
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "ltb/reader.h"
 #include "support/run_korvex.h"
 

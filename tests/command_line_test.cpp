@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "app/options.h"
+#include "app/run_options.h"
 #include "model/stop.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"

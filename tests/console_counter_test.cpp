@@ -11,7 +11,7 @@
 
 #include "app/convert.h"
 #include "lta/console_counter.h"
-#include "lta/text_sink.h"
+#include "lta/memory_sink.h"
 #include "platform/console.h"
 #include "support/example_model.h"
 

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include "app/convert.h"
-#include "app/options.h"
-#include "lta/text_sink.h"
-#include "ltb/input.h"
+#include "app/run_options.h"
+#include "lta/memory_sink.h"
+#include "ltb/byte_reader.h"
 #include "platform/console.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/convert.h"
-#include "app/options.h"
-#include "ltb/input.h"
-#include "lta/text_sink.h"
+#include "app/run_options.h"
+#include "ltb/byte_reader.h"
+#include "lta/memory_sink.h"
 #include "platform/console.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"

@@ -11,7 +11,7 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "ltb/reader.h"
 #include "platform/console.h"
 #include "support/example_model.h"

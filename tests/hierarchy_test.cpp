@@ -9,7 +9,7 @@
 
 #include "app/convert.h"
 #include "lta/hierarchy.h"
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "platform/console.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"

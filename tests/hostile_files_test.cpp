@@ -10,7 +10,7 @@
 #include <functional>
 #include <limits>
 
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "ltb/mesh.h"
 #include "model/model.h"
 #include "platform/console.h"

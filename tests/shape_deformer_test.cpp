@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/options.h"
+#include "app/run_options.h"
 #include "lta/deformer.h"
 #include "lta/shape.h"
-#include "lta/text_sink.h"
+#include "lta/memory_sink.h"
 #include "model/model.h"
 #include "support/stops.h"
 

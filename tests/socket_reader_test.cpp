@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ltb/bindings.h"
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "ltb/sockets.h"
 #include "platform/console.h"
 #include "support/ltb_builder.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/convert.h"
-#include "lta/text_sink.h"
+#include "lta/memory_sink.h"
 #include "platform/console.h"
 #include "support/example_model.h"
 #include "support/run_korvex.h"

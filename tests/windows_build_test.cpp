@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
 #include "support/programs.h"

@@ -1,4 +1,4 @@
-#include "lta/text_sink.h"
+#include "lta/memory_sink.h"
 
 namespace korvex {
 

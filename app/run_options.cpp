@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "app/run_options.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "ltb/input.h"
+#include "ltb/byte_reader.h"
 
 #include <algorithm>
 #include <cstring>
