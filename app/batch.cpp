@@ -14,6 +14,7 @@
 
 #include "app/contact_sheet.h"
 #include "app/guard.h"
+#include "app/convert_model.h"
 #include "app/info.h"
 #include "app/input_file.h"
 #include "app/memory_budget.h"

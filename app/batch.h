@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/convert.h"
+#include "app/model_output.h"
 #include "app/run_options.h"
 
 namespace korvex {

@@ -7,7 +7,7 @@
 
 #include "app/batch.h"
 #include "app/contact_sheet.h"
-#include "app/convert.h"
+#include "app/convert_model.h"
 #include "app/guard.h"
 #include "app/info.h"
 #include "app/run_options.h"

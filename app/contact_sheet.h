@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/convert.h"
+#include "app/model_output.h"
 
 namespace korvex {
 

@@ -1,17 +1,15 @@
 #include "app/info.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
-#include "app/input_file.h"
 #include "app/output_files.h"
-#include "app/output_record.h"
-#include "app/guard.h"
+#include "app/read_model.h"
 #include "model/facts.h"
 #include "model/layouts.h"
+#include "model/model.h"
 #include "platform/console.h"
-#include "platform/files.h"
 #include "preview/picture.h"
 #include "text/byte_strings.h"
 #include "text/number_format.h"
@@ -19,9 +17,6 @@
 namespace korvex {
 
 namespace {
-
-// The header's version number is the u16 at this offset.
-constexpr std::size_t VERSION_OFFSET = 20;
 
 // The block is what the user asked for, so it is written under -quiet too.
 // Every name and path in it is escaped (escapedForLine), in a file too: each
@@ -97,34 +92,6 @@ void printAnimations(const Model& model, Console& console) {
   }
 }
 
-// What -info shows of the file itself besides the model.
-struct InfoFile {
-  std::string path;
-  bool opened = false;
-  std::uint64_t size = 0;
-  bool hasVersion = false;  // the file is long enough to hold the header's version number
-  std::uint16_t version = 0;
-};
-
-// Opens path to take its size and the header's version number; nothing else is read.
-InfoFile probeInfoFile(const std::string& path) {
-  InfoFile info;
-  info.path = path;
-  // A file that does not open shows its path alone; the reading then stops on it.
-  (void)runGuarded([&] {
-    InputFile file(path);
-    info.opened = true;
-    info.size = file.size();
-    unsigned char bytes[2];
-    if (info.size >= VERSION_OFFSET + 2 && std::fseek(file.file(), VERSION_OFFSET, SEEK_SET) == 0 &&
-        std::fread(bytes, 1, 2, file.file()) == 2) {
-      info.hasVersion = true;
-      info.version = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-    }
-  });
-  return info;
-}
-
 // The block's first lines: file, size, version and the layout (profile; none
 // when no game bit is set, as before the header was read).
 void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console,
@@ -132,7 +99,7 @@ void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console
   labelLine(console, "File", escapedForLine(file.path));
   if (!file.opened) return;
   labelLine(console, "Size", decimalText(file.size) + " bytes");
-  labelLine(console, "Version", file.hasVersion ? decimalText(file.version) : std::string("-"));
+  labelLine(console, "Version", file.version ? decimalText(*file.version) : std::string("-"));
   if ((profile & GAME_BITS) != 0) {
     labelLine(console, "Layout", layoutName(profile) + " (" + layoutOptionWords(profile) + ")");
   }
@@ -163,101 +130,40 @@ void printInfoBody(const Model& model, const Options& options, Console& console)
   }
 }
 
-// The block as the output of the conversion core: the head, then what the
-// model holds, or the head and the failure.
-class InfoOutput : public ModelOutput {
- public:
-  InfoOutput(const std::string& path, const OutputPaths& outputs, bool preview)
-      : file_(probeInfoFile(path)), outputs_(outputs), preview_(preview) {}
-
-  bool printsReading() const override { return false; }
-
-  void write(const Model& model, const Options& options, FileResult& result, Console& console) override {
-    // The picture first: when it cannot be written, the stop follows the head alone.
-    if (preview_) writePictureFile(outputs_.picture, pictureBytes(model), options);
-    printInfoHead(file_, options.profile, console, alsoFits_);
-    if (result.incomplete) console.alert(INCOMPLETE_WARNING);
-    printInfoBody(model, options, console);
-    if (preview_) {
-      console.alert("Picture:      " + escapedForLine(outputs_.picture) + "\n");
-      result.picturePath = outputs_.picture;
-    }
-    console.alert("\n");
-    console.flush();
-  }
-
-  void noteAlsoFits(const std::vector<std::uint16_t>& alsoFits) override { alsoFits_ = alsoFits; }
-  void failureBegins(std::uint16_t profile, Console& console) override { printInfoHead(file_, profile, console); }
-  void failureEnds(Console& console) override { console.alert("\n"); }
-
- private:
-  InfoFile file_;
-  const OutputPaths& outputs_;
-  bool preview_;
-  std::vector<std::uint16_t> alsoFits_;
-};
-
 }  // namespace
 
-FileResult describeFile(const std::string& path, const RunOptions& options, Console& console,
-                        const std::string& heldText, const OutputPaths& outputs) {
-  InfoOutput output(path, outputs, options.preview);
-  return convertOne(path, options, console, heldText, outputs.dumpBase, output);
+InfoOutput::InfoOutput(const std::string& path, const OutputPaths& outputs, bool preview)
+    : outputs_(outputs), preview_(preview) {
+  file_.path = path;
 }
+
+void InfoOutput::opened(const ModelInput& input) {
+  file_.opened = true;
+  file_.size = input.size();
+  file_.version = headerVersion(input);
+}
+
+void InfoOutput::write(const Model& model, const Options& options, FileResult& result, Console& console) {
+  // The picture first: when it cannot be written, the stop follows the head alone.
+  if (preview_) writePictureFile(outputs_.picture, pictureBytes(model), options);
+  printInfoHead(file_, options.profile, console, alsoFits_);
+  if (result.incomplete) console.alert(INCOMPLETE_WARNING);
+  printInfoBody(model, options, console);
+  if (preview_) {
+    console.alert("Picture:      " + escapedForLine(outputs_.picture) + "\n");
+    result.picturePath = outputs_.picture;
+  }
+  console.alert("\n");
+  console.flush();
+}
+
+void InfoOutput::failureBegins(std::uint16_t profile, Console& console) { printInfoHead(file_, profile, console); }
+
+void InfoOutput::failureEnds(Console& console) { console.alert("\n"); }
 
 void printInfoFailure(const std::string& path, const std::string& failure, Console& console) {
   labelLine(console, "File", escapedForLine(path));
   put(console, escapedForLine(failure) + "\n\n");
-}
-
-namespace {
-
-FileResult runOutput(const std::string& path, const RunOptions& options, Console& console,
-                     const std::string& heldText, const OutputPaths& outputs) {
-  if (options.info) return describeFile(path, options, console, heldText, outputs);
-  if (options.glb) {
-    GlbFileOutput output(outputs, options.preview);
-    return convertOne(path, options, console, heldText, outputs.dumpBase, output);
-  }
-  LtaFileOutput output(outputs, options.preview);
-  return convertOne(path, options, console, heldText, outputs.dumpBase, output);
-}
-
-}  // namespace
-
-FileResult runInputFile(const std::string& path, const RunOptions& given, Console& console,
-                        const std::string& heldText, const OutputPaths& outputs, const std::string& consoleFile) {
-  RunOptions options = given;
-  // Taken before the reading: a model changed while it converts is newer than its outputs.
-  if (!options.outputTime) options.outputTime = modificationTime(path);
-  OutputRecorder recorder(sourceOf(path, options.outputTime, options));
-  options.placer = &recorder;
-  FileResult r = runOutput(path, options, console, heldText, outputs);
-  if (!consoleFile.empty()) writeConsoleFile(consoleFile, console.captured(), options);
-  r.kept = recorder.kept();
-  return r;
-}
-
-FileResult skippedResult(const std::string& path, const RunOptions& options, const OutputPaths& outputs,
-                         const std::string& reason, const std::optional<RecordEntry>& recorded, bool readModel) {
-  FileResult r;
-  if (recorded) {
-    r.profile = profileOfWords(recorded->source.layout);
-    r.counts = recorded->source.counts;
-  } else if (readModel) {
-    RunOptions readOnly = options;
-    readOnly.info = true;
-    readOnly.preview = readOnly.debug = readOnly.update = false;
-    Console silent(Console::Mode::Silent);
-    FileResult read;
-    (void)runGuarded([&] { read = runInputFile(path, readOnly, silent, "", outputs); });
-    r.profile = read.profile;
-    r.counts = read.counts;
-  }
-  r.message = reason;
-  r.outputPath = options.info ? std::string() : outputs.lta;
-  if (options.preview) r.picturePath = outputs.picture;
-  return r;
 }
 
 }  // namespace korvex

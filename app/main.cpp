@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/convert.h"
+#include "app/model_output.h"
 #include "app/guard.h"
 #include "app/run_options.h"
 #include "platform/arguments.h"

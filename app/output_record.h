@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core.h"
+#include "app/model_output.h"
 #include "app/run_options.h"
 #include "app/output_plan.h"
 #include "model/facts.h"

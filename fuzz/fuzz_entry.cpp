@@ -2,12 +2,10 @@
 
 #include <optional>
 
-#include "app/convert.h"
+#include "app/convert_model.h"
 #include "app/guard.h"
-#include "app/input_file.h"
 #include "app/run_options.h"
 #include "lta/memory_sink.h"
-#include "ltb/byte_reader.h"
 #include "model/layouts.h"
 #include "platform/console.h"
 
@@ -43,11 +41,10 @@ int fuzzFileInput(const std::string& path, std::uint16_t profile, std::size_t te
   options.writerThreads = FUZZ_WRITER_THREADS;
   int status = EXIT_OK;
   std::optional<Stop> unopened = runGuarded([&] {
-    InputFile file(path);
-    ByteReader in(file.file(), file.size());
+    const ModelInput input(path, path);
     MemorySink sink(textLimit);
     Console console(Console::Mode::Silent);
-    status = convertInput(in, path, options, sink, console);
+    status = convertInput(input, options, sink, console);
   });
   return unopened ? unopened->status() : status;
 }

@@ -13,6 +13,7 @@
 #include "lta/shape.h"
 #include "lta/sockets.h"
 #include "lta/weight_sets.h"
+#include "model/model_check.h"
 
 namespace korvex {
 
@@ -37,7 +38,7 @@ void writeLodGroup(TextSink& out, const Mesh& mesh, const Options& options) {
   out.append(mesh.name);
   out.append("\" \n\t\t\t\t\t\t(lod-dists \n\t\t\t\t\t\t\t(");
   for (std::size_t k = 0; k < lods; ++k) {
-    out.f32(checkedAt(mesh.lodDistances, k));
+    out.f32(lodDistance(mesh, k));
     out.put(' ');
   }
   out.append(")\n\t\t\t\t\t\t)\n\t\t\t\t\t\t(shapes \n\t\t\t\t\t\t\t(");

@@ -59,15 +59,12 @@ void closeChildren(TextSink& out, std::size_t depth) {
 
 }  // namespace
 
-// One cursor runs through `bones` in pre-order (see walkTree). A first walk
-// without writing finds a tree that reaches MAX_NODE_DEPTH, so that such a
-// file fails at once instead of after hundreds of megabytes of output; it ends
-// where the counts run past the array, and the writing walk then fails there
-// through the checked accessor.
+// One cursor runs through `bones` in pre-order (see walkTree). The depth is
+// checked first (checkBoneTreeDepth), so that a tree too deep fails at once
+// instead of after hundreds of megabytes of output; counts that run past the
+// bones stop the writing walk where they do, through the checked accessor.
 void writeNodeHierarchy(TextSink& out, const Model& model) {
-  walkTree(
-      model.bones.size(), MAX_NODE_DEPTH,
-      [&](std::size_t cursor, std::size_t) { return childrenOf(model.bones[cursor]); }, [](std::size_t) {});
+  checkBoneTreeDepth(model);
   walkTree(
       SIZE_MAX, MAX_NODE_DEPTH,
       [&](std::size_t cursor, std::size_t depth) { return openNode(out, model.boneAt(cursor), depth); },

@@ -33,9 +33,8 @@ void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& 
   console.text(" \n");
 }
 
-void readLtbBytes(ByteReader& in, Model& model, Options& options, Console& console) {
+void readLtbBytes(ByteReader& in, Model& model, const Options& options, Console& console) {
   model.meshes.clear();
-  if ((options.profile & GAME_BITS) == 0) options.profile |= detectGame(in);
 
   in.seekFromStart(28);
   model.animationCount = in.u16();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/convert.h"
+#include "app/convert_model.h"
 #include "lta/console_counter.h"
 #include "lta/memory_sink.h"
 #include "platform/console.h"

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/convert.h"
+#include "app/convert_model.h"
 #include "app/run_options.h"
 #include "lta/memory_sink.h"
 #include "ltb/byte_reader.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/convert.h"
+#include "app/convert_model.h"
 #include "app/run_options.h"
 #include "ltb/byte_reader.h"
 #include "lta/memory_sink.h"

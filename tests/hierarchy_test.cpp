@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/convert.h"
+#include "app/convert_model.h"
 #include "lta/hierarchy.h"
 #include "ltb/byte_reader.h"
 #include "platform/console.h"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "app/convert.h"
+#include "app/convert_model.h"
 #include "lta/memory_sink.h"
 #include "platform/console.h"
 #include "support/example_model.h"

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/convert.h"
+#include "app/convert_model.h"
 #include "app/guard.h"
 #include "lta/document.h"
 #include "lta/progress.h"

@@ -1,8 +1,6 @@
-// The one conversion core: a single file, a file of folder mode, every -auto
-// trial and the bytes of the fuzzer go through convertModel, which reads the
-// model, prints its summary and hands it to the output the caller chose (the
-// LTA file or the .glb of -glb, -info's block, a sink in memory, a trial's
-// discarding sink).
+// What the conversion of one model gives (FileResult) and where it goes
+// (ModelOutput: the LTA file, the .glb, -info's block, a sink in memory), with
+// the printing of a stop that every part of the driver shares.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +13,9 @@
 
 namespace korvex {
 
-class ByteReader;
 class Console;
+class ModelInput;
+class Stop;
 struct Model;
 
 // An output that was not korvex's, kept before the new one took its place.
@@ -46,44 +45,37 @@ constexpr std::string_view INCOMPLETE_WARNING =
     "Warning: the file ends inside the last value read; it is converted incomplete.\n";
 
 // What a conversion makes of the model it read: the seam where the caller
-// chooses the output.
+// chooses the output. The driver reads the model, prints the reading's
+// console text (unless printsReading() is false) and hands it to write().
 class ModelOutput {
  public:
   virtual ~ModelOutput() = default;
-  // Whether the reader's console text, the "Layout: " line of -auto and the
-  // summary block are printed (-info prints a block of its own instead).
+  // Whether the reader's console text and the "Layout: " line of -auto are
+  // printed (-info prints a block of its own instead).
   virtual bool printsReading() const { return true; }
-  // Called with the model read, before the summary block is printed (the
-  // glTF file is written there, so that its warning line comes before it).
-  virtual void beforeSummary(const Model&, const Options&, Console&) {}
+  // The model file, once it is open (before anything of it is read).
+  virtual void opened(const ModelInput&) {}
   // Writes model, read under options (its layout found), and notes in result
-  // what it wrote.
+  // what it wrote; the summary block and the closing lines are its own.
   virtual void write(const Model& model, const Options& options, FileResult& result, Console& console) = 0;
+  // The layouts that also fit the model, told before write.
+  virtual void noteAlsoFits(const std::vector<std::uint16_t>&) {}
   // Print what comes before and after the text of a failure (profile: the
   // layout read so far); -info frames it with the head of its block.
   virtual void failureBegins(std::uint16_t profile, Console& console);
-  // The layouts that also fit the model, told before write.
-  virtual void noteAlsoFits(const std::vector<std::uint16_t>&) {}
   virtual void failureEnds(Console& console);
 };
 
-// Where convertModel takes the model from: the bytes of in, or a model read
-// already (by the -auto trial) with the console text that reading printed
-// (the reader's text and the summary).
-struct ModelSource {
-  ByteReader* in = nullptr;
-  const Model* read = nullptr;
-  std::string_view printed;
-};
+// Prints the stop: the error banner, its message and (for reader stops) the
+// hint; a stop shown as a line is its message alone.
+void printStop(Console& console, const Stop& stop);
 
-// The one conversion: reads source into model under options (the reader's
-// console text and the summary to console, unless output prints no reading)
-// and hands the model to output. Stops go to the caller's guard;
-// result.incomplete says the bytes ended inside the last value read.
-void convertModel(const ModelSource& source, Model& model, Options& options, Console& console, ModelOutput& output,
-                  FileResult& result);
-
-// Prints the summary block of counts.
+// Prints the summary block of the counts of model.
 void printSummary(const Model& model, const Options& options, Console& console);
+
+// "-carms, -tron -view": the option words of profiles, comma-separated (the
+// layouts that also fit, as the "Also fits: " line and folder mode's OK line
+// name them).
+std::string optionWordList(const std::vector<std::uint16_t>& profiles);
 
 }  // namespace korvex
