@@ -1,5 +1,6 @@
-// Whole conversion in memory. The first input byte picks one of the six
-// layouts (three games, with and without view); the rest is the LTB file.
+// Whole conversion in memory: the LTA document, -auto's trials and the .glb.
+// The first input byte picks one of the six layouts (three games, with and
+// without view); the rest is the LTB file.
 #include <cstddef>
 #include <cstdint>
 

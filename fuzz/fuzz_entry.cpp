@@ -3,10 +3,14 @@
 #include <optional>
 
 #include "app/convert_model.h"
+#include "app/find_layout.h"
 #include "app/guard.h"
+#include "app/read_model.h"
 #include "app/run_options.h"
+#include "gltf/glb.h"
 #include "lta/memory_sink.h"
 #include "model/layouts.h"
+#include "model/model_check.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -15,6 +19,36 @@ namespace {
 
 // The document is written as a single run writes it: on threads.
 constexpr unsigned FUZZ_WRITER_THREADS = 4;
+
+// The .glb bytes counted and dropped: a hostile file may make a huge one.
+class DiscardGlb final : public GlbOutput {
+ public:
+  void write(const std::uint8_t*, std::size_t size) override { bytes_ += size; }
+
+ private:
+  std::uint64_t bytes_ = 0;
+};
+
+// -auto's trials on input: every layout read, checked and, where two fit,
+// the texts hashed.
+void tryEveryLayout(const ModelInput& input, const Options& options) {
+  (void)runGuarded([&] { (void)chooseLayout(input, options); });
+}
+
+// The .glb of the model that options read, as -glb writes it: after the
+// writers' check.
+void writeGlbNowhere(const ModelInput& input, const Options& options) {
+  const ModelReading reading = readModel(input, options);
+  if (reading.stop) return;
+  Options read = options;
+  read.profile = reading.profile;
+  (void)runGuarded([&] {
+    checkModel(reading.model, read);
+    DiscardGlb out;
+    GlbMends mends;
+    writeGlb(reading.model, read, out, mends);
+  });
+}
 
 }  // namespace
 
@@ -29,9 +63,16 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   Options options;
   options.profile = fuzzLayout(data[0]);
   options.writerThreads = FUZZ_WRITER_THREADS;
-  MemorySink sink(std::size_t{64} << 20);  // a huge document is cut off there, with status 0
-  Console console(Console::Mode::Silent);
-  return convertBytes(data + 1, size - 1, options, sink, console);
+  int status = EXIT_OK;
+  {
+    MemorySink sink(std::size_t{64} << 20);  // a huge document is cut off there, with status 0
+    Console console(Console::Mode::Silent);
+    status = convertBytes(data + 1, size - 1, options, sink, console);
+  }
+  const ModelInput input(data + 1, size - 1);
+  tryEveryLayout(input, options);
+  writeGlbNowhere(input, options);
+  return status;
 }
 
 int fuzzFileInput(const std::string& path, std::uint16_t profile, std::size_t textLimit) {

@@ -13,7 +13,9 @@ std::uint16_t fuzzLayout(std::uint8_t first);
 
 // Converts data[1..] with the layout chosen by data[0] into a memory sink that
 // stops taking text past 64 MB, the document formatted on threads as a single
-// run formats it. Returns the exit status of the conversion.
+// run formats it; then runs -auto's trials on the same bytes and writes the
+// .glb of the model (into nowhere) as -glb does. Returns the exit status of
+// the LTA conversion.
 int fuzzOneInput(const std::uint8_t* data, std::size_t size);
 
 // Converts the LTB file at path as a run with -debug does (dumps beside it,
