@@ -420,9 +420,11 @@ bool collectJobs(const std::vector<std::string>& inputs, const std::string& outp
 // worker that takes it) and the list of jobs to try again.
 class JobRunner {
  public:
-  JobRunner(const std::vector<BatchJob>& jobs, const RunOptions& options, Console& console, bool keepResults)
+  JobRunner(const std::vector<BatchJob>& jobs, const RunOptions& options, const RunContext& context, Console& console,
+            bool keepResults)
       : jobs_(jobs),
         options_(options),
+        context_(context),
         console_(console),
         shared_(console, jobs.size()),
         blocks_(jobs.size()),
@@ -541,7 +543,7 @@ class JobRunner {
     } else {
       const std::string consoleFile = options_.debug ? job.outputs.dumpBase + "_Console.txt" : std::string();
       std::optional<Stop> escaped =
-          runGuarded([&] { r = runInputFile(job.path, options_, own, "", job.outputs, consoleFile); });
+          runGuarded([&] { r = runInputFile(job.path, options_, context_, own, "", job.outputs, consoleFile); });
       if (escaped) {
         r = FileResult();
         r.status = escaped->status();
@@ -577,6 +579,7 @@ class JobRunner {
 
   const std::vector<BatchJob>& jobs_;
   const RunOptions& options_;
+  const RunContext& context_;  // one writer thread per model: the models are the parallel work
   Console& console_;
   BatchConsole shared_;
   InfoBlocks blocks_;
@@ -680,11 +683,12 @@ BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& give
     run.refused = true;
     return run;
   }
-  options.dumpFilter = &plan;
+  RunContext context;
+  context.dumpFilter = &plan;
   weighOutputs(jobs, options);
   run.update = options.update && !options.info;
   run.unwritable = failUnwritableFolders(jobs, console);
-  JobRunner runner(jobs, options, console, keepResults || options.preview);
+  JobRunner runner(jobs, options, context, console, keepResults || options.preview);
   runner.run();
   compactRecords();
   reportKeptFiles(recordWarnings(), console);

@@ -272,9 +272,10 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   }
   // One model: its document is formatted on the cores (folder mode keeps
   // one thread per file, the files being the parallel work there).
-  RunOptions options = line.options;
-  options.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
-  options.dumpFilter = &plan;
+  const RunOptions& options = line.options;
+  RunContext context;
+  context.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
+  context.dumpFilter = &plan;
   FileResult r;
   console.setSubject(path);  // its stops name it (standard error, -quiet)
   const std::optional<std::filesystem::file_time_type> modelTime = modificationTime(path);
@@ -289,8 +290,8 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
     r = skippedResult(path, options, outputs, check.skipped, check.first, !line.reportFile.empty());
   } else if (clash.empty()) {
     useOneHeapWithLargePages();
-    options.outputTime = modelTime;
-    r = runInputFile(path, options, console, std::string(), outputs);
+    context.outputTime = modelTime;
+    r = runInputFile(path, options, context, console, std::string(), outputs);
     compactRecords();
     reportKeptFiles(keptLines(r.kept) + recordWarnings(), console);
   } else {

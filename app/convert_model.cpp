@@ -39,9 +39,9 @@ constexpr std::string_view NO_LAYOUT_FITS_LINE =
 // already, and starting one more per picture cost more than drawing a small
 // model. What the drawing throws is kept in the future and thrown again by
 // get(), on the converting thread.
-std::future<std::string> startPicture(const Model& model, const Options& options) {
+std::future<std::string> startPicture(const Model& model, const RunContext& run) {
   auto draw = [&model] { return pictureBytes(model); };
-  if (options.writerThreads <= 1) return std::async(std::launch::deferred, draw);
+  if (run.writerThreads <= 1) return std::async(std::launch::deferred, draw);
   try {
     return std::async(std::launch::async, draw);
   } catch (...) {
@@ -55,15 +55,16 @@ class LtaFileOutput : public ModelOutput {
  public:
   LtaFileOutput(const OutputPaths& outputs, bool preview) : outputs_(outputs), preview_(preview) {}
 
-  void write(const Model& model, const Options& options, FileResult& result, Console& console) override {
+  void write(const Model& model, const Options& options, const RunContext& run, FileResult& result,
+             Console& console) override {
     printSummary(model, options, console);
     console.text("Saving to LTA... \n");
     std::future<std::string> picture;
-    if (preview_) picture = startPicture(model, options);
-    writeLtaFile(outputs_, model, options, console);
+    if (preview_) picture = startPicture(model, run);
+    writeLtaFile(outputs_, model, options, run, console);
     result.outputPath = outputs_.lta;  // written, even if the picture then cannot be
     if (preview_) {
-      writePictureFile(outputs_.picture, picture.get(), options);
+      writePictureFile(outputs_.picture, picture.get(), run);
       console.text("Picture:                " + escapedForLine(outputs_.picture) + " \n");
       result.picturePath = outputs_.picture;
     }
@@ -86,10 +87,11 @@ class GlbFileOutput : public ModelOutput {
  public:
   GlbFileOutput(const OutputPaths& outputs, bool preview) : outputs_(outputs), preview_(preview) {}
 
-  void write(const Model& model, const Options& options, FileResult& result, Console& console) override {
+  void write(const Model& model, const Options& options, const RunContext& run, FileResult& result,
+             Console& console) override {
     checkModel(model, options);
     GlbMends mends;
-    writeGlbFile(outputs_, model, options, mends);
+    writeGlbFile(outputs_, model, options, run, mends);
     result.outputPath = outputs_.lta;  // written, even if the picture then cannot be
     result.gltfMended = mends.mended();
     if (mends.any()) {
@@ -98,7 +100,7 @@ class GlbFileOutput : public ModelOutput {
     }
     printSummary(model, options, console);
     if (preview_) {
-      writePictureFile(outputs_.picture, pictureBytes(model), options);
+      writePictureFile(outputs_.picture, pictureBytes(model), run);
       console.text("Picture:                " + escapedForLine(outputs_.picture) + " \n");
       result.picturePath = outputs_.picture;
     }
@@ -116,9 +118,10 @@ class GlbFileOutput : public ModelOutput {
 class SinkOutput : public ModelOutput {
  public:
   explicit SinkOutput(TextSink& sink) : sink_(sink) {}
-  void write(const Model& model, const Options& options, FileResult&, Console& console) override {
+  void write(const Model& model, const Options& options, const RunContext& run, FileResult&,
+             Console& console) override {
     printSummary(model, options, console);
-    writeLtaDocument(sink_, model, options, console);
+    writeLtaDocument(sink_, model, options, run, console);
   }
 
  private:
@@ -183,6 +186,7 @@ void removeStaleDumps(const std::vector<std::string>& stale, const std::vector<s
 struct ModelRun {
   const std::string& path;
   RunOptions options;  // its profile is the layout named, found or read
+  const RunContext& context;
   Console& console;
   const std::string& heldText;
   ModelOutput& output;
@@ -227,7 +231,7 @@ bool openInput(ModelRun& run, const std::string& dumpBase) {
 bool chooseLayoutFirst(ModelRun& run, LayoutChoice& choice) {
   run.options.profile = 0;  // game options and -view give way to the layout found
   std::optional<Stop> stop =
-      runGuarded([&] { choice = chooseLayout(*run.input, run.options, run.console.escapesNames()); });
+      runGuarded([&] { choice = chooseLayout(*run.input, run.options, run.context, run.console.escapesNames()); });
   if (!stop && choice.found) {
     run.options.profile = choice.profile;
     if (run.output.printsReading()) {
@@ -264,7 +268,7 @@ ModelReading readAndPrint(ModelRun& run) {
   const ReadingText text = !run.output.printsReading()    ? ReadingText::Dropped
                            : run.console.escapesNames() ? ReadingText::KeptForTerminal
                                                           : ReadingText::Kept;
-  ModelReading reading = readModel(*run.input, run.options, text);
+  ModelReading reading = readModel(*run.input, run.options, run.context, text);
   printReading(run, reading);
   return reading;
 }
@@ -279,8 +283,8 @@ std::optional<Stop> writeReading(ModelRun& run, const ModelReading& reading) {
   if (!stop) {
     run.result.incomplete = reading.incomplete;
     if (reading.incomplete && run.output.printsReading()) run.console.alert(INCOMPLETE_WARNING);
-    if (run.options.placer != nullptr) run.options.placer->noteReading(reading.profile, run.result.counts);
-    stop = runGuarded([&] { run.output.write(reading.model, run.options, run.result, run.console); });
+    if (run.context.placer != nullptr) run.context.placer->noteReading(reading.profile, run.result.counts);
+    stop = runGuarded([&] { run.output.write(reading.model, run.options, run.context, run.result, run.console); });
   }
   if (stop && layoutStop(*stop)) {
     if (std::optional<Stop> cause = headerStop(*run.input, run.path)) {
@@ -325,7 +329,7 @@ void convertUnderAnotherLayout(ModelRun& run, const Stop& stop, const DumpRecord
   const std::uint16_t tried = run.result.profile;
   LayoutChoice choice;
   std::optional<Stop> trialStop =
-      runGuarded([&] { choice = chooseLayout(*run.input, run.options, run.console.escapesNames(), tried); });
+      runGuarded([&] { choice = chooseLayout(*run.input, run.options, run.context, run.console.escapesNames(), tried); });
   if (trialStop && trialStop->status() == EXIT_OUT_OF_MEMORY) {
     fail(run, *trialStop, tried);  // the trials could not all run
     return;
@@ -358,12 +362,11 @@ void convertUnderAnotherLayout(ModelRun& run, const Stop& stop, const DumpRecord
 
 }  // namespace
 
-FileResult convertModelFile(const std::string& path, RunOptions options, Console& console,
-                            const std::string& heldText, const std::string& dumpBase, ModelOutput& output) {
+FileResult convertModelFile(const std::string& path, RunOptions options, const RunContext& context,
+                            Console& console, const std::string& heldText, const std::string& dumpBase,
+                            ModelOutput& output) {
   const auto start = std::chrono::steady_clock::now();
-  // Taken before the reading: a model changed while it converts is newer than its outputs.
-  if (!options.outputTime) options.outputTime = modificationTime(path);
-  ModelRun run{path, std::move(options), console, heldText, output, std::nullopt, FileResult()};
+  ModelRun run{path, std::move(options), context, console, heldText, output, std::nullopt, FileResult()};
   LayoutChoice choice;
   if (openInput(run, dumpBase) && (!run.options.autoLayout || chooseLayoutFirst(run, choice))) {
     run.console.alert(heldText);
@@ -396,31 +399,32 @@ FileResult convertModelFile(const std::string& path, RunOptions options, Console
 
 namespace {
 
-FileResult runOutput(const std::string& path, const RunOptions& options, Console& console,
-                     const std::string& heldText, const OutputPaths& outputs) {
+FileResult runOutput(const std::string& path, const RunOptions& options, const RunContext& context,
+                     Console& console, const std::string& heldText, const OutputPaths& outputs) {
   if (options.info) {
     InfoOutput output(path, outputs, options.preview);
-    return convertModelFile(path, options, console, heldText, outputs.dumpBase, output);
+    return convertModelFile(path, options, context, console, heldText, outputs.dumpBase, output);
   }
   if (options.glb) {
     GlbFileOutput output(outputs, options.preview);
-    return convertModelFile(path, options, console, heldText, outputs.dumpBase, output);
+    return convertModelFile(path, options, context, console, heldText, outputs.dumpBase, output);
   }
   LtaFileOutput output(outputs, options.preview);
-  return convertModelFile(path, options, console, heldText, outputs.dumpBase, output);
+  return convertModelFile(path, options, context, console, heldText, outputs.dumpBase, output);
 }
 
 }  // namespace
 
-FileResult runInputFile(const std::string& path, const RunOptions& given, Console& console,
-                        const std::string& heldText, const OutputPaths& outputs, const std::string& consoleFile) {
-  RunOptions options = given;
+FileResult runInputFile(const std::string& path, const RunOptions& options, const RunContext& given,
+                        Console& console, const std::string& heldText, const OutputPaths& outputs,
+                        const std::string& consoleFile) {
+  RunContext context = given;
   // Taken before the reading: a model changed while it converts is newer than its outputs.
-  if (!options.outputTime) options.outputTime = modificationTime(path);
-  OutputRecorder recorder(sourceOf(path, options.outputTime, options));
-  options.placer = &recorder;
-  FileResult r = runOutput(path, options, console, heldText, outputs);
-  if (!consoleFile.empty()) writeConsoleFile(consoleFile, console.captured(), options);
+  if (!context.outputTime) context.outputTime = modificationTime(path);
+  OutputRecorder recorder(sourceOf(path, context.outputTime, options));
+  context.placer = &recorder;
+  FileResult r = runOutput(path, options, context, console, heldText, outputs);
+  if (!consoleFile.empty()) writeConsoleFile(consoleFile, console.captured(), context);
   r.kept = recorder.kept();
   return r;
 }
@@ -437,7 +441,7 @@ FileResult skippedResult(const std::string& path, const RunOptions& options, con
     readOnly.preview = readOnly.debug = readOnly.update = false;
     Console silent(Console::Mode::Silent);
     FileResult read;
-    (void)runGuarded([&] { read = runInputFile(path, readOnly, silent, "", outputs); });
+    (void)runGuarded([&] { read = runInputFile(path, readOnly, RunContext(), silent, "", outputs); });
     r.profile = read.profile;
     r.counts = read.counts;
   }
@@ -447,13 +451,15 @@ FileResult skippedResult(const std::string& path, const RunOptions& options, con
   return r;
 }
 
-int convertBytes(const std::uint8_t* data, std::size_t size, Options options, TextSink& sink, Console& console) {
+int convertBytes(const std::uint8_t* data, std::size_t size, Options options, const RunContext& run, TextSink& sink,
+                 Console& console) {
   options.debug = false;
-  return convertInput(ModelInput(data, size), options, sink, console);
+  return convertInput(ModelInput(data, size), options, run, sink, console);
 }
 
-int convertInput(const ModelInput& input, const Options& options, TextSink& sink, Console& console) {
-  ModelReading reading = readModel(input, options,
+int convertInput(const ModelInput& input, const Options& options, const RunContext& run, TextSink& sink,
+                 Console& console) {
+  ModelReading reading = readModel(input, options, run,
                                    console.escapesNames() ? ReadingText::KeptForTerminal : ReadingText::Kept);
   console.text(reading.printed);
   std::optional<Stop> stop = reading.stop;
@@ -463,7 +469,7 @@ int convertInput(const ModelInput& input, const Options& options, TextSink& sink
     read.profile = reading.profile;
     SinkOutput output(sink);
     FileResult unused;
-    stop = runGuarded([&] { output.write(reading.model, read, unused, console); });
+    stop = runGuarded([&] { output.write(reading.model, read, run, unused, console); });
   }
   if (!stop) return EXIT_OK;
   printStop(console, *stop);

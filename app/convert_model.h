@@ -28,8 +28,9 @@ class TextSink;
 // (option warnings) is printed before the model's own text (after the
 // "Layout: " line of -auto). With consoleFile, the console's captured text
 // (folder mode) is written there after the conversion, as a dump is.
-FileResult runInputFile(const std::string& path, const RunOptions& options, Console& console,
-                        const std::string& heldText, const OutputPaths& outputs,
+// run's outputTime is the model's time when not given.
+FileResult runInputFile(const std::string& path, const RunOptions& options, const RunContext& run,
+                        Console& console, const std::string& heldText, const OutputPaths& outputs,
                         const std::string& consoleFile = std::string());
 
 // The conversion of the file at path into output: opened once (the reader's
@@ -38,8 +39,9 @@ FileResult runInputFile(const std::string& path, const RunOptions& options, Cons
 // first other layout that fits ("Layout: NAME (WORDS): the header's layout
 // does not fit this model"), its -debug dumps (named after dumpBase) making
 // way for those of that layout. Every stop is printed, framed by output.
-FileResult convertModelFile(const std::string& path, RunOptions options, Console& console,
-                            const std::string& heldText, const std::string& dumpBase, ModelOutput& output);
+FileResult convertModelFile(const std::string& path, RunOptions options, const RunContext& run,
+                            Console& console, const std::string& heldText, const std::string& dumpBase,
+                            ModelOutput& output);
 
 // The result of a model -update skipped for reason: its files as the last
 // conversion wrote them, and what that conversion read, from recorded (the
@@ -51,9 +53,13 @@ FileResult skippedResult(const std::string& path, const RunOptions& options, con
 
 // Converts a file held in memory into sink, with no files touched (dumps are
 // off). Returns the exit status that a run would end with.
-int convertBytes(const std::uint8_t* data, std::size_t size, Options options, TextSink& sink, Console& console);
+// The document is formatted on run.writerThreads threads.
+int convertBytes(const std::uint8_t* data, std::size_t size, Options options, const RunContext& run, TextSink& sink,
+                 Console& console);
 
-// The same on input, with the dumps of -debug named after input.name().
-int convertInput(const ModelInput& input, const Options& options, TextSink& sink, Console& console);
+// The same on input, with the dumps of -debug named after input.name() and
+// placed as run says.
+int convertInput(const ModelInput& input, const Options& options, const RunContext& run, TextSink& sink,
+                 Console& console);
 
 }  // namespace korvex

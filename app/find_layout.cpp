@@ -83,10 +83,10 @@ class HashSink : public TextSink {
 
 // The LTA text the run would write of model under options, as its hash: the
 // text is formatted on the run's threads (written in order).
-std::uint64_t textHash(const Model& model, const Options& options) {
+std::uint64_t textHash(const Model& model, const Options& options, const RunContext& run) {
   HashSink sink;
   Console silent(Console::Mode::Silent);
-  writeLtaDocument(sink, model, options, silent);
+  writeLtaDocument(sink, model, options, run, silent);
   return sink.value();
 }
 
@@ -103,7 +103,7 @@ void recordStop(LayoutTrial& trial, const Stop& stop) {
 // forTerminal), then checks that the model the run would write (the same, or
 // read again with the run's section switches) passes the writers' check; with
 // hashed, the hash of that model's LTA text is taken.
-LayoutTrial tryLayout(const ModelInput& input, std::uint16_t profile, const Options& run,
+LayoutTrial tryLayout(const ModelInput& input, std::uint16_t profile, const Options& run, unsigned threads,
                       std::optional<ModelReading>* kept, bool forTerminal, bool hashed = false) {
   LayoutTrial trial;
   trial.profile = profile;
@@ -114,7 +114,7 @@ LayoutTrial tryLayout(const ModelInput& input, std::uint16_t profile, const Opti
   options.debug = false;
   const ReadingText text =
       kept == nullptr ? ReadingText::Dropped : forTerminal ? ReadingText::KeptForTerminal : ReadingText::Kept;
-  ModelReading reading = readModel(input, everything, text);
+  ModelReading reading = readModel(input, everything, RunContext(), text);
   if (reading.stop) {
     recordStop(trial, *reading.stop);
     return trial;
@@ -132,7 +132,10 @@ LayoutTrial tryLayout(const ModelInput& input, std::uint16_t profile, const Opti
   const Model& written = part ? part->model : reading.model;
   std::optional<Stop> stop = runGuarded([&] {
     checkModel(written, options);
-    if (hashed) trial.textHash = textHash(written, options);
+    if (!hashed) return;
+    RunContext formatting;  // the text the run would write, formatted on the run's threads
+    formatting.writerThreads = threads;
+    trial.textHash = textHash(written, options, formatting);
   });
   if (stop) {
     recordStop(trial, *stop);
@@ -156,7 +159,8 @@ namespace {
 // trial's model is dropped before the next one is read, and so is the chosen
 // one's before the first of them (the run reads the file again): the run
 // never holds two models.
-void findAlsoFits(const ModelInput& input, const Options& options, const std::vector<std::uint16_t>& order,
+void findAlsoFits(const ModelInput& input, const Options& options, unsigned threads,
+                  const std::vector<std::uint16_t>& order,
                   std::size_t chosen, bool forTerminal, LayoutChoice& choice) {
   std::vector<std::uint16_t> triedBits{readingBits(order[chosen])};
   std::optional<std::uint64_t> chosenHash;
@@ -167,9 +171,9 @@ void findAlsoFits(const ModelInput& input, const Options& options, const std::ve
     if (std::find(triedBits.begin(), triedBits.end(), bits) != triedBits.end()) continue;
     triedBits.push_back(bits);
     choice.reading.reset();
-    const LayoutTrial trial = tryLayout(input, profile, options, nullptr, forTerminal, true);
+    const LayoutTrial trial = tryLayout(input, profile, options, threads, nullptr, forTerminal, true);
     if (!trial.writes || !trial.endsAtLastByte) continue;
-    if (!chosenHash) chosenHash = tryLayout(input, order[chosen], options, nullptr, forTerminal, true).textHash;
+    if (!chosenHash) chosenHash = tryLayout(input, order[chosen], options, threads, nullptr, forTerminal, true).textHash;
     if (trial.textHash == *chosenHash ||
         std::find(namedHashes.begin(), namedHashes.end(), trial.textHash) != namedHashes.end()) {
       continue;
@@ -181,7 +185,8 @@ void findAlsoFits(const ModelInput& input, const Options& options, const std::ve
 
 }  // namespace
 
-LayoutChoice chooseLayout(const ModelInput& input, const Options& options, bool forTerminal, std::uint16_t skip) {
+LayoutChoice chooseLayout(const ModelInput& input, const Options& options, const RunContext& run, bool forTerminal,
+                          std::uint16_t skip) {
   // The winning trial's reading can stand in for the run's own only when the
   // run reads the same: every section, no dumps.
   const bool keep = readsEverySection(options) && !options.debug;
@@ -192,13 +197,13 @@ LayoutChoice chooseLayout(const ModelInput& input, const Options& options, bool 
     const std::uint16_t profile = order[i];
     if (skip != 0 && profile == skip) continue;
     std::optional<ModelReading> reading;
-    const LayoutTrial trial = tryLayout(input, profile, options, keep ? &reading : nullptr, forTerminal);
+    const LayoutTrial trial = tryLayout(input, profile, options, run.writerThreads, keep ? &reading : nullptr, forTerminal);
     choice.trials.push_back(trial);
     if (trial.writes && trial.endsAtLastByte) {
       choice.found = true;
       choice.profile = profile;
       choice.reading = std::move(reading);
-      findAlsoFits(input, options, order, i, forTerminal, choice);
+      findAlsoFits(input, options, run.writerThreads, order, i, forTerminal, choice);
       return choice;
     }
     reading.reset();

@@ -52,8 +52,9 @@ struct LayoutChoice {
 // end there and write another text are noted in alsoFits, one per text
 // (layouts that read and write alike are tried once). skip (when not 0) is a
 // layout the run has tried already.
-LayoutChoice chooseLayout(const ModelInput& input, const Options& options, bool forTerminal = false,
-                          std::uint16_t skip = 0);
+// The texts are hashed as they are formatted, on run.writerThreads threads.
+LayoutChoice chooseLayout(const ModelInput& input, const Options& options, const RunContext& run,
+                          bool forTerminal = false, std::uint16_t skip = 0);
 
 // The profile bits that the reader and the writers act on: two layouts with
 // the same bits read the same bytes the same way and write the same text.

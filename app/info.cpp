@@ -143,9 +143,10 @@ void InfoOutput::opened(const ModelInput& input) {
   file_.version = headerVersion(input);
 }
 
-void InfoOutput::write(const Model& model, const Options& options, FileResult& result, Console& console) {
+void InfoOutput::write(const Model& model, const Options& options, const RunContext& run, FileResult& result,
+                       Console& console) {
   // The picture first: when it cannot be written, the stop follows the head alone.
-  if (preview_) writePictureFile(outputs_.picture, pictureBytes(model), options);
+  if (preview_) writePictureFile(outputs_.picture, pictureBytes(model), run);
   printInfoHead(file_, options.profile, console, alsoFits_);
   if (result.incomplete) console.alert(INCOMPLETE_WARNING);
   printInfoBody(model, options, console);

@@ -31,7 +31,8 @@ class InfoOutput : public ModelOutput {
   InfoOutput(const std::string& path, const OutputPaths& outputs, bool preview);
   bool printsReading() const override { return false; }
   void opened(const ModelInput& input) override;
-  void write(const Model& model, const Options& options, FileResult& result, Console& console) override;
+  void write(const Model& model, const Options& options, const RunContext& run, FileResult& result,
+             Console& console) override;
   void noteAlsoFits(const std::vector<std::uint16_t>& alsoFits) override { alsoFits_ = alsoFits; }
   void failureBegins(std::uint16_t profile, Console& console) override;
   void failureEnds(Console& console) override;

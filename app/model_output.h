@@ -10,6 +10,7 @@
 
 #include "model/facts.h"
 #include "model/options.h"
+#include "model/run_context.h"
 
 namespace korvex {
 
@@ -57,7 +58,8 @@ class ModelOutput {
   virtual void opened(const ModelInput&) {}
   // Writes model, read under options (its layout found), and notes in result
   // what it wrote; the summary block and the closing lines are its own.
-  virtual void write(const Model& model, const Options& options, FileResult& result, Console& console) = 0;
+  virtual void write(const Model& model, const Options& options, const RunContext& run, FileResult& result,
+                     Console& console) = 0;
   // The layouts that also fit the model, told before write.
   virtual void noteAlsoFits(const std::vector<std::uint16_t>&) {}
   // Print what comes before and after the text of a failure (profile: the

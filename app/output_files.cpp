@@ -84,15 +84,15 @@ void writeWholeFile(const std::string& output, std::string_view bytes, AtLink li
   });
 }
 
-void writePictureFile(const std::string& output, const std::string& png, const Options& options) {
-  writeWholeFile(output, png, AtLink::Replace, FileStep::WritePicture, options.outputTime, options.placer);
+void writePictureFile(const std::string& output, const std::string& png, const RunContext& run) {
+  writeWholeFile(output, png, AtLink::Replace, FileStep::WritePicture, run.outputTime, run.placer);
 }
 
-void writeConsoleFile(const std::string& path, const std::string& text, const Options& options) {
+void writeConsoleFile(const std::string& path, const std::string& text, const RunContext& run) {
   StringSink file(TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY);
   file.appendBlock(text);
   (void)runGuarded([&] {
-    writeWholeFile(path, file.text(), AtLink::Replace, FileStep::WriteConsoleFile, options.outputTime, options.placer);
+    writeWholeFile(path, file.text(), AtLink::Replace, FileStep::WriteConsoleFile, run.outputTime, run.placer);
   });
 }
 
@@ -114,18 +114,19 @@ void writeStandardOutput(std::string_view text, FileStep step) {
   }
 }
 
-void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, Console& console) {
+void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, const RunContext& run,
+                  Console& console) {
   if (outputs.ltaToStandardOutput) {
     MemorySink sink;
-    writeLtaDocument(sink, model, options, console);
+    writeLtaDocument(sink, model, options, run, console);
     writeStandardOutput(sink.text(), FileStep::WriteLta);
     return;
   }
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
-  replaceFile(outputs.lta, link, FileStep::WriteLta, options.outputTime, options.placer,
+  replaceFile(outputs.lta, link, FileStep::WriteLta, run.outputTime, run.placer,
               [&](std::FILE* file, ContentHash& hash) {
     FileSink sink(file, TEXT_FILES_USE_CRLF, TextSink::CAPACITY, &hash);
-    writeLtaDocument(sink, model, options, console);
+    writeLtaDocument(sink, model, options, run, console);
     sink.flush();
     return sink.ok() ? 0 : sink.error();
   });
@@ -155,14 +156,13 @@ class FileGlbOutput final : public GlbOutput {
 
 }  // namespace
 
-void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, GlbMends& mends,
-                  const std::function<void()>& written) {
+void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, const RunContext& run,
+                  GlbMends& mends) {
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
-  replaceFile(outputs.lta, link, FileStep::WriteGlb, options.outputTime, options.placer,
+  replaceFile(outputs.lta, link, FileStep::WriteGlb, run.outputTime, run.placer,
               [&](std::FILE* file, ContentHash& hash) {
     FileGlbOutput out(file, hash, outputs.lta);
-    writeGlb(model, options, out, mends);
-    if (written) written();  // before the write error: its stop comes first
+    writeGlb(model, options, run, out, mends);
     if (out.error() != 0) return out.error();
     errno = 0;
     if (std::fflush(file) != 0) return errno != 0 ? errno : EIO;

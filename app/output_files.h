@@ -4,7 +4,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "gltf/glb.h"
 #include "model/model.h"
 #include "model/options.h"
+#include "model/run_context.h"
 #include "model/stop.h"
 
 namespace korvex {
@@ -41,16 +41,16 @@ void writeWholeFile(const std::string& path, std::string_view bytes, AtLink link
                     const OutputPlacer* placer = nullptr);
 
 // Writes png (see pictureBytes in preview/picture.h) to output, atomically,
-// replacing a link there, with options.outputTime, put in place by
-// options.placer. That it replaces no input or other output of the run is
-// checked before the run reads anything (app/output_plan).
-void writePictureFile(const std::string& output, const std::string& png, const Options& options);
+// replacing a link there, with run.outputTime, put in place by run.placer.
+// That it replaces no input or other output of the run is checked before the
+// run reads anything (app/output_plan).
+void writePictureFile(const std::string& output, const std::string& png, const RunContext& run);
 
 // A model's console text (folder mode's -debug) at path, beside its dumps and
 // replaced as they are (a link there is replaced, never written through),
-// with this system's line ends, options.outputTime and options.placer; a
-// file that cannot be written is skipped, as a dump is.
-void writeConsoleFile(const std::string& path, const std::string& text, const Options& options);
+// with this system's line ends, run.outputTime and run.placer; a file that
+// cannot be written is skipped, as a dump is.
+void writeConsoleFile(const std::string& path, const std::string& text, const RunContext& run);
 
 // Writes text to standard output with this system's line ends (as the LTA
 // file has them); a failure is the stop of step naming "-".
@@ -59,15 +59,16 @@ void writeStandardOutput(std::string_view text, FileStep step);
 // Writes the document to outputs.lta, atomically, checked as the picture is;
 // with outputs.ltaToStandardOutput the whole document is made in memory and
 // then written to standard output, so that a conversion that stops sends
-// nothing there. A written file gets the modification time options.outputTime.
-void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, Console& console);
+// nothing there. A written file gets the modification time run.outputTime and
+// is put in place by run.placer.
+void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, const RunContext& run,
+                  Console& console);
 
 // Writes the binary glTF file of model to outputs.lta, atomically as the LTA
 // file is (a link there written through when the user named it), with the
-// modification time options.outputTime; what the writer mended is added to
-// mends. written, when given, is called once the bytes are written and before
-// the file is put in place: a stop it throws leaves no file.
-void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, GlbMends& mends,
-                  const std::function<void()>& written = {});
+// modification time run.outputTime, put in place by run.placer; what the
+// writer mended is added to mends.
+void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, const RunContext& run,
+                  GlbMends& mends);
 
 }  // namespace korvex

@@ -16,6 +16,7 @@
 #include "app/output_paths.h"
 #include "app/run_options.h"
 #include "model/options.h"
+#include "model/run_context.h"
 
 namespace korvex {
 

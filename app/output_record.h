@@ -19,6 +19,7 @@
 #include "app/output_plan.h"
 #include "model/facts.h"
 #include "model/options.h"
+#include "model/run_context.h"
 
 namespace korvex {
 

@@ -36,7 +36,7 @@ std::unique_ptr<ByteReader> ModelInput::reader() const {
   return std::make_unique<ByteReader>(data_, static_cast<std::size_t>(size_));
 }
 
-ModelReading readModel(const ModelInput& input, const Options& named, ReadingText text) {
+ModelReading readModel(const ModelInput& input, const Options& named, const RunContext& run, ReadingText text) {
   ModelReading reading;
   Options options = named;
   Console console(text == ReadingText::Dropped ? Console::Mode::Silent : Console::Mode::Capture);
@@ -45,7 +45,7 @@ ModelReading readModel(const ModelInput& input, const Options& named, ReadingTex
   reading.stop = runGuarded([&] {
     std::unique_ptr<ByteReader> in = input.reader();
     if ((options.profile & GAME_BITS) == 0) options.profile |= detectGame(*in);
-    readLtbBytes(*in, reading.model, options, console);
+    readLtbBytes(*in, reading.model, options, run, console);
     // The last read ran past the end and no read came after it to stop the run.
     reading.incomplete = in->endOfFile();
     reading.endsAtLastByte = !in->endOfFile() && in->position() == in->size();

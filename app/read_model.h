@@ -14,6 +14,7 @@
 #include "app/input_file.h"
 #include "model/model.h"
 #include "model/options.h"
+#include "model/run_context.h"
 #include "model/stop.h"
 
 namespace korvex {
@@ -59,7 +60,9 @@ struct ModelReading {
 // the first one switched off, under the layout options.profile names, or under
 // the game the header's version names when it names none. Nothing is thrown:
 // a stop ends up in the reading.
-ModelReading readModel(const ModelInput& input, const Options& options, ReadingText text = ReadingText::Dropped);
+// The dumps of -debug are placed as run says.
+ModelReading readModel(const ModelInput& input, const Options& options, const RunContext& run = RunContext(),
+                       ReadingText text = ReadingText::Dropped);
 
 // For a model whose reading stopped: the stop that names the cause when the
 // file is empty ("PATH is empty"), or when its first bytes are text ("PATH is

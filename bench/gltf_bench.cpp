@@ -82,28 +82,28 @@ int main(int argc, char** argv) {
                                                                    options.profile);
       korvex::Console silent(korvex::Console::Mode::Silent);
       korvex::ByteReader in(ltb.data(), ltb.size());
-      readLtbBytes(in, model, options, silent);
+      readLtbBytes(in, model, options, RunContext(), silent);
     }
     const std::string lta = dir + "/" + m.name + ".lta";
     const std::string glb = dir + "/" + m.name + ".glb";
     auto writeLta = [&](unsigned writerThreads) {
-      korvex::Options o = options;
-      o.writerThreads = writerThreads;
+      korvex::RunContext run;
+      run.writerThreads = writerThreads;
       std::FILE* f = std::fopen(lta.c_str(), "wb");
       {
         korvex::FileSink sink(f, false);
         korvex::Console silent(korvex::Console::Mode::Silent);
-        korvex::writeLtaDocument(sink, model, o, silent);
+        korvex::writeLtaDocument(sink, model, options, run, silent);
       }
       std::fclose(f);
     };
     auto writeGlbFile = [&](unsigned writerThreads) {
-      korvex::Options o = options;
-      o.writerThreads = writerThreads;
+      korvex::RunContext run;
+      run.writerThreads = writerThreads;
       std::FILE* f = std::fopen(glb.c_str(), "wb");
       FileOutput out(f);
       korvex::GlbMends mends;
-      korvex::writeGlb(model, o, out, mends);
+      korvex::writeGlb(model, options, run, out, mends);
       std::fclose(f);
     };
     std::vector<double> lta1, glb1, ltaN, glbN;

@@ -17,7 +17,7 @@ namespace korvex {
 
 namespace {
 
-// The document is written as a single run writes it: on threads.
+// The threads of a single run's writers.
 constexpr unsigned FUZZ_WRITER_THREADS = 4;
 
 // The .glb bytes counted and dropped: a hostile file may make a huge one.
@@ -29,10 +29,17 @@ class DiscardGlb final : public GlbOutput {
   std::uint64_t bytes_ = 0;
 };
 
+// The document is formatted as a single run formats it: on threads.
+RunContext onThreads() {
+  RunContext run;
+  run.writerThreads = FUZZ_WRITER_THREADS;
+  return run;
+}
+
 // -auto's trials on input: every layout read, checked and, where two fit,
 // the texts hashed.
 void tryEveryLayout(const ModelInput& input, const Options& options) {
-  (void)runGuarded([&] { (void)chooseLayout(input, options); });
+  (void)runGuarded([&] { (void)chooseLayout(input, options, onThreads()); });
 }
 
 // The .glb of the model that options read, as -glb writes it: after the
@@ -46,7 +53,7 @@ void writeGlbNowhere(const ModelInput& input, const Options& options) {
     checkModel(reading.model, read);
     DiscardGlb out;
     GlbMends mends;
-    writeGlb(reading.model, read, out, mends);
+    writeGlb(reading.model, read, onThreads(), out, mends);
   });
 }
 
@@ -62,12 +69,11 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   Options options;
   options.profile = fuzzLayout(data[0]);
-  options.writerThreads = FUZZ_WRITER_THREADS;
   int status = EXIT_OK;
   {
     MemorySink sink(std::size_t{64} << 20);  // a huge document is cut off there, with status 0
     Console console(Console::Mode::Silent);
-    status = convertBytes(data + 1, size - 1, options, sink, console);
+    status = convertBytes(data + 1, size - 1, options, onThreads(), sink, console);
   }
   const ModelInput input(data + 1, size - 1);
   tryEveryLayout(input, options);
@@ -79,13 +85,12 @@ int fuzzFileInput(const std::string& path, std::uint16_t profile, std::size_t te
   Options options;
   options.profile = profile;
   options.debug = true;
-  options.writerThreads = FUZZ_WRITER_THREADS;
   int status = EXIT_OK;
   std::optional<Stop> unopened = runGuarded([&] {
     const ModelInput input(path, path);
     MemorySink sink(textLimit);
     Console console(Console::Mode::Silent);
-    status = convertInput(input, options, sink, console);
+    status = convertInput(input, options, onThreads(), sink, console);
   });
   return unopened ? unopened->status() : status;
 }

@@ -140,8 +140,8 @@ struct VertexSkin {
 // size is fixed by the plan and checked when it is formatted.
 class GlbWriter {
  public:
-  GlbWriter(const Model& model, const Options& options, GlbMends& mends)
-      : model_(model), options_(options), mends_(mends) {}
+  GlbWriter(const Model& model, const Options& options, unsigned writerThreads, GlbMends& mends)
+      : model_(model), options_(options), writerThreads_(writerThreads), mends_(mends) {}
 
   void write(GlbOutput& out) {
     planSkeleton();
@@ -734,7 +734,7 @@ class GlbWriter {
   // WINDOW_BYTES formatted ahead.
   void writeBlobs(GlbOutput& out) {
     const std::size_t n = blobs_.size();
-    const std::size_t threads = std::min<std::size_t>(options_.writerThreads, n);
+    const std::size_t threads = std::min<std::size_t>(writerThreads_, n);
     if (threads <= 1) {
       for (std::size_t i = 0; i < n; ++i) out.write(formatBlob(i, mends_).get(), padded(blobs_[i].size));
       return;
@@ -806,6 +806,7 @@ class GlbWriter {
 
   const Model& model_;
   const Options& options_;
+  unsigned writerThreads_;
   GlbMends& mends_;
   std::vector<Blob> blobs_;
   std::size_t binarySize_ = 0;
@@ -891,13 +892,14 @@ std::string GlbMends::warningLine() const {
   return line.empty() ? line : "Warning: glTF: " + line + "\n";
 }
 
-void writeGlb(const Model& model, const Options& options, GlbOutput& out, GlbMends& mends) {
-  GlbWriter(model, options, mends).write(out);
+void writeGlb(const Model& model, const Options& options, const RunContext& run, GlbOutput& out, GlbMends& mends) {
+  GlbWriter(model, options, run.writerThreads, mends).write(out);
 }
 
-std::vector<std::uint8_t> writeGlb(const Model& model, const Options& options, GlbMends& mends) {
+std::vector<std::uint8_t> writeGlb(const Model& model, const Options& options, const RunContext& run,
+                                   GlbMends& mends) {
   VectorOutput out;
-  writeGlb(model, options, out, mends);
+  writeGlb(model, options, run, out, mends);
   return std::move(out.bytes);
 }
 

@@ -24,6 +24,7 @@
 
 #include "model/model.h"
 #include "model/options.h"
+#include "model/run_context.h"
 
 namespace korvex {
 
@@ -75,11 +76,12 @@ inline constexpr const char* GLB_TOO_LARGE = "larger than 4 GiB, the format's li
 // Writes the .glb of model (as the reader made it under options: the
 // section switches -no_lods, -no_anims and -no_bones apply) to out. The scene
 // is named after the file name of model.inputPath, without its extension.
-// The binary chunk is formatted on options.writerThreads threads (the same
+// The binary chunk is formatted on run.writerThreads threads (the same
 // bytes for any number) and never held whole.
-void writeGlb(const Model& model, const Options& options, GlbOutput& out, GlbMends& mends);
+void writeGlb(const Model& model, const Options& options, const RunContext& run, GlbOutput& out, GlbMends& mends);
 
 // The same, into memory.
-std::vector<std::uint8_t> writeGlb(const Model& model, const Options& options, GlbMends& mends);
+std::vector<std::uint8_t> writeGlb(const Model& model, const Options& options, const RunContext& run,
+                                   GlbMends& mends);
 
 }  // namespace korvex

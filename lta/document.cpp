@@ -150,18 +150,19 @@ void addLtaDocument(PieceSink& pieces, const Model& model, const Options& option
   addAnimationSets(pieces, model, options);
 }
 
-void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Console& console) {
+void writeLtaDocument(TextSink& out, const Model& model, const Options& options, const RunContext& run,
+                      Console& console) {
   ConsoleProgress progress(console);
-  writeLtaDocument(out, model, options, progress);
+  writeLtaDocument(out, model, options, run, progress);
 }
 
-void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Progress& progress,
-                      std::size_t batchBytes) {
-  if (options.writerThreads <= 1) {
+void writeLtaDocument(TextSink& out, const Model& model, const Options& options, const RunContext& run,
+                      Progress& progress, std::size_t batchBytes) {
+  if (run.writerThreads <= 1) {
     InlinePieces pieces(out, progress);
     addLtaDocument(pieces, model, options);
   } else {
-    PiecePool pool(out, progress, options.writerThreads, batchBytes);
+    PiecePool pool(out, progress, run.writerThreads, batchBytes);
     // A stop while the pieces are added comes after the pieces before it:
     // those are written first, as they would be one after another.
     std::exception_ptr failure;

@@ -9,6 +9,7 @@
 #include "lta/memory_sink.h"
 #include "model/model.h"
 #include "model/options.h"
+#include "model/run_context.h"
 
 namespace korvex {
 
@@ -16,12 +17,13 @@ class Console;
 
 // The whole document, piece by piece.
 void addLtaDocument(PieceSink& pieces, const Model& model, const Options& options);
-// Writes the whole document into out, formatted on options.writerThreads
+// Writes the whole document into out, formatted on run.writerThreads
 // threads; the console text is the same whatever their number.
-void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Console& console);
+void writeLtaDocument(TextSink& out, const Model& model, const Options& options, const RunContext& run,
+                      Console& console);
 // The same with the console text going to progress, and batches of about
 // batchBytes when formatted on threads.
-void writeLtaDocument(TextSink& out, const Model& model, const Options& options, Progress& progress,
-                      std::size_t batchBytes = BATCH_BYTES);
+void writeLtaDocument(TextSink& out, const Model& model, const Options& options, const RunContext& run,
+                      Progress& progress, std::size_t batchBytes = BATCH_BYTES);
 
 }  // namespace korvex

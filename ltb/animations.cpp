@@ -132,12 +132,12 @@ std::uint32_t trackSlotCount(std::uint16_t boneCount, std::uint16_t profile) {
   return std::uint32_t{boneCount} + static_cast<std::uint32_t>(slotOfBone0(profile));
 }
 
-void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console) {
+void readAnimationSection(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console) {
   console.text("=============================\nReading in Animations: ...\n");
   console.flush();
   // Open for the whole section: a stop keeps the lines written before it.
   DumpFile dump;
-  if (options.debug) dump.open(dumpPath(model.inputPath, "_Animations.txt"), options);
+  if (options.debug) dump.open(dumpPath(model.inputPath, "_Animations.txt"), run);
   const std::uint32_t slots = trackSlotCount(model.boneCount, options.profile);
   const bool skip22 = slotOfBone0(options.profile) == 0;
   std::uint64_t nodeKeys = 0;

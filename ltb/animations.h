@@ -6,6 +6,7 @@
 #include "ltb/byte_reader.h"
 #include "model/model.h"
 #include "model/options.h"
+#include "model/run_context.h"
 
 namespace korvex {
 
@@ -21,6 +22,6 @@ constexpr std::uint64_t MAX_NODE_KEYS = std::uint64_t{1} << 25;
 // for Combat Arms and view models, whose slot 0 is not a bone.
 std::uint32_t trackSlotCount(std::uint16_t boneCount, std::uint16_t profile);
 
-void readAnimationSection(ByteReader& in, Model& model, const Options& options, Console& console);
+void readAnimationSection(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console);
 
 }  // namespace korvex

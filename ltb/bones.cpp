@@ -10,11 +10,11 @@
 
 namespace korvex {
 
-void readBoneSection(ByteReader& in, Model& model, const Options& options, Console& console) {
+void readBoneSection(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console) {
   console.text("=============================\nReading in Bones: ...\n");
 
   DumpFile dump;
-  if (options.debug) dump.open(dumpPath(model.inputPath, "_Bones.txt"), options);
+  if (options.debug) dump.open(dumpPath(model.inputPath, "_Bones.txt"), run);
   dump.text("Bone Count: ").u32(model.boneCount).text("\n\n");
 
   for (std::size_t i = 0; i < model.boneCount; ++i) {

@@ -3,11 +3,12 @@
 #include "ltb/byte_reader.h"
 #include "model/model.h"
 #include "model/options.h"
+#include "model/run_context.h"
 
 namespace korvex {
 
 class Console;
 
-void readBoneSection(ByteReader& in, Model& model, const Options& options, Console& console);
+void readBoneSection(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console);
 
 }  // namespace korvex

@@ -9,7 +9,7 @@
 
 namespace korvex {
 
-void readChildModelSection(ByteReader& in, Model& model, const Options& options, Console& console) {
+void readChildModelSection(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console) {
   console.text("=============================\nReading in Child Models: ...\n");
   std::uint32_t count = in.u32();
   model.childModelCount = count;
@@ -25,7 +25,7 @@ void readChildModelSection(ByteReader& in, Model& model, const Options& options,
 
   if (!options.debug) return;
   DumpFile dump;
-  dump.open(dumpPath(model.inputPath, "_ChildModels.txt"), options);
+  dump.open(dumpPath(model.inputPath, "_ChildModels.txt"), run);
   dump.text("Child Count: ").u32(count - 1).newline();
   for (std::size_t i = 0; i < model.childModels.size(); ++i) dump.text(model.childModels[i]).newline();
 }

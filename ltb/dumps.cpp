@@ -1,6 +1,6 @@
 #include "ltb/dumps.h"
 
-#include "model/options.h"
+#include "model/run_context.h"
 #include "platform/files.h"
 #include "text/content_hash.h"
 #include "text/number_format.h"
@@ -22,9 +22,9 @@ DumpFile::DumpFile() = default;
 
 DumpFile::~DumpFile() { close(); }
 
-void DumpFile::open(const std::string& path, const Options& options, bool namedByContent) {
+void DumpFile::open(const std::string& path, const RunContext& run, bool namedByContent) {
   close();
-  if (namedByContent && options.dumpFilter != nullptr && !options.dumpFilter->allows(path)) return;
+  if (namedByContent && run.dumpFilter != nullptr && !run.dumpFilter->allows(path)) return;
   // A device, a pipe or a socket there is never replaced (a link is).
   if (isSpecialFile(path, false)) return;
   temp_ = std::make_unique<TempFile>(path);
@@ -32,8 +32,8 @@ void DumpFile::open(const std::string& path, const Options& options, bool namedB
     temp_.reset();
     return;
   }
-  temp_->setModificationTime(options.outputTime);
-  placer_ = options.placer;
+  temp_->setModificationTime(run.outputTime);
+  placer_ = run.placer;
   path_ = path;
   hash_ = placer_ != nullptr ? std::make_unique<ContentHash>() : nullptr;
   sink_ = std::make_unique<FileSink>(temp_->file(), TEXT_FILES_USE_CRLF, TextSink::LINE_CAPACITY, hash_.get());

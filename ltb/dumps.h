@@ -25,7 +25,7 @@ class ContentHash;
 class FileSink;
 class OutputPlacer;
 class TempFile;
-struct Options;
+struct RunContext;
 
 class DumpFile {
  public:
@@ -35,10 +35,10 @@ class DumpFile {
   DumpFile& operator=(const DumpFile&) = delete;
 
   // Starts the file that replaces the one at path when closed, with the
-  // modification time options.outputTime (when given), put in place by
-  // options.placer (when given); namedByContent (a name that comes from the
-  // file), only when options.dumpFilter allows path.
-  void open(const std::string& path, const Options& options, bool namedByContent = false);
+  // modification time run.outputTime (when given), put in place by
+  // run.placer (when given); namedByContent (a name that comes from the
+  // file), only when run.dumpFilter allows path.
+  void open(const std::string& path, const RunContext& run, bool namedByContent = false);
   void close();
   bool isOpen() const { return sink_ != nullptr; }
 

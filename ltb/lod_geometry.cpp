@@ -143,12 +143,13 @@ struct BoneData {
   }
 };
 
-BoneData readBoneData(ByteReader& in, const Model& model, const Options& options, const VertexLayout& layout,
+BoneData readBoneData(ByteReader& in, const Model& model, const Options& options, const RunContext& run,
+                      const VertexLayout& layout,
                       const LodContext& lod) {
   BoneData data;
   data.blocksGiven = layout.includePostData;
   if (data.blocksGiven) {
-    data.blocks = readBlockRanges(in, model, options, lod.vertexCount, lod.meshName, lod.lodNumber);
+    data.blocks = readBlockRanges(in, model, options, run, lod.vertexCount, lod.meshName, lod.lodNumber);
   } else {
     in.u8();
     data.bone = static_cast<float>(in.u8());
@@ -158,7 +159,8 @@ BoneData readBoneData(ByteReader& in, const Model& model, const Options& options
 
 }  // namespace
 
-void readLodGeometry(ByteReader& in, Model& model, const Options& options, Console& console, const LodContext& lod,
+void readLodGeometry(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console,
+                     const LodContext& lod,
                      std::vector<Vertex>& vertices, std::vector<std::uint16_t>& indices, std::vector<Uv>& uvs) {
   DumpFile& dump = lod.dump;
 
@@ -190,7 +192,7 @@ void readLodGeometry(ByteReader& in, Model& model, const Options& options, Conso
   dump.newline().text("====== VERTICES =====").newline();
 
   readRecords(in, layout, lod.vertexCount, lod.indexCount, dump, vertices, indices, uvs);
-  readBoneData(in, model, options, layout, lod).applyTo(vertices);
+  readBoneData(in, model, options, run, layout, lod).applyTo(vertices);
 }
 
 }  // namespace korvex

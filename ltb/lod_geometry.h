@@ -8,6 +8,7 @@
 #include "ltb/byte_reader.h"
 #include "model/model.h"
 #include "model/options.h"
+#include "model/run_context.h"
 
 namespace korvex {
 
@@ -39,7 +40,8 @@ struct LodContext {
 // and grow only as their bytes are read; on return vertices holds vertexCount
 // records, uvs as many entries when the layout has coordinates (none
 // otherwise) and indices indexCount entries.
-void readLodGeometry(ByteReader& in, Model& model, const Options& options, Console& console, const LodContext& lod,
+void readLodGeometry(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console,
+                     const LodContext& lod,
                      std::vector<Vertex>& vertices, std::vector<std::uint16_t>& indices, std::vector<Uv>& uvs);
 
 }  // namespace korvex

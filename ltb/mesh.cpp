@@ -52,7 +52,7 @@ LodHeader readLodHeader(ByteReader& in) {
 
 }  // namespace
 
-void readMeshSection(ByteReader& in, Model& model, const Options& options, Console& console) {
+void readMeshSection(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console) {
   std::string name;
   SharedName shared;  // name, held once for every mesh that takes it
   // Reserved, not grown by doubling: many small records would otherwise
@@ -92,7 +92,7 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, Conso
         const std::string suffix = lodDumpSuffix(name, lodNumber);
         // Named after the mesh, so the run could not plan it: its filter refuses
         // a name that would replace an input or another file of the run.
-        dump.open(dumpPath(model.inputPath, suffix), options, true);
+        dump.open(dumpPath(model.inputPath, suffix), run, true);
         dump.text(name).newline();
         dump.text("VertexCount: ").u32(h.vertexCount).newline();
         dump.text("IndexCount: ").u32(indexCount).newline();
@@ -100,7 +100,7 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, Conso
       }
 
       LodContext context{name, lodNumber, h.lodKind, h.vertexCount, indexCount, dump};
-      readLodGeometry(in, model, options, console, context, vertices, indices, uvs);
+      readLodGeometry(in, model, options, run, console, context, vertices, indices, uvs);
 
       MeshLod& lod = mesh.lods.emplace_back();
       lod.vertexCount = static_cast<std::int16_t>(h.vertexCount & 0xFFFF);

@@ -33,7 +33,7 @@ void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& 
   console.text(" \n");
 }
 
-void readLtbBytes(ByteReader& in, Model& model, const Options& options, Console& console) {
+void readLtbBytes(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console) {
   model.meshes.clear();
 
   in.seekFromStart(28);
@@ -52,17 +52,17 @@ void readLtbBytes(ByteReader& in, Model& model, const Options& options, Console&
   model.meshCount = in.u32();
   in.seekFromStart(98 + std::int64_t{length});
 
-  readMeshSection(in, model, options, console);
+  readMeshSection(in, model, options, run, console);
   if (!options.withBones) return;
-  readBoneSection(in, model, options, console);
+  readBoneSection(in, model, options, run, console);
   if (!options.withWeightSets) return;
-  readWeightSetSection(in, model, options, console);
+  readWeightSetSection(in, model, options, run, console);
   if (!options.withChildModels) return;
-  readChildModelSection(in, model, options, console);
+  readChildModelSection(in, model, options, run, console);
   if (!options.withAnims) return;
-  readAnimationSection(in, model, options, console);
+  readAnimationSection(in, model, options, run, console);
   if (!options.withSockets) return;
-  readSocketSection(in, model, options, console);
+  readSocketSection(in, model, options, run, console);
   readAnimationBindings(in, model);
 }
 

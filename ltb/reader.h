@@ -8,6 +8,7 @@
 #include "ltb/byte_reader.h"
 #include "model/model.h"
 #include "model/options.h"
+#include "model/run_context.h"
 
 namespace korvex {
 
@@ -19,7 +20,7 @@ void printTryingToOpen(const std::string& path, std::uint16_t profile, Console& 
 // Reads the LTB file that in holds into model under the layout
 // options.profile names, every section in file order up to the first one
 // switched off; every failure is a Stop.
-void readLtbBytes(ByteReader& in, Model& model, const Options& options, Console& console);
+void readLtbBytes(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console);
 
 // The game that the header's version number gives (the detection rule), for
 // the driver to read under when no game option names one.

@@ -33,12 +33,12 @@ void dumpSocket(DumpFile& dump, const Socket& s) {
 
 }  // namespace
 
-void readSocketSection(ByteReader& in, Model& model, const Options& options, Console& console) {
+void readSocketSection(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console) {
   console.text("=============================\nReading in Sockets: ...\n");
   console.flush();
   model.socketCount = in.u32();
   DumpFile dump;
-  if (options.debug) dump.open(dumpPath(model.inputPath, "_Sockets.txt"), options);
+  if (options.debug) dump.open(dumpPath(model.inputPath, "_Sockets.txt"), run);
   dump.text("Socket Count: ").u32(model.socketCount).text("\n\n");
 
   // The sockets grow as their bytes are read: the count is only a claim.

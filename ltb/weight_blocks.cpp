@@ -39,13 +39,13 @@ void applyBlocks(const std::vector<BlockRange>& blocks, std::vector<Vertex>& ver
   }
 }
 
-std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, const Options& options,
+std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, const Options& options, const RunContext& run,
                                         std::size_t vertexCount, const std::string& meshName,
                                         std::uint32_t lodNumber) {
   DumpFile dump;
   if (options.debug) {
     // Named after the mesh, as the LOD's dump.
-    dump.open(dumpPath(model.inputPath, weightsDumpSuffix(meshName, lodNumber)), options, true);
+    dump.open(dumpPath(model.inputPath, weightsDumpSuffix(meshName, lodNumber)), run, true);
   }
 
   std::uint32_t blockCount = in.u32();

@@ -7,6 +7,7 @@
 #include "ltb/byte_reader.h"
 #include "model/model.h"
 #include "model/options.h"
+#include "model/run_context.h"
 
 namespace korvex {
 
@@ -19,7 +20,7 @@ struct BlockRange {
 
 // The skin weight blocks that follow the index list of a LOD of vertexCount
 // vertices, read to the end of its bone data (lodNumber counts from 1).
-std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, const Options& options,
+std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, const Options& options, const RunContext& run,
                                         std::size_t vertexCount, const std::string& meshName,
                                         std::uint32_t lodNumber);
 // Sets each vertex's boneIndices to the bones of the last block that covers it.

@@ -9,12 +9,12 @@
 
 namespace korvex {
 
-void readWeightSetSection(ByteReader& in, Model& model, const Options& options, Console& console) {
+void readWeightSetSection(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console) {
   console.text("=============================\nReading in Weight Sets: ...\n");
   std::uint32_t setCount = in.u32();
 
   DumpFile dump;
-  if (options.debug) dump.open(dumpPath(model.inputPath, "_WeightSets.txt"), options);
+  if (options.debug) dump.open(dumpPath(model.inputPath, "_WeightSets.txt"), run);
   dump.text("Weight Sets: ").u32(setCount).newline();
 
   reserveFromFile(model.weightSets, setCount, in, 2 + 4);

@@ -43,7 +43,7 @@ SectionRead readSection(const TModel& t, std::uint16_t profile, std::uint16_t bo
   r.model.animations.assign(t.animations.size(), Animation{});
   Console console(Console::Mode::Capture);
   ByteReader in(w.bytes.data(), w.bytes.size());
-  readAnimationSection(in, r.model, options, console);
+  readAnimationSection(in, r.model, options, RunContext(), console);
   r.consumed = in.position();
   r.size = w.size();
   r.console = console.captured();
@@ -313,7 +313,7 @@ TEST(AnimationReader, EveryTruncationStopsCleanly) {
     Console console(Console::Mode::Silent);
     ByteReader in(w.bytes.data(), cut);
     try {
-      readAnimationSection(in, model, options, console);
+      readAnimationSection(in, model, options, RunContext(), console);
       EXPECT_TRUE(in.endOfFile()) << "cut " << cut;
     } catch (const Stop& stop) {
       EXPECT_EQ(stop.status(), EXIT_END_OF_FILE) << "cut " << cut;
@@ -347,7 +347,7 @@ TEST(AnimationReader, NodeKeyTotalIsCapped) {
     Console console(Console::Mode::Silent);
     ByteReader in(w.bytes.data(), w.size());
     try {
-      readAnimationSection(in, model, options, console);
+      readAnimationSection(in, model, options, RunContext(), console);
       ADD_FAILURE() << "no stop";
     } catch (const Stop& stop) {
       EXPECT_EQ(stop.status(), row.status);
@@ -391,7 +391,7 @@ TEST(AnimationReader, DebugWritesTheOffsetsOfEachAnimation) {
     options.debug = true;
     Console console(Console::Mode::Silent);
     ByteReader in(w.bytes.data(), w.size());
-    readAnimationSection(in, model, options, console);
+    readAnimationSection(in, model, options, RunContext(), console);
     EXPECT_EQ(test::readFile(input + "_Animations.txt"), row.expected);
   }
 }

@@ -284,7 +284,7 @@ TEST(DocumentSockets, BlockOnlyWithSocketsAndTheSwitch) {
     options.withSockets = row.withSockets;
     MemorySink sink;
     Console console(Console::Mode::Capture);
-    writeLtaDocument(sink, model, options, console);
+    writeLtaDocument(sink, model, options, RunContext(), console);
     const std::string& text = sink.text();
     std::size_t after = text.find(before) + before.size();
     bool shown = row.withSockets && row.hasSockets;

@@ -141,7 +141,7 @@ TEST(ConsoleCounter, AConversionOnATerminalEndsWithTheSameScreen) {
     TimePoint now;
     console.setClock([&] { return now += step; });
     MemorySink sink;
-    EXPECT_EQ(convertBytes(bytes.data(), bytes.size(), Options{}, sink, console), 0);
+    EXPECT_EQ(convertBytes(bytes.data(), bytes.size(), Options{}, RunContext(), sink, console), 0);
     return Run{console.captured(), sink.text()};
   };
   Run throttled = convert(milliseconds(20));

@@ -169,8 +169,7 @@ TEST(Driver, RunAndInMemoryConversionAgree) {
     MemorySink sink;
     Console console(Console::Mode::Capture);
     Options options;
-    options.writerThreads = 1;
-    ASSERT_EQ(convertBytes(c.bytes.data(), c.bytes.size(), options, sink, console), c.status);
+    ASSERT_EQ(convertBytes(c.bytes.data(), c.bytes.size(), options, RunContext(), sink, console), c.status);
     EXPECT_EQ(run.status, c.status);
     std::string expected = console.captured();
     if (c.status == EXIT_OK) {

@@ -215,7 +215,7 @@ Converted convert(const std::vector<std::uint8_t>& bytes, std::uint16_t profile,
   MemorySink sink;
   Console console(Console::Mode::Capture);
   Converted c;
-  c.status = convertBytes(bytes.data(), bytes.size(), options, sink, console);
+  c.status = convertBytes(bytes.data(), bytes.size(), options, RunContext(), sink, console);
   c.document = sink.text();
   c.console = console.captured();
   return c;

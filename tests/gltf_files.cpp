@@ -222,21 +222,24 @@ bool readModel(const std::vector<std::uint8_t>& bytes, Options& options, Model& 
   Console silent(Console::Mode::Silent);
   ByteReader in(bytes.data(), bytes.size());
   try {
-    readLtbBytes(in, model, options, silent);
+    readLtbBytes(in, model, options, RunContext(), silent);
   } catch (const Stop&) {
     return false;
   }
   return true;
 }
 
-std::vector<std::uint8_t> glbOf(const TModel& m, std::uint16_t profile, GlbMends& mends, Options options) {
+std::vector<std::uint8_t> glbOf(const TModel& m, std::uint16_t profile, GlbMends& mends, Options options,
+                                unsigned writerThreads) {
   TModel laid = m;
   laid.version = versionFor(profile);
   options.profile = profile;
   Model model;
   model.inputPath = "models/test.ltb";
   if (!readModel(buildLtb(laid, profile), options, model)) return {};
-  return writeGlb(model, options, mends);
+  RunContext run;
+  run.writerThreads = writerThreads;
+  return writeGlb(model, options, run, mends);
 }
 
 bool loadGlb(const std::vector<std::uint8_t>& glb, tinygltf::Model& out, std::string& err, std::string& warn) {

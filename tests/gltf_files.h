@@ -51,8 +51,10 @@ std::vector<MendCase> mendCases();
 bool readModel(const std::vector<std::uint8_t>& bytes, Options& options, Model& model);
 
 // The LTB of m laid out for profile, read under options (its profile is set
-// to profile), then written as a .glb; the reading must not stop.
-std::vector<std::uint8_t> glbOf(const TModel& m, std::uint16_t profile, GlbMends& mends, Options options = {});
+// to profile), then written as a .glb on writerThreads threads; the reading
+// must not stop.
+std::vector<std::uint8_t> glbOf(const TModel& m, std::uint16_t profile, GlbMends& mends, Options options = {},
+                                unsigned writerThreads = 1);
 
 // The .glb read back by Debian's tinygltf; err and warn get the loader's
 // messages. False when it cannot load it.

@@ -631,10 +631,8 @@ TEST(GltfReader, SameModelSameBytesOnAnyThreads) {
     GlbMends one;
     const std::vector<std::uint8_t> bytes = glbOf(c.model, c.profile, one);
     for (unsigned threads : {1u, 2u, 4u, 16u}) {
-      Options options;
-      options.writerThreads = threads;
       GlbMends mends;
-      EXPECT_EQ(glbOf(c.model, c.profile, mends, options), bytes) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(glbOf(c.model, c.profile, mends, Options(), threads), bytes) << c.name << ", " << threads << " threads";
       EXPECT_EQ(mends.warningLine(), one.warningLine()) << c.name << ", " << threads << " threads";
     }
   }
@@ -686,11 +684,11 @@ TEST(GltfReader, AFileLargerThanItsLengthFieldsIsRefusedUnwritten) {
   Model model;
   ASSERT_TRUE(readModel(buildLtb(exampleModel(), P_ROE), options, model));
   GlbMends mends;
-  const std::vector<std::uint8_t> glb = writeGlb(model, options, mends);
+  const std::vector<std::uint8_t> glb = writeGlb(model, options, RunContext(), mends);
   LimitedOutput below(glb.size() - 1);
   GlbMends m1;
   try {
-    writeGlb(model, options, below, m1);
+    writeGlb(model, options, RunContext(), below, m1);
     ADD_FAILURE() << "written past the limit";
   } catch (const Stop& stop) {
     EXPECT_EQ(stop.status(), EXIT_WRITE_FAILED);
@@ -699,7 +697,7 @@ TEST(GltfReader, AFileLargerThanItsLengthFieldsIsRefusedUnwritten) {
   EXPECT_TRUE(below.bytes.empty());
   LimitedOutput at(glb.size());
   GlbMends m2;
-  writeGlb(model, options, at, m2);
+  writeGlb(model, options, RunContext(), at, m2);
   EXPECT_EQ(at.bytes, glb);
   EXPECT_EQ(GlbOutput::GLB_SIZE_LIMIT, 0xFFFFFFFFu);
 }

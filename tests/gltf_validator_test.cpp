@@ -148,7 +148,7 @@ TEST(GltfValidator, EveryConvertedModelIsValid) {
         << input.name;
     GlbMends mends;
     const std::string file = out.file(std::to_string(converted++) + ".glb");
-    writeFile(file, writeGlb(model, options, mends));
+    writeFile(file, writeGlb(model, options, RunContext(), mends));
     names[file] = input.name;
     files += " " + shellQuoted(file);
   }

@@ -189,7 +189,7 @@ TEST(NodeHierarchy, WholeDocumentCarriesTheSkeletonSections) {
   options.withAnims = false;
   MemorySink sink;
   Console console(Console::Mode::Silent);
-  ASSERT_EQ(convertBytes(bytes.data(), bytes.size(), options, sink, console), EXIT_OK);
+  ASSERT_EQ(convertBytes(bytes.data(), bytes.size(), options, RunContext(), sink, console), EXIT_OK);
   const std::string& doc = sink.text();
 
   EXPECT_NE(doc.find("\t\t\t\t\t(\"b3\" 0 )\n"), std::string::npos);

@@ -53,7 +53,7 @@ ReadResult readBytes(const std::vector<std::uint8_t>& bytes, std::uint32_t meshC
   Console console(Console::Mode::Capture);
   ByteReader in(bytes.data(), bytes.size());
   try {
-    readMeshSection(in, r.model, options, console);
+    readMeshSection(in, r.model, options, RunContext(), console);
   } catch (const Stop& stop) {
     r.status = stop.status();
   }
@@ -600,7 +600,7 @@ TEST(MeshSection, EveryCutOfTheFileStopsAtTheEndOfFile) {
     ByteReader in(cut.data(), cut.size());
     int status = NO_STOP;
     try {
-      readMeshSection(in, model, Options{}, console);
+      readMeshSection(in, model, Options{}, RunContext(), console);
       in.u32();  // the next section's first read
     } catch (const Stop& stop) {
       status = stop.status();

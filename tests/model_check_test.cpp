@@ -37,7 +37,7 @@ Outcome outcomeOf(const Model& model, const Options& options) {
   o.writer = statusOf(runGuarded([&] {
     DiscardSink discard;
     Console silent(Console::Mode::Silent);
-    writeLtaDocument(discard, model, options, silent);
+    writeLtaDocument(discard, model, options, RunContext(), silent);
   }));
   return o;
 }
@@ -46,7 +46,7 @@ std::optional<Model> readUnder(const std::vector<std::uint8_t>& bytes, const Opt
   Model model;
   Console silent(Console::Mode::Silent);
   ByteReader in(bytes.data(), bytes.size());
-  if (runGuarded([&] { readLtbBytes(in, model, options, silent); })) return std::nullopt;
+  if (runGuarded([&] { readLtbBytes(in, model, options, RunContext(), silent); })) return std::nullopt;
   return model;
 }
 

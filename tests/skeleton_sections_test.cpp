@@ -18,7 +18,7 @@ namespace {
 using test::ByteWriter;
 using test::TModel;
 
-using SectionReader = std::function<void(ByteReader&, Model&, const Options&, Console&)>;
+using SectionReader = std::function<void(ByteReader&, Model&, const Options&, const RunContext&, Console&)>;
 
 // Runs one section reader on bytes, with the dumps (if any) beside dir/m.ltb.
 struct SectionRun {
@@ -33,7 +33,7 @@ struct SectionRun {
     Options options;
     options.debug = debug;
     ByteReader in(bytes.data(), bytes.size());
-    reader(in, model, options, console);
+    reader(in, model, options, RunContext(), console);
     consumed = in.position();
   }
   std::string dump(const std::string& suffix) const { return test::readFile(model.inputPath + suffix); }
@@ -254,7 +254,7 @@ TEST(SkeletonSections, EveryTruncationEndsCleanly) {
       model.bones.assign(2, Bone{});
       Console console(Console::Mode::Silent);
       ByteReader in(bytes.data(), bytes.size());
-      int status = stopStatus([&] { s.reader(in, model, Options{}, console); });
+      int status = stopStatus([&] { s.reader(in, model, Options{}, RunContext(), console); });
       if (status != EXIT_END_OF_FILE) {
         EXPECT_TRUE(in.endOfFile());
       }

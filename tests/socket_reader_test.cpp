@@ -56,7 +56,7 @@ TEST(SocketReader, ReadsRecordsAndParentsByNodeIndex) {
   Options options;
   Console console(Console::Mode::Capture);
   ByteReader in(w.bytes.data(), w.size());
-  readSocketSection(in, model, options, console);
+  readSocketSection(in, model, options, RunContext(), console);
 
   EXPECT_EQ(in.position(), w.size());
   EXPECT_EQ(console.captured(), "=============================\nReading in Sockets: ...\n");
@@ -89,7 +89,7 @@ TEST(SocketReader, CountBeyondTheFileStopsAtTheEnd) {
   Console console(Console::Mode::Silent);
   ByteReader in(w.bytes.data(), w.size());
   try {
-    readSocketSection(in, model, options, console);
+    readSocketSection(in, model, options, RunContext(), console);
     ADD_FAILURE() << "no stop";
   } catch (const Stop& stop) {
     EXPECT_EQ(stop.status(), EXIT_END_OF_FILE);
@@ -129,7 +129,7 @@ TEST(SocketReader, DebugDumpPerSocket) {
     options.debug = true;
     Console console(Console::Mode::Silent);
     ByteReader in(w.bytes.data(), w.size());
-    readSocketSection(in, model, options, console);
+    readSocketSection(in, model, options, RunContext(), console);
     EXPECT_EQ(test::readFile(input + "_Sockets.txt"), row.expected);
     if (!row.sockets.empty()) {
       EXPECT_EQ(model.sockets[0].name.size(), 5u);  // the name keeps all bytes

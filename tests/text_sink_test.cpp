@@ -217,7 +217,7 @@ TEST(MemorySink, ALimitCutsTheDocumentOffWithStatusZero) {
   std::vector<std::uint8_t> bytes = exampleFileFor(EXAMPLE_PROFILE);
   MemorySink small(100);
   Console console(Console::Mode::Capture);
-  EXPECT_EQ(convertBytes(bytes.data(), bytes.size(), Options{}, small, console), EXIT_OK);
+  EXPECT_EQ(convertBytes(bytes.data(), bytes.size(), Options{}, RunContext(), small, console), EXIT_OK);
   EXPECT_NE(console.captured().find(TEXT_LIMIT_MESSAGE), std::string::npos);
 }
 

@@ -56,10 +56,11 @@ struct Written {
 
 // threads 1 is the one-pass writer; batchBytes 1 makes every piece a batch.
 Written write(const Model& model, Options options, unsigned threads, std::size_t batchBytes) {
-  options.writerThreads = threads;
+  RunContext run;
+  run.writerThreads = threads;
   MemorySink sink;
   ProgressLog log;
-  std::optional<Stop> stop = runGuarded([&] { writeLtaDocument(sink, model, options, log, batchBytes); });
+  std::optional<Stop> stop = runGuarded([&] { writeLtaDocument(sink, model, options, run, log, batchBytes); });
   Written w;
   w.text = sink.text();
   w.progress = log.log;
@@ -126,7 +127,7 @@ Model largerModelRead() {
   Model model;
   Console silent(Console::Mode::Silent);
   ByteReader in(bytes.data(), bytes.size());
-  readLtbBytes(in, model, options, silent);
+  readLtbBytes(in, model, options, RunContext(), silent);
   return model;
 }
 
@@ -163,7 +164,7 @@ TEST(ThreadedWriter, SameDocumentAndConsoleAsOnePassUnderEveryLayoutAndSwitch) {
         Model model;
         Console silent(Console::Mode::Silent);
         ByteReader in(bytes.data(), bytes.size());
-        ASSERT_FALSE(runGuarded([&] { readLtbBytes(in, model, options, silent); }));
+        ASSERT_FALSE(runGuarded([&] { readLtbBytes(in, model, options, RunContext(), silent); }));
         expectSameOnThreads(model, options,
                             std::to_string(source.meshes.size()) + " meshes, profile " + std::to_string(profile) +
                                 ", " + s.name);
@@ -212,10 +213,11 @@ TEST(ThreadedWriter, ConvertingInMemoryOnThreadsGivesTheSameRun) {
     for (unsigned threads : {1u, 4u, 15u}) {
       Options options;
       options.profile = profile;
-      options.writerThreads = threads;
+      RunContext run;
+      run.writerThreads = threads;
       MemorySink sink;
       Console console(Console::Mode::Capture);
-      int status = convertBytes(bytes.data(), bytes.size(), options, sink, console);
+      int status = convertBytes(bytes.data(), bytes.size(), options, run, sink, console);
       if (threads == 1) {
         first = sink.text();
         firstConsole = console.captured();
@@ -239,11 +241,12 @@ TEST(ThreadedWriter, ASinkThatStopsInTheMiddleStopsTheRunThere) {
   for (unsigned threads : {1u, 2u, 8u}) {
     Options options;
     options.profile = P_ROE;
-    options.writerThreads = threads;
+    RunContext run;
+    run.writerThreads = threads;
     constexpr std::size_t LIMIT = 3 * BATCH_BYTES + 12345;
     MemorySink sink(LIMIT);
     Console console(Console::Mode::Capture);
-    EXPECT_EQ(convertBytes(bytes.data(), bytes.size(), options, sink, console), EXIT_OK) << threads;
+    EXPECT_EQ(convertBytes(bytes.data(), bytes.size(), options, run, sink, console), EXIT_OK) << threads;
     EXPECT_NE(console.captured().find(TEXT_LIMIT_MESSAGE), std::string::npos) << threads;
     if (threads == 1) {
       first = sink.text();
@@ -273,9 +276,10 @@ std::string terminalOutput(const Model& model, unsigned threads) {
     console.setClock([start] { return start; });
     Options options;
     options.profile = P_ROE;
-    options.writerThreads = threads;
+    RunContext run;
+    run.writerThreads = threads;
     MemorySink sink;
-    writeLtaDocument(sink, model, options, console);
+    writeLtaDocument(sink, model, options, run, console);
   }
   std::fflush(stdout);
   dup2(saved, STDOUT_FILENO);
@@ -303,10 +307,10 @@ TEST(ThreadedWriter, LineEndsExpandedOnThreadsGiveTheOnePassFile) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     {
       FileSink sink(file, true);
-      Options o = options;
-      o.writerThreads = threads;
+      RunContext run;
+      run.writerThreads = threads;
       ProgressLog log;
-      writeLtaDocument(sink, model, o, log, batchBytes);
+      writeLtaDocument(sink, model, options, run, log, batchBytes);
       EXPECT_TRUE(sink.ok());
     }
     std::fclose(file);
