@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
                                                                    options.profile);
       korvex::Console silent(korvex::Console::Mode::Silent);
       korvex::ByteReader in(ltb.data(), ltb.size());
-      readLtbBytes(in, model, options, RunContext(), silent);
+      readLtbBytes(in, model, options, korvex::RunContext(), silent);
     }
     const std::string lta = dir + "/" + m.name + ".lta";
     const std::string glb = dir + "/" + m.name + ".glb";
