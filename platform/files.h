@@ -1,6 +1,7 @@
 // File operations that differ between platforms: temporary output files,
-// atomic replacement, file identities, the standard descriptors and the
-// removal of temporary files when the run is interrupted.
+// atomic replacement, file identities and the standard descriptors. The
+// removal of temporary files when the run is interrupted is in
+// platform/interrupts.h.
 //
 // Paths are UTF-8 byte strings everywhere in the program. On Windows they are
 // converted to UTF-16 for the wide file functions, so that a file name with
@@ -53,7 +54,7 @@ std::string systemReason(int errnoValue);
 // id and a counter in hex, ".tmp"), opened for binary writing and created with
 // the mode of any new file (the umask applies). It is removed on destruction
 // unless commit() moved it onto the target. While it exists its path is in the
-// table that the interrupt handlers clear.
+// table that the interrupt handlers clear (platform/interrupts.h).
 class TempFile {
  public:
   explicit TempFile(const std::string& target);
@@ -173,34 +174,11 @@ std::string entryIdentity(const std::string& path, bool followLink);
 // through a symbolic link): something a file korvex writes never replaces.
 bool isSpecialFile(const std::string& path, bool followLink);
 
-// Keeps a closed pipe on standard output from ending the process.
-void ignoreBrokenPipe();
-
 // Opens the null device on each of standard input, output and error that is
 // closed, so that no file the program opens can take its place (console text
 // would land in it). On Windows a missing standard handle counts as closed.
 // Called first thing in main, before anything opens a file.
 void fillClosedStandardDescriptors();
-
-// On SIGINT, SIGTERM and SIGHUP (Windows: Ctrl-C, Ctrl-Break, closing the
-// console) removes every temporary file that a TempFile holds and ends the
-// process with status 128 + the signal number (Windows: 130, 149 and 129).
-// A signal that was ignored when the program started stays ignored.
-void removeTempFilesOnInterrupt();
-
-// announce (async-signal-safe) is called by those handlers when they end the
-// process, after the temporary files are gone: the console tells of it.
-void announceInterruptWith(void (*announce)());
-
-// Number of temporary files the interrupt handlers would remove now (tests).
-std::size_t registeredTempFiles();
-
-// The run's last step begins (the contact sheet and the report are committed,
-// the last lines printed): from now on the interrupt handlers leave the
-// process alone, so that a run is either interrupted before it wrote them or
-// ends as it would have. When an interrupt already came, this never returns
-// (its handler is ending the process).
-void enterLastStep();
 
 // A key that is equal for two paths exactly when this system's file names
 // take them for the same name: the path itself on POSIX, its upper case on
