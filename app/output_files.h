@@ -57,9 +57,10 @@ void writeConsoleFile(const std::string& path, const std::string& text, const Op
 void writeStandardOutput(std::string_view text, FileStep step);
 
 // Writes the document to outputs.lta, atomically, checked as the picture is;
-// with outputs.ltaToStandardOutput the whole document is made in memory and
-// then written to standard output, so that a conversion that stops sends
-// nothing there. A written file gets the modification time options.outputTime.
+// with outputs.ltaToStandardOutput the whole document is written to a
+// temporary file in the system's temporary folder and then copied to
+// standard output, so that a conversion that stops sends nothing there. A
+// written file gets the modification time options.outputTime.
 void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, Console& console);
 
 // Writes the binary glTF file of model to outputs.lta, atomically as the LTA

@@ -164,7 +164,8 @@ std::atomic<std::uint32_t> tempCounter{0};
 
 }  // namespace
 
-TempFile::TempFile(const std::string& target) : target_(target) {
+TempFile::TempFile(const std::string& target, TempAccess access) : target_(target) {
+  const bool readBack = access == TempAccess::WriteAndRead;
   const std::string folder = folderOf(target);
 #ifdef _WIN32
   static const std::string pid = hex(GetCurrentProcessId());
@@ -184,14 +185,16 @@ TempFile::TempFile(const std::string& target) : target_(target) {
     // Shared for deletion, so that the interrupt handler can delete it while a
     // worker still has it open (with _wopen the deletion would be refused).
     // CREATE_NEW fails on an existing name; the handle is not inherited.
-    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE | (readBack ? GENERIC_READ : 0), FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     error_ = h == INVALID_HANDLE_VALUE ? errnoOfLastError() : 0;
     bool taken = error_ == EEXIST;
-    int fd = h == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    int fd = h == INVALID_HANDLE_VALUE
+                 ? -1
+                 : _open_osfhandle(reinterpret_cast<intptr_t>(h), (readBack ? _O_RDWR : _O_WRONLY) | _O_BINARY);
     if (h != INVALID_HANDLE_VALUE && fd < 0) CloseHandle(h);
     if (fd >= 0) {
-      file_ = _fdopen(fd, "wb");
+      file_ = _fdopen(fd, readBack ? "w+b" : "wb");
       if (file_ == nullptr) {
         error_ = errno;
         _close(fd);
@@ -202,11 +205,11 @@ TempFile::TempFile(const std::string& target) : target_(target) {
     bool created = h != INVALID_HANDLE_VALUE;
 #else
     slot_ = registerTempPath(path_.c_str(), path_.size());
-    int fd = open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = open(path_.c_str(), O_CREAT | O_EXCL | (readBack ? O_RDWR : O_WRONLY) | O_CLOEXEC, 0666);
     error_ = fd < 0 ? errno : 0;
     bool taken = error_ == EEXIST;
     if (fd >= 0) {
-      file_ = fdopen(fd, "wb");
+      file_ = fdopen(fd, readBack ? "w+b" : "wb");
       if (file_ == nullptr) {
         error_ = errno;
         close(fd);
@@ -232,6 +235,11 @@ TempFile::~TempFile() {
   if (file_ != nullptr) std::fclose(file_);
   if (!path_.empty()) removeFile(path_);
   unregisterTempPath(slot_);
+}
+
+std::string temporaryFolder(std::error_code& ec) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+  return ec ? std::string() : nativePathText(folder);
 }
 
 int renameOnto(const std::string& from, const std::string& to) {

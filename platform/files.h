@@ -50,14 +50,19 @@ std::string withNativeSeparators(std::string path);
 std::string systemReason(const std::error_code& ec);
 std::string systemReason(int errnoValue);
 
+// How a TempFile is opened: for writing, or for writing and then reading
+// back (a file copied elsewhere once complete).
+enum class TempAccess { Write, WriteAndRead };
+
 // A new file in target's folder with a short unique name (".kvx", the process
-// id and a counter in hex, ".tmp"), opened for binary writing and created with
-// the mode of any new file (the umask applies). It is removed on destruction
-// unless commit() moved it onto the target. While it exists its path is in the
-// table that the interrupt handlers clear (platform/interrupts.h).
+// id and a counter in hex, ".tmp"), opened for binary writing (and reading,
+// with TempAccess::WriteAndRead) and created with the mode of any new file
+// (the umask applies). It is removed on destruction unless commit() moved it
+// onto the target. While it exists its path is in the table that the
+// interrupt handlers clear (platform/interrupts.h).
 class TempFile {
  public:
-  explicit TempFile(const std::string& target);
+  explicit TempFile(const std::string& target, TempAccess access = TempAccess::Write);
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -87,6 +92,12 @@ class TempFile {
   int error_ = 0;
   std::optional<std::filesystem::file_time_type> time_;
 };
+
+// The system's folder for temporary files (on POSIX the first of TMPDIR,
+// TMP, TEMP and TEMPDIR that is set, else /tmp; on Windows that of TMP or
+// TEMP), with this system's separators; empty, with the system's error in
+// ec, when that is no folder.
+std::string temporaryFolder(std::error_code& ec);
 
 // Renames from onto to, replacing a file there; 0 or the errno value of the
 // failure.
