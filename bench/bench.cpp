@@ -160,10 +160,12 @@ struct Sample {
 struct RunPlace {
   std::string output;
   std::string cwd;
+  bool quietErrors = false;  // standard error discarded too (where -o - puts the console text)
 };
 
 // Runs argv (a path, or a name looked up in PATH) with standard output
-// discarded; fails unless it exits with status.
+// discarded (and standard error with place.quietErrors); fails unless it exits
+// with status.
 Sample runTimed(const std::vector<std::string>& argv, int status = 0, const RunPlace& place = {}) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -181,6 +183,7 @@ Sample runTimed(const std::vector<std::string>& argv, int status = 0, const RunP
   if (pid == 0) {
     int devNull = open("/dev/null", O_WRONLY);
     if (devNull >= 0) dup2(devNull, 1);
+    if (devNull >= 0 && place.quietErrors) dup2(devNull, 2);
     if (!place.cwd.empty() && chdir(place.cwd.c_str()) != 0) _exit(127);
     execvp(args[0], args.data());
     _exit(127);
@@ -611,7 +614,9 @@ int hostile(int argc, char** argv) {
     struct stat st;
     std::uint64_t ltaBytes = stat(output.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     std::remove(output.c_str());  // a few GB for some of them
-    Sample o = runTimed({korvexBin, input, "-roe", "-o", "-"}, c.status);
+    RunPlace quiet;
+    quiet.quietErrors = true;
+    Sample o = runTimed({korvexBin, input, "-roe", "-o", "-"}, c.status, quiet);
     const std::string glbOutput = input.substr(0, input.size() - 3) + "glb";
     std::remove(glbOutput.c_str());
     Sample g = runTimed({korvexBin, input, "-roe", "-glb"}, c.status);
