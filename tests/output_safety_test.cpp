@@ -395,14 +395,14 @@ TEST(OutputStandardOutput, ThroughATemporaryFileThatIsRemoved) {
     writeFile(dir.file("m.ltb"), row.ltb);
     const RunResult toFile = runBinary({"m.ltb", "-roe", "-o", "x.lta"}, "", dir.path());
     ASSERT_EQ(toFile.status != 0, row.stops) << toFile.out;
-    TemporaryFolderOfRuns folder(temporary.path());
+    // korvex.exe takes its temporary folder from Wine's registry; TMPDIR is
+    // Wine's own.
+    std::optional<TemporaryFolderOfRuns> folder;
+    if (!underWine()) folder.emplace(temporary.path());
     const RunResult r = runBinary({"m.ltb", "-roe", "-o", "-"}, "", dir.path());
     EXPECT_EQ(r.status, toFile.status) << r.err;
     EXPECT_TRUE(r.out == (row.stops ? std::string() : readTextFile(dir.file("x.lta"))));
-    // korvex.exe takes its temporary folder from Wine's environment, not TMPDIR.
-    if (!underWine()) {
-      EXPECT_EQ(temporary.list(), std::vector<std::string>{});
-    }
+    EXPECT_EQ(temporary.list(), std::vector<std::string>{});
   }
   if (underWine()) return;
   TempDir dir;
