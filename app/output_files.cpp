@@ -139,7 +139,9 @@ void writeThroughTemporaryFile(FileStep step, Write write) {
   for (;;) {
     errno = 0;
     const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
-    if (got < chunk.size() && std::ferror(file) != 0) throw fileStop(step, folder, systemReason(errno != 0 ? errno : EIO));
+    if (got < chunk.size() && std::ferror(file) != 0) {
+      throw fileStop(step, folder, systemReason(errno != 0 ? errno : EIO));
+    }
     if (got == 0) break;
     putOnStandardOutput(out, chunk.data(), got, step);
   }
