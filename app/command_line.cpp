@@ -21,6 +21,7 @@
 #include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/interrupts.h"
 #include "platform/memory.h"
 #include "text/byte_strings.h"
 

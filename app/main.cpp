@@ -10,6 +10,7 @@
 #include "platform/arguments.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/interrupts.h"
 
 int main(int argc, char** argv) {
   // Before anything opens a file: a closed standard descriptor would be taken

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "app/guard.h"
 #include "lta/document.h"
-#include "lta/memory_sink.h"
 #include "platform/files.h"
 #include "text/content_hash.h"
 #include "text/sinks.h"
@@ -96,16 +96,13 @@ void writeConsoleFile(const std::string& path, const std::string& text, const Ru
   });
 }
 
-void writeStandardOutput(std::string_view text, FileStep step) {
-  std::string expanded;
-  if constexpr (TEXT_FILES_USE_CRLF) {
-    expanded.resize(2 * text.size());
-    expanded.resize(expandLineEnds(text.data(), text.size(), expanded.data()));
-    text = expanded;
-  }
-  std::FILE* out = binaryStandardOutput();
+namespace {
+
+// Writes size bytes to out (standard output) and flushes it; a failure is the
+// stop of step naming "-".
+void putOnStandardOutput(std::FILE* out, const char* data, std::size_t size, FileStep step) {
   errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  const bool written = std::fwrite(data, 1, size, out) == size;
   const bool flushed = std::fflush(out) == 0;
   if (!written || !flushed) {
     const int error = errno != 0 ? errno : EIO;
@@ -114,22 +111,71 @@ void writeStandardOutput(std::string_view text, FileStep step) {
   }
 }
 
+// The bytes copied from a finished temporary file to standard output at a time.
+constexpr std::size_t STANDARD_OUTPUT_CHUNK = std::size_t{1} << 20;
+
+// Writes a document to standard output through a temporary file in the
+// system's temporary folder: write(file) fills it and returns 0 or the errno
+// value of its failure; once complete it is copied to standard output in
+// chunks, unchanged, and removed. Standard output gets nothing when write
+// stops or fails (a stop thrown by write leaves no file behind), and the
+// interrupt handlers remove the file while it exists. A failure of the
+// temporary file is the stop of step naming its folder; one of standard
+// output, the stop naming "-".
+template <class Write>
+void writeThroughTemporaryFile(FileStep step, Write write) {
+  std::error_code folderError;
+  const std::string folder = temporaryFolder(folderError);
+  if (folderError) throw fileStop(step, "the temporary folder", systemReason(folderError));
+  TempFile temp(joinPath(folder, "-"), TempAccess::WriteAndRead);
+  if (!temp.isOpen()) throw fileStop(step, folder, systemReason(temp.error()));
+  std::FILE* file = temp.file();
+  int error = write(file);
+  errno = 0;
+  if (error == 0 && (std::fflush(file) != 0 || !seekFile(file, 0))) error = errno != 0 ? errno : EIO;
+  if (error != 0) throw fileStop(step, folder, systemReason(error));
+  std::FILE* out = binaryStandardOutput();
+  std::vector<char> chunk(STANDARD_OUTPUT_CHUNK);
+  for (;;) {
+    errno = 0;
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file);
+    if (got < chunk.size() && std::ferror(file) != 0) {
+      throw fileStop(step, folder, systemReason(errno != 0 ? errno : EIO));
+    }
+    if (got == 0) break;
+    putOnStandardOutput(out, chunk.data(), got, step);
+  }
+}
+
+}  // namespace
+
+void writeStandardOutput(std::string_view text, FileStep step) {
+  std::string expanded;
+  if constexpr (TEXT_FILES_USE_CRLF) {
+    expanded.resize(2 * text.size());
+    expanded.resize(expandLineEnds(text.data(), text.size(), expanded.data()));
+    text = expanded;
+  }
+  putOnStandardOutput(binaryStandardOutput(), text.data(), text.size(), step);
+}
+
 void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, const RunContext& run,
                   Console& console) {
-  if (outputs.ltaToStandardOutput) {
-    MemorySink sink;
+  // The document into an open file (its bytes added to hash when given); 0 or
+  // the errno value of the failure.
+  auto writeDocument = [&](std::FILE* file, ContentHash* hash) {
+    FileSink sink(file, TEXT_FILES_USE_CRLF, TextSink::CAPACITY, hash);
     writeLtaDocument(sink, model, options, run, console);
-    writeStandardOutput(sink.text(), FileStep::WriteLta);
+    sink.flush();
+    return sink.ok() ? 0 : sink.error();
+  };
+  if (outputs.ltaToStandardOutput) {
+    writeThroughTemporaryFile(FileStep::WriteLta, [&](std::FILE* file) { return writeDocument(file, nullptr); });
     return;
   }
   const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
   replaceFile(outputs.lta, link, FileStep::WriteLta, run.outputTime, run.placer,
-              [&](std::FILE* file, ContentHash& hash) {
-    FileSink sink(file, TEXT_FILES_USE_CRLF, TextSink::CAPACITY, &hash);
-    writeLtaDocument(sink, model, options, run, console);
-    sink.flush();
-    return sink.ok() ? 0 : sink.error();
-  });
+              [&](std::FILE* file, ContentHash& hash) { return writeDocument(file, &hash); });
 }
 
 namespace {

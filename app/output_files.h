@@ -57,10 +57,11 @@ void writeConsoleFile(const std::string& path, const std::string& text, const Ru
 void writeStandardOutput(std::string_view text, FileStep step);
 
 // Writes the document to outputs.lta, atomically, checked as the picture is;
-// with outputs.ltaToStandardOutput the whole document is made in memory and
-// then written to standard output, so that a conversion that stops sends
-// nothing there. A written file gets the modification time run.outputTime and
-// is put in place by run.placer.
+// with outputs.ltaToStandardOutput the whole document is written to a
+// temporary file in the system's temporary folder and then copied to
+// standard output, so that a conversion that stops sends nothing there. A
+// written file gets the modification time run.outputTime and is put in place
+// by run.placer.
 void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options& options, const RunContext& run,
                   Console& console);
 

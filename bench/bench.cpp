@@ -14,9 +14,10 @@
 //   korvex_bench copy SRC DST    (the copy limit, run as a child process)
 //
 // `hostile` converts the hostile table (small files that once took memory or
-// time out of proportion to their size), to an LTA file and to a .glb, and
-// fails unless every run ends in the file's exit status, within 64 MB + 4 x
-// its size of peak memory and within its time target. `preview` times the large model with and without -preview,
+// time out of proportion to their size), to an LTA file, to standard output
+// (-o -) and to a .glb, and fails unless every run ends in the file's exit
+// status, within 64 MB + 4 x its size of peak memory and (the LTA file and the
+// .glb) within its time target. `preview` times the large model with and without -preview,
 // and a folder of FOLDER_MODELS mid-size models the same way (folder mode,
 // -out to a folder of its own), runs taken in turn, and fails when -preview
 // adds more than 20 % to either median wall time.
@@ -159,10 +160,12 @@ struct Sample {
 struct RunPlace {
   std::string output;
   std::string cwd;
+  bool quietErrors = false;  // standard error discarded too (where -o - puts the console text)
 };
 
 // Runs argv (a path, or a name looked up in PATH) with standard output
-// discarded; fails unless it exits with status.
+// discarded (and standard error with place.quietErrors); fails unless it exits
+// with status.
 Sample runTimed(const std::vector<std::string>& argv, int status = 0, const RunPlace& place = {}) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -180,6 +183,7 @@ Sample runTimed(const std::vector<std::string>& argv, int status = 0, const RunP
   if (pid == 0) {
     int devNull = open("/dev/null", O_WRONLY);
     if (devNull >= 0) dup2(devNull, 1);
+    if (devNull >= 0 && place.quietErrors) dup2(devNull, 2);
     if (!place.cwd.empty() && chdir(place.cwd.c_str()) != 0) _exit(127);
     execvp(args[0], args.data());
     _exit(127);
@@ -591,11 +595,15 @@ int hostile(int argc, char** argv) {
   if (korvexBin.empty() || dir.empty()) fail("usage: korvex_bench hostile --korvex BIN --dir DIR");
   if (self.find('/') == std::string::npos) fail("run korvex_bench with a path");
   runTimed({self, "generate-hostile", dir});
+  // -o - writes its document through the temporary folder: this one, so that
+  // the few GB of the largest go where the LTA files go.
+  setenv("TMPDIR", dir.c_str(), 1);
 
-  std::printf("Hostile files, one run each with -roe and one with -roe -glb; MB = 10^6 bytes, peak limit\n"
-              "64 MB + 4 x LTB (what folder mode expects a conversion to take), time limit for both runs.\n");
-  std::printf("%-15s %-62s %9s %9s %6s %9s %9s %9s %9s %9s  %s\n", "file", "", "LTB MB", "LTA MB", "exit", "s",
-              ".glb s", "limit s", "peak MB", ".glb peak", "limit MB");
+  std::printf("Hostile files, one run each with -roe, -roe -o - and -roe -glb; MB = 10^6 bytes, peak limit\n"
+              "64 MB + 4 x LTB (what folder mode expects a conversion to take) for all three, time limit for\n"
+              "the LTA file's and the .glb's.\n");
+  std::printf("%-15s %-62s %9s %9s %6s %9s %9s %9s %9s %9s %9s %9s  %s\n", "file", "", "LTB MB", "LTA MB", "exit",
+              "s", "-o - s", ".glb s", "limit s", "peak MB", "-o - peak", ".glb peak", "limit MB");
   bool allMet = true;
   for (std::size_t i = 0; i < korvex::bench::HOSTILE_CASE_COUNT; ++i) {
     const korvex::bench::HostileCase& c = korvex::bench::HOSTILE_CASES[i];
@@ -606,6 +614,9 @@ int hostile(int argc, char** argv) {
     struct stat st;
     std::uint64_t ltaBytes = stat(output.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     std::remove(output.c_str());  // a few GB for some of them
+    RunPlace quiet;
+    quiet.quietErrors = true;
+    Sample o = runTimed({korvexBin, input, "-roe", "-o", "-"}, c.status, quiet);
     const std::string glbOutput = input.substr(0, input.size() - 3) + "glb";
     std::remove(glbOutput.c_str());
     Sample g = runTimed({korvexBin, input, "-roe", "-glb"}, c.status);
@@ -613,15 +624,16 @@ int hostile(int argc, char** argv) {
     std::uint64_t ltbBytes = fileSize(input);
     double peakMb = peakMegabytes(s);
     double glbPeakMb = peakMegabytes(g);
+    double stdoutPeakMb = peakMegabytes(o);
     double peakLimit = 64 + 4 * mb(ltbBytes);
-    bool met = peakMb <= peakLimit && glbPeakMb <= peakLimit &&
+    bool met = peakMb <= peakLimit && stdoutPeakMb <= peakLimit && glbPeakMb <= peakLimit &&
                (c.maxSeconds == 0 || (s.seconds < c.maxSeconds && g.seconds < c.maxSeconds));
     allMet = allMet && met;
     char timeLimit[32] = "-";
     if (c.maxSeconds > 0) std::snprintf(timeLimit, sizeof timeLimit, "%.2f", c.maxSeconds);
-    std::printf("%-15s %-62s %9.3f %9.1f %6d %9.3f %9.3f %9s %9.1f %9.1f %9.1f  %s\n", c.name, c.what, mb(ltbBytes),
-                mb(ltaBytes), c.status, s.seconds, g.seconds, timeLimit, peakMb, glbPeakMb, peakLimit,
-                met ? "met" : "MISSED");
+    std::printf("%-15s %-62s %9.3f %9.1f %6d %9.3f %9.3f %9.3f %9s %9.1f %9.1f %9.1f %9.1f  %s\n", c.name, c.what,
+                mb(ltbBytes), mb(ltaBytes), c.status, s.seconds, o.seconds, g.seconds, timeLimit, peakMb, stdoutPeakMb,
+                glbPeakMb, peakLimit, met ? "met" : "MISSED");
     std::fflush(stdout);
   }
   if (!allMet) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/interrupts.h"
 #include "text/byte_strings.h"
 #include "text/number_format.h"
 #include "text/sinks.h"

@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/interrupts.h"
 #include "text/number_format.h"
 
 #ifdef _WIN32
@@ -15,10 +15,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #else
-#include <csignal>
-#include <ctime>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,67 +140,6 @@ void removeFile(const std::string& path) {
 #endif
 }
 
-}  // namespace
-
-// The interrupt table: one entry per temporary file that exists now. The
-// handlers run at any moment on any thread, so they read only fixed arrays and
-// lock-free atomics, and the states make sure no path is read while it is
-// written: a writer claims a free entry, writes the path, then publishes it;
-// a handler takes a published entry for itself before it removes the file, and
-// an entry that a handler took is never given out again (the process is ending).
-namespace {
-
-#ifdef _WIN32
-using PathChar = wchar_t;
-#else
-using PathChar = char;
-#endif
-
-// Two entries per worker (-jobs is at most 1024: a LOD's dump and its weight
-// dump are open together) and some to spare.
-constexpr std::size_t TEMP_SLOTS = 2100;
-// Longer paths cannot be opened on POSIX; on Windows such a file is only not
-// removed on an interrupt.
-constexpr std::size_t TEMP_PATH_CAPACITY = 4096;
-
-enum SlotState : int { SLOT_FREE, SLOT_WRITING, SLOT_PUBLISHED, SLOT_REMOVING };
-
-static_assert(std::atomic<int>::is_always_lock_free, "the interrupt handlers need lock-free atomics");
-std::atomic<int> slotStates[TEMP_SLOTS];
-PathChar slotPaths[TEMP_SLOTS][TEMP_PATH_CAPACITY];
-
-int registerTempPath(const PathChar* path, std::size_t length) {
-  if (length >= TEMP_PATH_CAPACITY) return -1;
-  for (std::size_t i = 0; i < TEMP_SLOTS; ++i) {
-    int expected = SLOT_FREE;
-    if (!slotStates[i].compare_exchange_strong(expected, SLOT_WRITING, std::memory_order_acquire)) continue;
-    std::memcpy(slotPaths[i], path, length * sizeof(PathChar));
-    slotPaths[i][length] = 0;
-    slotStates[i].store(SLOT_PUBLISHED, std::memory_order_release);
-    return static_cast<int>(i);
-  }
-  return -1;
-}
-
-void unregisterTempPath(int slot) {
-  if (slot < 0) return;
-  int expected = SLOT_PUBLISHED;
-  slotStates[slot].compare_exchange_strong(expected, SLOT_FREE, std::memory_order_release);
-}
-
-// Async-signal-safe: atomics and the system's unlink only.
-void removeRegisteredTempFiles() {
-  for (std::size_t i = 0; i < TEMP_SLOTS; ++i) {
-    int expected = SLOT_PUBLISHED;
-    if (!slotStates[i].compare_exchange_strong(expected, SLOT_REMOVING, std::memory_order_acquire)) continue;
-#ifdef _WIN32
-    DeleteFileW(slotPaths[i]);
-#else
-    unlink(slotPaths[i]);
-#endif
-  }
-}
-
 // Hex digits of v, without leading zeros.
 std::string hex(std::uint64_t v) {
   std::string s;
@@ -226,85 +162,10 @@ std::string folderOf(const std::string& path) {
 
 std::atomic<std::uint32_t> tempCounter{0};
 
-// An interrupt must not miss a file that another thread is creating at that
-// moment (its unlink could come before the file exists). Creation therefore
-// runs inside a window that the handler waits for, and none begins once the
-// handler has started; the handler never runs inside a window of its own
-// thread, as the window blocks the signals there.
-// RUN_GOING until an interrupt (RUN_INTERRUPTED) or the run's last step
-// (RUN_LAST_STEP), whichever comes first: the two exclude each other.
-enum RunState : int { RUN_GOING, RUN_INTERRUPTED, RUN_LAST_STEP };
-std::atomic<int> runState{RUN_GOING};
-std::atomic<int> creatingNow{0};
-
-// Sleeps until the process ends.
-[[noreturn]] void waitForTheEnd() {
-  for (;;) {
-#ifdef _WIN32
-    Sleep(INFINITE);
-#else
-    pause();
-#endif
-  }
-}
-
-class CreationWindow {
- public:
-  CreationWindow() {
-#ifndef _WIN32
-    sigset_t block;
-    sigemptyset(&block);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&block, s);
-    pthread_sigmask(SIG_BLOCK, &block, &saved_);
-#endif
-    creatingNow.fetch_add(1);
-    if (runState.load() == RUN_INTERRUPTED) {
-      // The process is ending: wait for it rather than start a file.
-      creatingNow.fetch_sub(1);
-      waitForTheEnd();
-    }
-  }
-  ~CreationWindow() {
-    creatingNow.fetch_sub(1);
-#ifndef _WIN32
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-#endif
-  }
-  CreationWindow(const CreationWindow&) = delete;
-  CreationWindow& operator=(const CreationWindow&) = delete;
-
- private:
-#ifndef _WIN32
-  sigset_t saved_;
-#endif
-};
-
-// Async-signal-safe. False once the run's last step has begun (the
-// interrupt is then left alone); else ends the creations under way (a file a
-// moment), removes every registered file and returns true.
-bool removeTempFilesForInterrupt() {
-  int expected = RUN_GOING;
-  if (!runState.compare_exchange_strong(expected, RUN_INTERRUPTED) && expected == RUN_LAST_STEP) return false;
-  for (int waited = 0; waited < 1000 && creatingNow.load() != 0; ++waited) {
-#ifdef _WIN32
-    Sleep(1);
-#else
-    struct timespec ms = {0, 1000000};
-    nanosleep(&ms, nullptr);
-#endif
-  }
-  removeRegisteredTempFiles();
-  return true;
-}
-
 }  // namespace
 
-void enterLastStep() {
-  int expected = RUN_GOING;
-  if (!runState.compare_exchange_strong(expected, RUN_LAST_STEP) && expected == RUN_INTERRUPTED) waitForTheEnd();
-}
-
-TempFile::TempFile(const std::string& target) : target_(target) {
+TempFile::TempFile(const std::string& target, TempAccess access) : target_(target) {
+  const bool readBack = access == TempAccess::WriteAndRead;
   const std::string folder = folderOf(target);
 #ifdef _WIN32
   static const std::string pid = hex(GetCurrentProcessId());
@@ -324,14 +185,16 @@ TempFile::TempFile(const std::string& target) : target_(target) {
     // Shared for deletion, so that the interrupt handler can delete it while a
     // worker still has it open (with _wopen the deletion would be refused).
     // CREATE_NEW fails on an existing name; the handle is not inherited.
-    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(w.c_str(), GENERIC_WRITE | (readBack ? GENERIC_READ : 0), FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     error_ = h == INVALID_HANDLE_VALUE ? errnoOfLastError() : 0;
     bool taken = error_ == EEXIST;
-    int fd = h == INVALID_HANDLE_VALUE ? -1 : _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    int fd = h == INVALID_HANDLE_VALUE
+                 ? -1
+                 : _open_osfhandle(reinterpret_cast<intptr_t>(h), (readBack ? _O_RDWR : _O_WRONLY) | _O_BINARY);
     if (h != INVALID_HANDLE_VALUE && fd < 0) CloseHandle(h);
     if (fd >= 0) {
-      file_ = _fdopen(fd, "wb");
+      file_ = _fdopen(fd, readBack ? "w+b" : "wb");
       if (file_ == nullptr) {
         error_ = errno;
         _close(fd);
@@ -342,11 +205,11 @@ TempFile::TempFile(const std::string& target) : target_(target) {
     bool created = h != INVALID_HANDLE_VALUE;
 #else
     slot_ = registerTempPath(path_.c_str(), path_.size());
-    int fd = open(path_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    int fd = open(path_.c_str(), O_CREAT | O_EXCL | (readBack ? O_RDWR : O_WRONLY) | O_CLOEXEC, 0666);
     error_ = fd < 0 ? errno : 0;
     bool taken = error_ == EEXIST;
     if (fd >= 0) {
-      file_ = fdopen(fd, "wb");
+      file_ = fdopen(fd, readBack ? "w+b" : "wb");
       if (file_ == nullptr) {
         error_ = errno;
         close(fd);
@@ -372,6 +235,11 @@ TempFile::~TempFile() {
   if (file_ != nullptr) std::fclose(file_);
   if (!path_.empty()) removeFile(path_);
   unregisterTempPath(slot_);
+}
+
+std::string temporaryFolder(std::error_code& ec) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+  return ec ? std::string() : nativePathText(folder);
 }
 
 int renameOnto(const std::string& from, const std::string& to) {
@@ -536,12 +404,6 @@ void writeStandardError(const std::string& text) {
   std::fflush(stderr);
 }
 
-std::size_t registeredTempFiles() {
-  std::size_t n = 0;
-  for (const std::atomic<int>& state : slotStates) n += state.load() == SLOT_PUBLISHED;
-  return n;
-}
-
 bool seekFile(std::FILE* file, std::uint64_t offset) {
 #ifdef _WIN32
   return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
@@ -637,12 +499,6 @@ std::string entryIdentity(const std::string& path, bool followLink) {
   return key.empty() ? fileIdentity(entry, false) : key;
 }
 
-void ignoreBrokenPipe() {
-#ifndef _WIN32
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-}
-
 void fillClosedStandardDescriptors() {
 #ifdef _WIN32
   const DWORD handles[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
@@ -681,62 +537,6 @@ void fillClosedStandardDescriptors() {
       close(keep);
     }
     if (other != fd) close(other);
-  }
-#endif
-}
-
-namespace {
-
-std::atomic<void (*)()> interruptAnnouncer{nullptr};
-
-void announceTheInterrupt() {
-  if (void (*announce)() = interruptAnnouncer.load()) announce();
-}
-
-#ifdef _WIN32
-BOOL WINAPI onConsoleControl(DWORD event) {
-  UINT status;
-  switch (event) {
-    case CTRL_C_EVENT: status = 128 + 2; break;       // as SIGINT
-    case CTRL_BREAK_EVENT: status = 128 + 21; break;  // as SIGBREAK
-    case CTRL_CLOSE_EVENT: status = 128 + 1; break;   // as SIGHUP
-    default: return FALSE;
-  }
-  if (!removeTempFilesForInterrupt()) return TRUE;
-  announceTheInterrupt();
-  // Not ExitProcess: another thread may hold a lock that exit handlers need.
-  TerminateProcess(GetCurrentProcess(), status);
-  return TRUE;
-}
-#else
-void onInterruptSignal(int number) {
-  if (!removeTempFilesForInterrupt()) return;
-  announceTheInterrupt();
-  _exit(128 + number);
-}
-#endif
-
-}  // namespace
-
-void announceInterruptWith(void (*announce)()) { interruptAnnouncer.store(announce); }
-
-void removeTempFilesOnInterrupt() {
-#ifdef _WIN32
-  SetConsoleCtrlHandler(onConsoleControl, TRUE);
-#else
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = onInterruptSignal;
-  // A signal left alone in the last step must not cut short the write it came in.
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
-  for (int s : signals) sigaddset(&action.sa_mask, s);
-  for (int s : signals) {
-    struct sigaction previous;
-    // nohup and background jobs of a shell ignore some of them on purpose.
-    if (sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    sigaction(s, &action, nullptr);
   }
 #endif
 }

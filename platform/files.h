@@ -1,6 +1,7 @@
 // File operations that differ between platforms: temporary output files,
-// atomic replacement, file identities, the standard descriptors and the
-// removal of temporary files when the run is interrupted.
+// atomic replacement, file identities and the standard descriptors. The
+// removal of temporary files when the run is interrupted is in
+// platform/interrupts.h.
 //
 // Paths are UTF-8 byte strings everywhere in the program. On Windows they are
 // converted to UTF-16 for the wide file functions, so that a file name with
@@ -49,14 +50,19 @@ std::string withNativeSeparators(std::string path);
 std::string systemReason(const std::error_code& ec);
 std::string systemReason(int errnoValue);
 
+// How a TempFile is opened: for writing, or for writing and then reading
+// back (a file copied elsewhere once complete).
+enum class TempAccess { Write, WriteAndRead };
+
 // A new file in target's folder with a short unique name (".kvx", the process
-// id and a counter in hex, ".tmp"), opened for binary writing and created with
-// the mode of any new file (the umask applies). It is removed on destruction
-// unless commit() moved it onto the target. While it exists its path is in the
-// table that the interrupt handlers clear.
+// id and a counter in hex, ".tmp"), opened for binary writing (and reading,
+// with TempAccess::WriteAndRead) and created with the mode of any new file
+// (the umask applies). It is removed on destruction unless commit() moved it
+// onto the target. While it exists its path is in the table that the
+// interrupt handlers clear (platform/interrupts.h).
 class TempFile {
  public:
-  explicit TempFile(const std::string& target);
+  explicit TempFile(const std::string& target, TempAccess access = TempAccess::Write);
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -86,6 +92,12 @@ class TempFile {
   int error_ = 0;
   std::optional<std::filesystem::file_time_type> time_;
 };
+
+// The system's folder for temporary files (on POSIX the first of TMPDIR,
+// TMP, TEMP and TEMPDIR that is set, else /tmp; on Windows that of TMP or
+// TEMP), with this system's separators; empty, with the system's error in
+// ec, when that is no folder.
+std::string temporaryFolder(std::error_code& ec);
 
 // Renames from onto to, replacing a file there; 0 or the errno value of the
 // failure.
@@ -173,34 +185,11 @@ std::string entryIdentity(const std::string& path, bool followLink);
 // through a symbolic link): something a file korvex writes never replaces.
 bool isSpecialFile(const std::string& path, bool followLink);
 
-// Keeps a closed pipe on standard output from ending the process.
-void ignoreBrokenPipe();
-
 // Opens the null device on each of standard input, output and error that is
 // closed, so that no file the program opens can take its place (console text
 // would land in it). On Windows a missing standard handle counts as closed.
 // Called first thing in main, before anything opens a file.
 void fillClosedStandardDescriptors();
-
-// On SIGINT, SIGTERM and SIGHUP (Windows: Ctrl-C, Ctrl-Break, closing the
-// console) removes every temporary file that a TempFile holds and ends the
-// process with status 128 + the signal number (Windows: 130, 149 and 129).
-// A signal that was ignored when the program started stays ignored.
-void removeTempFilesOnInterrupt();
-
-// announce (async-signal-safe) is called by those handlers when they end the
-// process, after the temporary files are gone: the console tells of it.
-void announceInterruptWith(void (*announce)());
-
-// Number of temporary files the interrupt handlers would remove now (tests).
-std::size_t registeredTempFiles();
-
-// The run's last step begins (the contact sheet and the report are committed,
-// the last lines printed): from now on the interrupt handlers leave the
-// process alone, so that a run is either interrupted before it wrote them or
-// ends as it would have. When an interrupt already came, this never returns
-// (its handler is ending the process).
-void enterLastStep();
 
 // A key that is equal for two paths exactly when this system's file names
 // take them for the same name: the path itself on POSIX, its upper case on

@@ -1,6 +1,7 @@
 // What a run may write, end to end: no output replaces an input or another
 // output of the run, a link at a path korvex derives is replaced and never
-// written through, and the contact sheet and report belong to finished runs.
+// written through, the contact sheet and report belong to finished runs, and
+// -o - leaves no temporary file behind.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,8 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "model/stop.h"
@@ -37,6 +40,46 @@ bool isRegular(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(fs::symlink_status(path, ec));
 }
+
+// No temporary file of korvex's (".kvx...tmp") anywhere below root.
+bool noTempFiles(const std::string& root) {
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string name = e.path().filename().string();
+    if (name.starts_with(".kvx") && name.ends_with(".tmp")) return false;
+  }
+  return true;
+}
+
+// Waits until ready() holds or the program has ended; whether it holds.
+bool waitFor(const std::function<bool()>& ready, StartedBinary& program) {
+  for (int i = 0; i < 20000 && program.running(); ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return ready();
+}
+
+// The system's temporary folder of the korvex runs started while it lives
+// (TMPDIR) is path.
+class TemporaryFolderOfRuns {
+ public:
+  explicit TemporaryFolderOfRuns(const std::string& path) {
+    if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+    setenv("TMPDIR", path.c_str(), 1);
+  }
+  ~TemporaryFolderOfRuns() {
+    if (saved_) {
+      setenv("TMPDIR", saved_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+  TemporaryFolderOfRuns(const TemporaryFolderOfRuns&) = delete;
+  TemporaryFolderOfRuns& operator=(const TemporaryFolderOfRuns&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
 
 // Each clash of an output with an input or with another output: the model
 // fails before it is read, or (the contact sheet, the report) the run is
@@ -285,21 +328,6 @@ TEST(OutputPipes, PipesAtDumpPathsStay) {
 // as it would have, with its report.
 TEST(OutputInterrupt, TheSheetAndReportBelongToAFinishedRun) {
   if (underWine()) GTEST_SKIP() << "POSIX signals; korvex.exe gets console events instead, which cannot be sent from here";
-  auto noTempFiles = [](const std::string& root) {
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      std::string name = e.path().filename().string();
-      if (name.starts_with(".kvx") && name.ends_with(".tmp")) return false;
-    }
-    return true;
-  };
-  auto waitFor = [](const std::function<bool()>& ready, StartedBinary& program) {
-    for (int i = 0; i < 20000 && program.running(); ++i) {
-      if (ready()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return ready();
-  };
-
   {
     SCOPED_TRACE("during the conversions");
     TModel m = exampleModel();
@@ -344,6 +372,75 @@ TEST(OutputInterrupt, TheSheetAndReportBelongToAFinishedRun) {
     EXPECT_TRUE(r.out.ends_with("Converted: 16, Failed: 0\n")) << r.out;
     EXPECT_TRUE(readFile(dir.file("r.json")).starts_with("[\n"));
     EXPECT_TRUE(noTempFiles(dir.path()));
+  }
+}
+
+// -o - writes the document to a temporary file in the system's temporary
+// folder and copies it to standard output once complete: standard output gets
+// the bytes of the LTA file, or nothing when the model stops while it is
+// written, and the folder keeps no file either way. A temporary folder that
+// does not exist is the LTA file's write failure.
+TEST(OutputStandardOutput, ThroughATemporaryFileThatIsRemoved) {
+  TModel runaway = exampleModel();
+  runaway.bones.back().childCount = 3;  // read, but the writer stops on the bone tree
+  struct Row {
+    const char* what;
+    std::vector<std::uint8_t> ltb;
+    bool stops;
+  };
+  const Row rows[] = {{"converts", model(), false}, {"stops while it is written", buildLtb(runaway, P_ROE), true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir, temporary;
+    writeFile(dir.file("m.ltb"), row.ltb);
+    const RunResult toFile = runBinary({"m.ltb", "-roe", "-o", "x.lta"}, "", dir.path());
+    ASSERT_EQ(toFile.status != 0, row.stops) << toFile.out;
+    // korvex.exe takes its temporary folder from Wine's registry; TMPDIR is
+    // Wine's own.
+    std::optional<TemporaryFolderOfRuns> folder;
+    if (!underWine()) folder.emplace(temporary.path());
+    const RunResult r = runBinary({"m.ltb", "-roe", "-o", "-"}, "", dir.path());
+    EXPECT_EQ(r.status, toFile.status) << r.err;
+    EXPECT_TRUE(r.out == (row.stops ? std::string() : readTextFile(dir.file("x.lta"))));
+    EXPECT_EQ(temporary.list(), std::vector<std::string>{});
+  }
+  if (underWine()) return;
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), model());
+  TemporaryFolderOfRuns folder(dir.file("none"));
+  const RunResult r = runBinary({"m.ltb", "-roe", "-o", "-"}, "", dir.path());
+  EXPECT_EQ(r.status, EXIT_WRITE_FAILED);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Could not write the LTA file: the temporary folder: "), std::string::npos) << r.err;
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"m.ltb"});
+}
+
+// An interrupt of -o - removes its temporary file, whether it comes while the
+// document is written there or while it is copied to standard output (here a
+// pipe that is not read, which holds the copy).
+TEST(OutputInterrupt, TheTemporaryFileOfStandardOutputIsRemoved) {
+  if (underWine()) GTEST_SKIP() << "POSIX signals; korvex.exe gets console events instead, which cannot be sent from here";
+  TModel m = exampleModel();
+  m.meshes[1].lods[0] = simpleLod(1, 30000, 30000);
+  struct Row {
+    const char* what;
+    bool afterTheFirstBytes;  // else as soon as the temporary file exists
+  };
+  for (const Row row : {Row{"once the temporary file exists", false}, Row{"once the copy has begun", true}}) {
+    SCOPED_TRACE(row.what);
+    TempDir dir, temporary;
+    writeFile(dir.file("m.ltb"), buildLtb(m, P_ROE));
+    TemporaryFolderOfRuns folder(temporary.path());
+    StartedBinary program({dir.file("m.ltb"), "-roe", "-o", "-"}, 4096);
+    if (row.afterTheFirstBytes) {
+      ASSERT_TRUE(program.readUntil("(lt-model-0").starts_with("(lt-model-0"));
+    } else {
+      ASSERT_TRUE(waitFor([&] { return !noTempFiles(temporary.path()); }, program));
+    }
+    program.signal(SIGTERM);
+    RunResult r = program.wait();
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_EQ(temporary.list(), std::vector<std::string>{});
   }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/interrupts.h"
 #include "support/run_korvex.h"
 
 namespace korvex {
