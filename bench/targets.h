@@ -45,7 +45,7 @@ inline constexpr Target TARGETS[] = {
     {TargetId::CpuRatio, "CPU default jobs / -jobs 1, worst row", 1.3, " x", OnMiss::Report,
      "a thread beside another takes more CPU on this VM; one row moves by a third"},
     {TargetId::PeakGrowth, "peak MB default jobs - -jobs 1, worst row", 64, " MB", OnMiss::Fail, ""},
-    {TargetId::CopyAgainstDd, "copy against dd, summed rows", 10, " %", OnMiss::Report,
+    {TargetId::CopyAgainstDd, "copy against dd, summed rows, worst model", 10, " %", OnMiss::Report,
      "a check of the machine, not of korvex"},
     {TargetId::GlbRunWall, ".glb / LTA wall, worst model", 1.0, " x", OnMiss::Report,
      "whole runs of the huge model move by 2 x from one run to the next"},
@@ -82,11 +82,11 @@ constexpr const char* verdict(TargetId id, double figure) {
 }
 
 // One line of a reported target that missed, for the end of a bench:
-// "  -preview / without, the folder ...: target 1.2 x: missed (1.74 x); reported only: ...".
+// "  -preview / without, the folder ...: target 1.2 x: missed (1.74 x), reported only (known to miss: ...)".
 inline void printReportedMiss(TargetId id, double figure) {
   const Target& t = target(id);
   if (met(id, figure) || t.onMiss != OnMiss::Report) return;
-  std::printf("  %s: target %g%s: missed (%.2f%s); reported only: %s\n", t.what, t.limit, t.unit, figure, t.unit,
+  std::printf("  %s: target %g%s: missed (%.2f%s), reported only (%s)\n", t.what, t.limit, t.unit, figure, t.unit,
               t.why);
 }
 
