@@ -59,13 +59,6 @@ constexpr bool usageNamesEveryLayout() {
 }
 static_assert(usageNamesEveryLayout(), "a layout's option word is missing from the usage text");
 
-// The program's name as it is started on this system.
-#ifdef _WIN32
-constexpr std::string_view PROGRAM = "korvex.exe";
-#else
-constexpr std::string_view PROGRAM = "korvex";
-#endif
-
 // The usage lines of the help: the arguments after the program's name, and
 // what such a run does.
 struct UsageLine {
@@ -176,22 +169,17 @@ constexpr std::string_view HELP_END =
     "       would replace an input or another output of the run; a picture that\n"
     "       cannot be made\n"
     "  5    a folder or several inputs: at least one file failed\n"
-    "  6    not enough memory to convert a model\n"
-#ifdef _WIN32
-    "  128 + signal: interrupted (Ctrl-C 130, Ctrl-Break 149, console closed 129)\n"
-#else
-    "  128 + signal: interrupted (Ctrl-C 130, SIGTERM 143, SIGHUP 129)\n"
-#endif
-    "More in the README and docs/usage.md.\n";
+    "  6    not enough memory to convert a model\n";
 
 // The help of -h and --help: what korvex does, how it is run, its options.
 std::string helpText() {
   std::size_t width = 0;
-  for (const UsageLine& u : USAGE_LINES) width = std::max(width, PROGRAM.size() + 1 + u.arguments.size());
+  const std::string_view program = programName();
+  for (const UsageLine& u : USAGE_LINES) width = std::max(width, program.size() + 1 + u.arguments.size());
   std::string text(BANNER);
   text += "Converts a game model from the binary LTB format to the text LTA format.\n\nUsage:\n";
   for (const UsageLine& u : USAGE_LINES) {
-    std::string line = "  " + std::string(PROGRAM) + " " + std::string(u.arguments);
+    std::string line = "  " + std::string(program) + " " + std::string(u.arguments);
     line.resize(2 + width + 2, ' ');
     text += line + std::string(u.does) + "\n";
   }
@@ -203,6 +191,9 @@ std::string helpText() {
   text += systemWord.empty() ? std::string(" is the same") : " and " + std::string(systemWord) + " are the same";
   text += ")\n";
   text += HELP_END;
+  text += "  128 + signal: interrupted (";
+  text += interruptStatuses();
+  text += ")\nMore in the README and docs/usage.md.\n";
   return text;
 }
 

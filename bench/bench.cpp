@@ -19,8 +19,9 @@
 // status, within 64 MB + 4 x its size of peak memory and (the LTA file and the
 // .glb) within its time target. `preview` times the large model with and without -preview,
 // and a folder of FOLDER_MODELS mid-size models the same way (folder mode,
-// -out to a folder of its own), runs taken in turn, and fails when -preview
-// adds more than 20 % to either median wall time.
+// -out to a folder of its own), runs taken in turn: -preview may add at most
+// 20 % to the median wall time. Which targets fail a run when missed and which
+// are reported only is the table of targets.h.
 //
 // Every program is timed as a child process: wall time around fork and
 // wait4, peak memory from wait4's rusage. The models are generated in a child
@@ -46,11 +47,33 @@
 
 #include "model/layouts.h"
 #include "models.h"
+#include "targets.h"
 
 namespace {
 
+using korvex::bench::OnMiss;
+using korvex::bench::TargetId;
 using korvex::test::P_ROE;
 using korvex::test::P_VIEW;
+
+// A target's line in the bench's Targets block: the figure, the limit and the
+// verdict; false when a checked target missed.
+bool printTarget(TargetId id, double figure) {
+  const korvex::bench::Target& t = korvex::bench::target(id);
+  char limit[32];
+  std::snprintf(limit, sizeof limit, "(at most %g%s)", t.limit, t.unit);
+  std::printf("  %-44s %7.2f  %-17s %s\n", t.what, figure, limit, korvex::bench::verdict(id, figure));
+  return korvex::bench::passes(id, figure);
+}
+
+// After a bench's rows: every reported target that missed, with its figure.
+void printReportedMisses(const std::vector<std::pair<TargetId, double>>& figures) {
+  bool any = false;
+  for (const auto& [id, figure] : figures) any = any || !korvex::bench::met(id, figure);
+  if (!any) return;
+  std::printf("Reported only, not checked:\n");
+  for (const auto& [id, figure] : figures) korvex::bench::printReportedMiss(id, figure);
+}
 
 struct GameOption {
   std::string name;  // file name part
@@ -523,38 +546,45 @@ int run(int argc, char** argv) {
     worstGlbPeakOver = std::max(worstGlbPeakOver, glbPeak - limit);
   }
 
-  auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-  std::printf("\nTargets:\n");
-  std::printf("  korvex/copy, default jobs, worst row        %6.2f  (at most 2.50)  %s\n", targets.worstCopyRatio,
-              verdict(targets.worstCopyRatio <= 2.5));
-  std::printf("  CPU default jobs / -jobs 1, worst row       %6.2f  (at most 1.30)  %s\n", targets.worstCpuRatio,
-              verdict(targets.worstCpuRatio <= 1.3));
+  std::printf("\nTargets (checked ones fail the run when missed; see bench/targets.h):\n");
+  std::vector<std::pair<TargetId, double>> figures = {{TargetId::CopyRatio, targets.worstCopyRatio},
+                                                      {TargetId::CpuRatio, targets.worstCpuRatio}};
+  bool checkedMet = printTarget(TargetId::CopyRatio, targets.worstCopyRatio);
+  checkedMet = printTarget(TargetId::CpuRatio, targets.worstCpuRatio) && checkedMet;
   std::printf("  (CPU default jobs / -jobs 1, summed rows: %.2f large, %.2f huge)\n",
               targets.cpuSum[0] / targets.oneJobCpuSum[0], targets.cpuSum[1] / targets.oneJobCpuSum[1]);
-  std::printf("  peak MB default jobs - -jobs 1, worst row   %6.1f  (at most 64)    %s\n", targets.worstPeakGrowth,
-              verdict(targets.worstPeakGrowth <= 64));
+  checkedMet = printTarget(TargetId::PeakGrowth, targets.worstPeakGrowth) && checkedMet;
+  figures.emplace_back(TargetId::PeakGrowth, targets.worstPeakGrowth);
+  double worstCopyDdSum = 0;
   for (std::size_t model = 0; model < std::size(MODELS); ++model) {
-    double off = std::abs(targets.copySum[model] / targets.ddSum[model] - 1);
-    std::printf("  copy against dd, %-5s model, summed rows  %5.1f %%  (within 10 %%)  %s\n", MODELS[model].name,
-                100 * off, verdict(off <= 0.10));
+    double off = 100 * std::abs(targets.copySum[model] / targets.ddSum[model] - 1);
+    std::printf("  (copy against dd, %s model, summed rows: %.1f %%)\n", MODELS[model].name, off);
+    worstCopyDdSum = std::max(worstCopyDdSum, off);
   }
+  checkedMet = printTarget(TargetId::CopyAgainstDd, worstCopyDdSum) && checkedMet;
+  figures.emplace_back(TargetId::CopyAgainstDd, worstCopyDdSum);
   std::printf("  (copy against dd, worst row: %.0f %%)\n", 100 * targets.worstCopyDd);
-  std::printf("  .glb / LTA wall, worst model               %6.2f  (at most 1.00)  %s\n", worstGlbRatio,
-              verdict(worstGlbRatio <= 1.0));
-  std::printf("  .glb peak - (3 x LTB + 20 MB), worst model  %6.1f  (at most 0)     %s\n", worstGlbPeakOver,
-              verdict(worstGlbPeakOver <= 0));
+  checkedMet = printTarget(TargetId::GlbRunWall, worstGlbRatio) && checkedMet;
+  figures.emplace_back(TargetId::GlbRunWall, worstGlbRatio);
+  checkedMet = printTarget(TargetId::GlbRunPeak, worstGlbPeakOver) && checkedMet;
+  figures.emplace_back(TargetId::GlbRunPeak, worstGlbPeakOver);
   if (withWindows) {
     double ratio = targets.windowsUserSum / targets.linuxUserSum;
-    std::printf("  Windows user / Linux user, large, summed   %6.2f  (at most 1.30)  %s\n", ratio,
-                verdict(ratio <= 1.3));
+    checkedMet = printTarget(TargetId::WindowsUser, ratio) && checkedMet;
+    figures.emplace_back(TargetId::WindowsUser, ratio);
     std::printf("  (Windows user / Linux user, worst row: %.2f)\n", targets.worstWindowsUser);
   }
+  printReportedMisses(figures);
   if (!allIdentical) {
     std::printf("\nAn output differs: the iostream baseline's, a -jobs 1 run's or korvex.exe's from korvex's.\n");
     return 1;
   }
   std::printf("\nEvery output is byte-identical to korvex's: the iostream baseline's and the -jobs 1 runs' (LTA and .glb),%s\n",
               withWindows ? " and korvex.exe's with \"\\r\\n\" line ends." : " (korvex.exe not run).");
+  if (!checkedMet) {
+    std::printf("A checked target was missed.\n");
+    return 1;
+  }
   return 0;
 }
 
@@ -626,14 +656,19 @@ int hostile(int argc, char** argv) {
     double glbPeakMb = peakMegabytes(g);
     double stdoutPeakMb = peakMegabytes(o);
     double peakLimit = 64 + 4 * mb(ltbBytes);
-    bool met = peakMb <= peakLimit && stdoutPeakMb <= peakLimit && glbPeakMb <= peakLimit &&
-               (c.maxSeconds == 0 || (s.seconds < c.maxSeconds && g.seconds < c.maxSeconds));
-    allMet = allMet && met;
+    const double memoryFigure = std::max({peakMb, glbPeakMb, stdoutPeakMb}) / peakLimit;
+    const double timeFigure = c.maxSeconds > 0 ? std::max(s.seconds, g.seconds) / c.maxSeconds : 0;
+    const bool rowPasses = korvex::bench::passes(TargetId::HostileMemory, memoryFigure) &&
+                           korvex::bench::passes(TargetId::HostileTime, timeFigure);
+    allMet = allMet && rowPasses;
+    const char* verdict = !korvex::bench::met(TargetId::HostileMemory, memoryFigure)
+                              ? korvex::bench::verdict(TargetId::HostileMemory, memoryFigure)
+                              : korvex::bench::verdict(TargetId::HostileTime, timeFigure);
     char timeLimit[32] = "-";
     if (c.maxSeconds > 0) std::snprintf(timeLimit, sizeof timeLimit, "%.2f", c.maxSeconds);
     std::printf("%-15s %-62s %9.3f %9.1f %6d %9.3f %9.3f %9.3f %9s %9.1f %9.1f %9.1f %9.1f  %s\n", c.name, c.what,
                 mb(ltbBytes), mb(ltaBytes), c.status, s.seconds, o.seconds, g.seconds, timeLimit, peakMb, stdoutPeakMb,
-                glbPeakMb, peakLimit, met ? "met" : "MISSED");
+                glbPeakMb, peakLimit, verdict);
     std::fflush(stdout);
   }
   if (!allMet) {
@@ -644,18 +679,18 @@ int hostile(int argc, char** argv) {
   return 0;
 }
 
-// Prints a -preview row (medians of runs taken in turn) and says whether
-// -preview stays within 20 % of the time without it.
-bool previewRow(const char* what, const std::vector<std::string>& plainArgs, const RunPlace& plainPlace,
-                const std::vector<std::string>& previewArgs, const RunPlace& previewPlace, int runs) {
+// Prints a -preview row (medians of runs taken in turn) with its verdict and
+// gives the wall-time ratio of the run with -preview to the run without.
+double previewRow(TargetId id, const char* what, const std::vector<std::string>& plainArgs,
+                  const RunPlace& plainPlace, const std::vector<std::string>& previewArgs,
+                  const RunPlace& previewPlace, int runs) {
   auto [plain, withPicture] = mediansInTurn(plainArgs, plainPlace, previewArgs, previewPlace, runs);
   double ratio = withPicture.seconds / plain.seconds;
-  bool met = ratio <= 1.2;
   std::printf("%-36s %8.3f %8.3f %7.2f %8.3f %8.3f %7.2f  %s\n", what, plain.seconds, withPicture.seconds, ratio,
               plain.cpuSeconds, withPicture.cpuSeconds, withPicture.cpuSeconds / plain.cpuSeconds,
-              met ? "met" : "MISSED");
+              korvex::bench::verdict(id, ratio));
   std::fflush(stdout);
-  return met;
+  return ratio;
 }
 
 int preview(int argc, char** argv) {
@@ -682,20 +717,23 @@ int preview(int argc, char** argv) {
   std::printf("%-36s %8s %8s %7s %8s %8s %7s\n", "", "s", "preview", "ratio", "CPU s", "preview", "ratio");
   const std::string lta = ltaOf(input), png = input.substr(0, input.size() - 3) + "png";
   // Both replace the files of the run before, as a user's second run does.
-  bool met = previewRow("the large model", {korvexBin, input, "-roe"}, {}, {korvexBin, input, "-roe", "-preview"}, {},
-                        runs);
+  const double largeRatio = previewRow(TargetId::PreviewLarge, "the large model", {korvexBin, input, "-roe"}, {},
+                                       {korvexBin, input, "-roe", "-preview"}, {}, runs);
   std::remove(lta.c_str());
   std::remove(png.c_str());
   const std::string plainOut = dir + "/out", previewOut = dir + "/out_preview";
   char what[64];
   std::snprintf(what, sizeof what, "a folder of %u mid-size models", FOLDER_MODELS);
-  met = previewRow(what, {korvexBin, folder, "-roe", "-out", plainOut}, {plainOut, ""},
-                   {korvexBin, folder, "-roe", "-preview", "-out", previewOut}, {previewOut, ""}, runs) && met;
+  const double folderRatio =
+      previewRow(TargetId::PreviewFolder, what, {korvexBin, folder, "-roe", "-out", plainOut}, {plainOut, ""},
+                 {korvexBin, folder, "-roe", "-preview", "-out", previewOut}, {previewOut, ""}, runs);
   std::error_code ignored;
   std::filesystem::remove_all(plainOut, ignored);
   std::filesystem::remove_all(previewOut, ignored);
-  if (!met) {
-    std::printf("-preview adds more than 20 %% to the conversion time.\n");
+  printReportedMisses({{TargetId::PreviewLarge, largeRatio}, {TargetId::PreviewFolder, folderRatio}});
+  if (!korvex::bench::passes(TargetId::PreviewLarge, largeRatio) ||
+      !korvex::bench::passes(TargetId::PreviewFolder, folderRatio)) {
+    std::printf("-preview adds more than 20 %% to the conversion time where that target is checked.\n");
     return 1;
   }
   return 0;

@@ -3,7 +3,8 @@
 // read once each, then written in turn into files in DIR, RUNS times: the
 // LTA and the .glb with one writer thread, then with one per core as a single
 // run writes them; prints the medians, the ratio of the .glb to the LTA at
-// each thread count and the sizes, and fails when the .glb takes longer.
+// each thread count and the sizes, and fails when the .glb takes longer
+// (the target GlbWriter of targets.h).
 // The files are removed after each model.
 //
 //   korvex_gltf_bench DIR [RUNS]
@@ -23,6 +24,7 @@
 #include "ltb/byte_reader.h"
 #include "ltb/reader.h"
 #include "models.h"
+#include "targets.h"
 #include "platform/console.h"
 
 namespace {
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   std::filesystem::create_directories(dir);
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  bool slower = false;
+  double worstRatio = 0;
 
   const struct {
     const char* name;
@@ -117,12 +119,16 @@ int main(int argc, char** argv) {
     const double a1 = median(lta1), g1 = median(glb1), aN = median(ltaN), gN = median(glbN);
     std::printf("%-6s %8.3fs %8.3fs %8.3fs %8.3fs %8.3f %8.3f %8.1f %8.1f\n", m.name, a1, g1, aN, gN, g1 / a1,
                 gN / aN, static_cast<double>(ltaBytes) / 1e6, static_cast<double>(glbBytes) / 1e6);
-    if (g1 > a1 || gN > aN) slower = true;
+    worstRatio = std::max({worstRatio, g1 / a1, gN / aN});
     std::filesystem::remove(lta);
     std::filesystem::remove(glb);
   }
   std::printf("%d runs each, medians; -jN: %u writer threads\n", runs, threads);
-  if (slower) {
+  const korvex::bench::TargetId id = korvex::bench::TargetId::GlbWriter;
+  std::printf("%s, worst: %.3f (at most %g) %s\n", korvex::bench::target(id).what, worstRatio,
+              korvex::bench::target(id).limit, korvex::bench::verdict(id, worstRatio));
+  korvex::bench::printReportedMiss(id, worstRatio);
+  if (!korvex::bench::passes(id, worstRatio)) {
     std::printf("FAILED: the .glb took longer than the LTA\n");
     return 1;
   }

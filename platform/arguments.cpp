@@ -118,6 +118,14 @@ std::string_view systemHelpWord() {
 #endif
 }
 
+std::string_view programName() {
+#ifdef _WIN32
+  return "korvex.exe";
+#else
+  return "korvex";
+#endif
+}
+
 bool hasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
 bool wildcardMatches(const std::string& pattern, const std::string& name, bool ignoreCase) {

@@ -37,6 +37,10 @@ bool wildcardMatches(const std::string& pattern, const std::string& name, bool i
 // is a path.
 std::string_view systemHelpWord();
 
+// The program's name as it is started on this system: "korvex.exe" on
+// Windows, "korvex" elsewhere (the help's usage lines name it).
+std::string_view programName();
+
 // args with each input argument that holds a wildcard in its last part
 // replaced by the paths of the files and folders it matches in its folder
 // (hidden ones included, as a folder run takes them), in byte order of their

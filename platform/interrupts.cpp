@@ -175,6 +175,14 @@ void ignoreBrokenPipe() {
 
 void announceInterruptWith(void (*announce)()) { interruptAnnouncer.store(announce); }
 
+std::string_view interruptStatuses() {
+#ifdef _WIN32
+  return "Ctrl-C 130, Ctrl-Break 149, console closed 129";
+#else
+  return "Ctrl-C 130, SIGTERM 143, SIGHUP 129";
+#endif
+}
+
 void removeTempFilesOnInterrupt() {
 #ifdef _WIN32
   SetConsoleCtrlHandler(onConsoleControl, TRUE);

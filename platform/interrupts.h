@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #ifndef _WIN32
 #include <signal.h>
@@ -19,6 +20,11 @@ void ignoreBrokenPipe();
 // process with status 128 + the signal number (Windows: 130, 149 and 129).
 // A signal that was ignored when the program started stays ignored.
 void removeTempFilesOnInterrupt();
+
+// The interrupts those handlers end the process on, with their statuses, as
+// the help lists them: "Ctrl-C 130, SIGTERM 143, SIGHUP 129" (Windows:
+// Ctrl-C, Ctrl-Break and closing the console).
+std::string_view interruptStatuses();
 
 // announce (async-signal-safe) is called by those handlers when they end the
 // process, after the temporary files are gone: the console tells of it.
