@@ -230,8 +230,8 @@ bool openInput(ModelRun& run, const std::string& dumpBase) {
 // failure is printed (after the held text) and false returned.
 bool chooseLayoutFirst(ModelRun& run, LayoutChoice& choice) {
   run.options.profile = 0;  // game options and -view give way to the layout found
-  std::optional<Stop> stop =
-      runGuarded([&] { choice = chooseLayout(*run.input, run.options, run.context, run.console.escapesNames()); });
+  choice = chooseLayout(*run.input, run.options, run.context, run.console.escapesNames());
+  std::optional<Stop> stop = choice.stop;
   if (!stop && choice.found) {
     run.options.profile = choice.profile;
     if (run.output.printsReading()) {
@@ -327,14 +327,12 @@ void printNoOtherLayoutFits(ModelRun& run, const Stop& stop, const LayoutChoice&
 // tried), then a line that points to -info, and those dumps stay.
 void convertUnderAnotherLayout(ModelRun& run, const Stop& stop, const DumpRecord& headerDumps) {
   const std::uint16_t tried = run.result.profile;
-  LayoutChoice choice;
-  std::optional<Stop> trialStop =
-      runGuarded([&] { choice = chooseLayout(*run.input, run.options, run.context, run.console.escapesNames(), tried); });
-  if (trialStop && trialStop->status() == EXIT_OUT_OF_MEMORY) {
-    fail(run, *trialStop, tried);  // the trials could not all run
+  const LayoutChoice choice = chooseLayout(*run.input, run.options, run.context, run.console.escapesNames(), tried);
+  if (choice.stop) {
+    fail(run, *choice.stop, tried);  // the trials could not all run
     return;
   }
-  if (trialStop || !choice.found) {
+  if (!choice.found) {
     printNoOtherLayoutFits(run, stop, choice);
     return;
   }
@@ -440,8 +438,7 @@ FileResult skippedResult(const std::string& path, const RunOptions& options, con
     readOnly.info = true;
     readOnly.preview = readOnly.debug = readOnly.update = false;
     Console silent(Console::Mode::Silent);
-    FileResult read;
-    (void)runGuarded([&] { read = runInputFile(path, readOnly, RunContext(), silent, "", outputs); });
+    const FileResult read = runInputFile(path, readOnly, RunContext(), silent, "", outputs);
     r.profile = read.profile;
     r.counts = read.counts;
   }

@@ -90,10 +90,8 @@ std::uint64_t textHash(const Model& model, const Options& options, const RunCont
   return sink.value();
 }
 
-// Notes in trial a stop it ran into; memory that runs out says nothing of the
-// layout: that stop ends the trials.
+// Notes in trial a stop it ran into.
 void recordStop(LayoutTrial& trial, const Stop& stop) {
-  if (stop.status() == EXIT_OUT_OF_MEMORY) throw stop;
   trial.message = stop.message();
   trial.status = stop.status();
 }
@@ -152,6 +150,15 @@ std::uint16_t readingBits(std::uint16_t profile) { return profile & (GAME_CARMS 
 
 namespace {
 
+// Memory that runs out says nothing of the layout: it ends the trials, with
+// nothing chosen.
+bool ranOutOfMemory(const LayoutTrial& trial, LayoutChoice& choice) {
+  if (trial.status != EXIT_OUT_OF_MEMORY) return false;
+  choice = LayoutChoice();
+  choice.stop = outOfMemoryStop();
+  return true;
+}
+
 // The layouts after the chosen one (order[chosen]) under which the file also
 // reads to its last byte and writes another text, one per text: the first in
 // the order tried of the layouts that write it. Layouts that read alike are
@@ -172,8 +179,13 @@ void findAlsoFits(const ModelInput& input, const Options& options, unsigned thre
     triedBits.push_back(bits);
     choice.reading.reset();
     const LayoutTrial trial = tryLayout(input, profile, options, threads, nullptr, forTerminal, true);
+    if (ranOutOfMemory(trial, choice)) return;
     if (!trial.writes || !trial.endsAtLastByte) continue;
-    if (!chosenHash) chosenHash = tryLayout(input, order[chosen], options, threads, nullptr, forTerminal, true).textHash;
+    if (!chosenHash) {
+      const LayoutTrial again = tryLayout(input, order[chosen], options, threads, nullptr, forTerminal, true);
+      if (ranOutOfMemory(again, choice)) return;
+      chosenHash = again.textHash;
+    }
     if (trial.textHash == *chosenHash ||
         std::find(namedHashes.begin(), namedHashes.end(), trial.textHash) != namedHashes.end()) {
       continue;
@@ -198,6 +210,7 @@ LayoutChoice chooseLayout(const ModelInput& input, const Options& options, const
     if (skip != 0 && profile == skip) continue;
     std::optional<ModelReading> reading;
     const LayoutTrial trial = tryLayout(input, profile, options, run.writerThreads, keep ? &reading : nullptr, forTerminal);
+    if (ranOutOfMemory(trial, choice)) return choice;
     choice.trials.push_back(trial);
     if (trial.writes && trial.endsAtLastByte) {
       choice.found = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/read_model.h"
+#include "model/stop.h"
 #include "model/options.h"
 
 namespace korvex {
@@ -38,6 +39,8 @@ struct LayoutChoice {
   // and writes, but into an LTA text other than the chosen one's: one per
   // such text (the first tried that writes it), in the order tried.
   std::vector<std::uint16_t> alsoFits;
+  // Memory ran out: the layouts were not all tried, and none is chosen.
+  std::optional<Stop> stop;
 };
 
 // Reads every section of input under each layout in the order tried: the game
@@ -47,7 +50,7 @@ struct LayoutChoice {
 // layout whose reading ends exactly at the last byte, else the first fitting
 // one. With forTerminal the kept console text has its names escaped as a
 // terminal console writes them (Console::name). A trial that runs out of
-// memory throws its stop: the layouts are not all tried. A layout chosen for
+// memory ends the trials with that stop (LayoutChoice::stop). A layout chosen for
 // ending at the last byte is checked against the later ones: those that also
 // end there and write another text are noted in alsoFits, one per text
 // (layouts that read and write alike are tried once). skip (when not 0) is a

@@ -1,10 +1,14 @@
 #include "app/read_model.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "app/guard.h"
 #include "ltb/byte_reader.h"
 #include "ltb/reader.h"
 #include "model/layouts.h"
 #include "platform/console.h"
+#include "platform/files.h"
 
 namespace korvex {
 
@@ -15,7 +19,7 @@ namespace {
 constexpr std::size_t HEADER_BYTES = 98;
 
 // The header's version number is the u16 at this offset.
-constexpr std::int64_t VERSION_OFFSET = 20;
+constexpr std::size_t VERSION_OFFSET = 20;
 
 // Whether byte can stand in text: printable ASCII, a blank or line end, or
 // a byte of a UTF-8 sequence.
@@ -30,6 +34,18 @@ ModelInput::ModelInput(const std::string& path, const std::string& name) : name_
 
 ModelInput::ModelInput(const std::uint8_t* data, std::size_t size, std::string name)
     : data_(data), size_(size), name_(std::move(name)) {}
+
+std::vector<std::uint8_t> ModelInput::head(std::size_t n) const {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(n, size_)));
+  if (!file_) {
+    std::copy(data_, data_ + bytes.size(), bytes.begin());
+    return bytes;
+  }
+  // The readers seek before each read of theirs: the file's position is free.
+  const bool read = seekFile(file_->file(), 0);
+  bytes.resize(read ? std::fread(bytes.data(), 1, bytes.size(), file_->file()) : 0);
+  return bytes;
+}
 
 std::unique_ptr<ByteReader> ModelInput::reader() const {
   if (file_) return std::make_unique<ByteReader>(file_->file(), size_);
@@ -57,32 +73,27 @@ ModelReading readModel(const ModelInput& input, const Options& named, const RunC
 
 std::optional<Stop> headerStop(const ModelInput& input, const std::string& path) {
   if (input.size() == 0) return Stop(path + " is empty", EXIT_END_OF_FILE, Stop::Shown::Line, "the file is empty");
-  unsigned char bytes[HEADER_BYTES];
-  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(input.size(), sizeof bytes));
-  if (runGuarded([&] { input.reader()->read(bytes, static_cast<std::int64_t>(n)); })) return std::nullopt;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (bytes[i] == 0x7f || !textByte(bytes[i])) return std::nullopt;
+  const std::vector<std::uint8_t> bytes = input.head(HEADER_BYTES);
+  if (bytes.empty()) return std::nullopt;
+  for (std::uint8_t byte : bytes) {
+    if (byte == 0x7f || !textByte(byte)) return std::nullopt;
   }
   return Stop(path + " is not an LTB model", EXIT_END_OF_FILE, Stop::Shown::Line, "not an LTB model");
 }
 
 std::uint16_t headerGame(const ModelInput& input) {
-  std::uint16_t game = layoutOfOtherVersions().game;  // a header too short to name a version
-  (void)runGuarded([&] { game = detectGame(*input.reader()); });
-  return game;
+  // A header cut short reads as its bytes with zeros after them.
+  const std::vector<std::uint8_t> bytes = input.head(VERSION_OFFSET + 2);
+  ByteReader in(bytes.data(), bytes.size());
+  return detectGame(in);
 }
 
 std::optional<std::uint16_t> headerVersion(const ModelInput& input) {
-  if (input.size() < VERSION_OFFSET + 2) return std::nullopt;
-  std::uint16_t version = 0;
-  if (runGuarded([&] {
-        std::unique_ptr<ByteReader> in = input.reader();
-        in->seekFromStart(VERSION_OFFSET);
-        version = in->u16();
-      })) {
-    return std::nullopt;
-  }
-  return version;
+  const std::vector<std::uint8_t> bytes = input.head(VERSION_OFFSET + 2);
+  if (bytes.size() < VERSION_OFFSET + 2) return std::nullopt;
+  ByteReader in(bytes.data(), bytes.size());
+  in.seekFromStart(static_cast<std::int64_t>(VERSION_OFFSET));
+  return in.u16();
 }
 
 }  // namespace korvex

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/input_file.h"
 #include "model/model.h"
@@ -35,6 +36,9 @@ class ModelInput {
   std::uint64_t size() const { return size_; }
   // A reader from the first byte; one reading at a time.
   std::unique_ptr<ByteReader> reader() const;
+  // Up to n bytes from the first byte on (fewer when the input is shorter, or
+  // when the file gives fewer).
+  std::vector<std::uint8_t> head(std::size_t n) const;
 
  private:
   std::optional<InputFile> file_;
