@@ -70,7 +70,9 @@ std::optional<Stop> headerStop(const std::string& path) {
 bool layoutStop(const Stop& stop) { return stop.hint(); }
 
 // The stop as printed when every layout was tried: without the hint.
-Stop withoutHint(const Stop& stop) { return Stop(stop.message(), stop.status(), Stop::Shown::Banner, stop.recorded()); }
+Stop withoutHint(const Stop& stop) {
+  return Stop(stop.message(), stop.status(), Stop::Shown::Banner, stop.recorded(), stop.raised());
+}
 
 // The line that follows the "Layout: " line when other layouts also fit.
 void printAlsoFits(const std::vector<std::uint16_t>& alsoFits, Console& console) {
@@ -252,6 +254,7 @@ void printStop(Console& console, const Stop& stop) {
   if (stop.hint()) console.alert(ERROR_HINT);
   console.flush();
   console.failure(stop.message());
+  tellWhereStopWasRaised(stop);
 }
 
 FileResult convertFile(const std::string& path, Options options, Console& console, const std::string& dumpBase,

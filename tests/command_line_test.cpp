@@ -89,7 +89,7 @@ TEST(Help, CleanTextWithEveryOptionAndTheProgramsName) {
     }
     EXPECT_TRUE(named) << word;
   }
-  for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  5 ", "\n  6 ", "\n  128 + signal"}) {
+  for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  5 ", "\n  6 ", "\n  7 ", "\n  128 + signal"}) {
     EXPECT_NE(r.out.find(status), std::string::npos) << status;
   }
   for (const std::string& line : lines(r.out)) EXPECT_LE(line.size(), 80u) << line;
