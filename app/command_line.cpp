@@ -126,8 +126,8 @@ constexpr std::string_view HELP_END =
     "       cannot be made\n"
     "  5    a folder or several inputs: at least one file failed\n"
     "  6    not enough memory to convert a model\n"
-    "  7    korvex failed (\"korvex failed: ...\"): an error of korvex's own, not of\n"
-    "       the model; please report it\n"
+    "  7    an error of korvex's own, not of the model (\"korvex failed: ...\");\n"
+    "       please report it\n"
 #ifdef _WIN32
     "  128 + signal: interrupted (Ctrl-C 130, Ctrl-Break 149, console closed 129)\n"
 #else

@@ -93,7 +93,8 @@ TEST(StopWhere, OneLineAfterTheStopNamesTheLineThatRaisedIt) {
       {"not there", {"missing.ltb"}, EXIT_USAGE, true},
       {"a folder where the LTA file goes", {"m.ltb", "-o", "sub/"}, EXIT_USAGE, false},
   };
-  const std::regex whereLine("korvex: stop raised at [a-z_]+/[a-z_]+\\.(cpp|h):[1-9][0-9]*\n");
+  // Standard error's line end is the system's.
+  const std::regex whereLine("korvex: stop raised at [a-z_]+/[a-z_]+\\.(cpp|h):[1-9][0-9]*\r?\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
