@@ -80,60 +80,10 @@ constexpr std::string_view HELP_OPTIONS =
     "option is an input, and so is every word after --; a file whose name begins\n"
     "with \"-\" is named ./-name. -o, -out, -report and -jobs take the next word\n"
     "as their value, and refuse an option word there (-o -h is refused).\n"
-    "\n"
-    "Game options (the layout of the file; without one, the file header names it):\n"
-    "  -roe         Rubies of Eventide\n"
-    "  -tron        Tron 2.0\n"
-    "  -satk        Sudden Attack (read as Tron 2.0)\n"
-    "  -carms       Combat Arms (shapes are written without texture coordinates)\n"
-    "  -view        a first-person view or gun model; give it after the game option\n"
-    "               (a game option after it cancels it, with a warning)\n"
-    "\n"
-    "What is read and written (the sections of a file can only be read in order,\n"
-    "so switching one off also skips every section after it):\n"
-    "  -all         levels of detail, animations and sockets back on\n"
-    "  -no_lods     write only the first level of detail of each mesh\n"
-    "  -no_bones    stop reading after the meshes (no bones, animations, sockets)\n"
-    "  -no_anims    stop reading before the animations\n"
-    "  -no_sockets  stop reading before the sockets\n"
-    "  -no_child    stop reading before the child models\n"
-    "  -no_wsets    stop reading before the weight sets (-no_wset is the same)\n"
-    "  -none        levels of detail, animations, sockets, child models and weight\n"
-    "               sets off\n"
-    "  -debug       write a plain-text dump of every section read, beside the input\n"
-    "\n"
-    "korvex options:\n"
-    "  -auto        find the game layout by trying each one (game options given\n"
-    "               with it are ignored); \"Also fits:\" names other layouts that\n"
-    "               fit with another LTA file\n"
-    "  -info        print what the model holds (meshes, bones, animations...);\n"
-    "               write nothing but the pictures of -preview\n"
-    "  -jobs N      convert up to N files of a folder at a time, or write one model\n"
-    "               with up to N threads (default: one per core)\n"
-    "  -o PATH      write the LTA file of the one model to PATH; -o - writes it to\n"
-    "               standard output, and the console text goes to standard error.\n"
-    "               A PATH ending in .gltf, .obj, .fbx, .dae, .stl, .ply or .3ds is\n"
-    "               refused: korvex writes .lta (LTA text) and .glb (binary glTF)\n"
-    "  -out DIR     write every LTA file and dump below the folder DIR\n"
-    "  -preview     also write a PNG picture of each model beside its LTA file, and\n"
-    "               for a folder or several models index.html, a contact sheet\n"
-    "  -quiet       print only failures, warnings and the last line\n"
-    "  -update      convert only the models whose outputs are not those korvex\n"
-    "               made from this model, at its time, with these options (by the\n"
-    "               record, .korvex-record); the others print \"SKIPPED PATH: up to\n"
-    "               date\" (or \"... OUTPUT was changed after it was converted\")\n"
-    "  -glb         write MODEL.glb (binary glTF 2.0) where the LTA file would go,\n"
-    "               instead of it; -o NAME.glb implies -glb. Data that glTF cannot\n"
-    "               hold is mended and named (\"Warning: glTF: ...\"), exit status 0\n"
-    "  -report F    write a JSON record of every input to the file F (no folder)\n"
-    "               at the end; -report - writes it to standard output (console\n"
-    "               text to standard error)\n";
+    "\n";
 
-// The help after its "-h, --help" line, which helpText() writes.
+// The help after the options.
 constexpr std::string_view HELP_END =
-    "  --version    print the version (-version is the same)\n"
-    "  --           end the options: every word after it is an input, even one\n"
-    "               that begins with \"-\"\n"
     "\n"
     "korvex records what it writes in each output folder (.korvex-record). A file\n"
     "at an output's path that korvex cannot show it wrote (edited since, or never\n"
@@ -169,7 +119,9 @@ constexpr std::string_view HELP_END =
     "       would replace an input or another output of the run; a picture that\n"
     "       cannot be made\n"
     "  5    a folder or several inputs: at least one file failed\n"
-    "  6    not enough memory to convert a model\n";
+    "  6    not enough memory to convert a model\n"
+    "  7    an error of korvex's own, not of the model (\"korvex failed: ...\");\n"
+    "       please report it\n";
 
 // The help of -h and --help: what korvex does, how it is run, its options.
 std::string helpText() {
@@ -185,11 +137,7 @@ std::string helpText() {
   }
   text += "\n";
   text += HELP_OPTIONS;
-  // The system's own help word (korvex.exe's "/?") where it has one.
-  const std::string_view systemWord = systemHelpWord();
-  text += "  -h, --help   print this text (-help";
-  text += systemWord.empty() ? std::string(" is the same") : " and " + std::string(systemWord) + " are the same";
-  text += ")\n";
+  text += optionsHelp();
   text += HELP_END;
   text += "  128 + signal: interrupted (";
   text += interruptStatuses();

@@ -133,7 +133,9 @@ class SinkOutput : public ModelOutput {
 bool layoutStop(const Stop& stop) { return stop.hint(); }
 
 // The stop as printed when every layout was tried: without the hint.
-Stop withoutHint(const Stop& stop) { return Stop(stop.message(), stop.status(), Stop::Shown::Banner, stop.recorded()); }
+Stop withoutHint(const Stop& stop) {
+  return Stop(stop.message(), stop.status(), Stop::Shown::Banner, stop.recorded(), stop.raised());
+}
 
 // The line that follows the "Layout: " line when other layouts also fit.
 void printAlsoFits(const std::vector<std::uint16_t>& alsoFits, Console& console) {

@@ -90,8 +90,10 @@ std::uint64_t textHash(const Model& model, const Options& options, const RunCont
   return sink.value();
 }
 
-// Notes in trial a stop it ran into.
+// Notes in trial a stop it ran into; memory that runs out and a fault of
+// korvex's own say nothing of the layout: they end the trials.
 void recordStop(LayoutTrial& trial, const Stop& stop) {
+  if (stop.status() == EXIT_OUT_OF_MEMORY || stop.status() == EXIT_KORVEX_FAILED) trial.ended = stop;
   trial.message = stop.message();
   trial.status = stop.status();
 }
@@ -150,12 +152,12 @@ std::uint16_t readingBits(std::uint16_t profile) { return profile & (GAME_CARMS 
 
 namespace {
 
-// Memory that runs out says nothing of the layout: it ends the trials, with
+// A trial that ended the trials (see LayoutTrial::ended) ends them with
 // nothing chosen.
-bool ranOutOfMemory(const LayoutTrial& trial, LayoutChoice& choice) {
-  if (trial.status != EXIT_OUT_OF_MEMORY) return false;
+bool endsTheTrials(const LayoutTrial& trial, LayoutChoice& choice) {
+  if (!trial.ended) return false;
   choice = LayoutChoice();
-  choice.stop = outOfMemoryStop();
+  choice.stop = trial.ended;
   return true;
 }
 
@@ -179,11 +181,11 @@ void findAlsoFits(const ModelInput& input, const Options& options, unsigned thre
     triedBits.push_back(bits);
     choice.reading.reset();
     const LayoutTrial trial = tryLayout(input, profile, options, threads, nullptr, forTerminal, true);
-    if (ranOutOfMemory(trial, choice)) return;
+    if (endsTheTrials(trial, choice)) return;
     if (!trial.writes || !trial.endsAtLastByte) continue;
     if (!chosenHash) {
       const LayoutTrial again = tryLayout(input, order[chosen], options, threads, nullptr, forTerminal, true);
-      if (ranOutOfMemory(again, choice)) return;
+      if (endsTheTrials(again, choice)) return;
       chosenHash = again.textHash;
     }
     if (trial.textHash == *chosenHash ||
@@ -210,7 +212,7 @@ LayoutChoice chooseLayout(const ModelInput& input, const Options& options, const
     if (skip != 0 && profile == skip) continue;
     std::optional<ModelReading> reading;
     const LayoutTrial trial = tryLayout(input, profile, options, run.writerThreads, keep ? &reading : nullptr, forTerminal);
-    if (ranOutOfMemory(trial, choice)) return choice;
+    if (endsTheTrials(trial, choice)) return choice;
     choice.trials.push_back(trial);
     if (trial.writes && trial.endsAtLastByte) {
       choice.found = true;

@@ -25,6 +25,9 @@ struct LayoutTrial {
   std::uint64_t textHash = 0;  // with a hashing trial: the hash of the LTA text the run would write
   std::string message;  // the stop's message, when there was one
   int status = 0;
+  // A stop that says nothing of the layout (memory that ran out, a fault of
+  // korvex's own): it ends the trials.
+  std::optional<Stop> ended;
 };
 
 struct LayoutChoice {
@@ -39,7 +42,8 @@ struct LayoutChoice {
   // and writes, but into an LTA text other than the chosen one's: one per
   // such text (the first tried that writes it), in the order tried.
   std::vector<std::uint16_t> alsoFits;
-  // Memory ran out: the layouts were not all tried, and none is chosen.
+  // A trial's stop that ended the trials (memory, a fault of korvex's own):
+  // the layouts were not all tried, and none is chosen.
   std::optional<Stop> stop;
 };
 
@@ -50,7 +54,8 @@ struct LayoutChoice {
 // layout whose reading ends exactly at the last byte, else the first fitting
 // one. With forTerminal the kept console text has its names escaped as a
 // terminal console writes them (Console::name). A trial that runs out of
-// memory ends the trials with that stop (LayoutChoice::stop). A layout chosen for
+// memory, or meets a fault of korvex's own, ends the trials with that stop
+// (LayoutChoice::stop). A layout chosen for
 // ending at the last byte is checked against the later ones: those that also
 // end there and write another text are noted in alsoFits, one per text
 // (layouts that read and write alike are tried once). skip (when not 0) is a

@@ -1,5 +1,6 @@
 #include "app/model_output.h"
 
+#include "app/guard.h"
 #include "model/layouts.h"
 #include "model/model.h"
 #include "model/stop.h"
@@ -32,6 +33,7 @@ void printStop(Console& console, const Stop& stop) {
   if (stop.hint()) console.alert(ERROR_HINT);
   console.flush();
   console.failure(stop.message());
+  tellWhereStopWasRaised(stop);
 }
 
 void printSummary(const Model& model, const Options& options, Console& console) {

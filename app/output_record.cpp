@@ -438,18 +438,16 @@ std::string recordedOptionWords(const RunOptions& options) {
     words += w;
   };
   if (options.autoLayout) {
-    add("-auto");
+    add(optionWordSetting(&RunOptions::autoLayout, true));
   } else if ((options.profile & GAME_BITS) != 0) {
     add(layoutOptionWords(options.profile));
   }
-  const struct {
-    bool on;
-    const char* word;
-  } switches[] = {{options.withBones, "-no_bones"},         {options.withAnims, "-no_anims"},
-                  {options.withSockets, "-no_sockets"},     {options.withLods, "-no_lods"},
-                  {options.withChildModels, "-no_child"},   {options.withWeightSets, "-no_wsets"}};
-  for (const auto& s : switches) {
-    if (!s.on) add(s.word);
+  // The switches a record names when off, in the record's order.
+  constexpr bool RunOptions::* SWITCHES[] = {&RunOptions::withBones,   &RunOptions::withAnims,
+                                              &RunOptions::withSockets, &RunOptions::withLods,
+                                              &RunOptions::withChildModels, &RunOptions::withWeightSets};
+  for (bool RunOptions::* s : SWITCHES) {
+    if (!(options.*s)) add(optionWordSetting(s, false));
   }
   return words;
 }

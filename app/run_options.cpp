@@ -1,6 +1,7 @@
 #include "app/run_options.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <system_error>
 
@@ -15,79 +16,272 @@ namespace korvex {
 
 namespace {
 
-// Applies one conversion option; returns false when a names none.
-bool applyOption(const std::string& a, RunOptions& o) {
-  if (const Layout* layout = layoutSelectedBy(a)) {
-    o.profile = layout->game;  // the whole profile: a game option also clears an earlier -view
-  } else if (a == "-view") {
-    o.profile |= VIEW_MODEL;
-  } else if (a == "-all") {
-    o.withLods = o.withAnims = o.withSockets = true;
-  } else if (a == "-no_lods") {
-    o.withLods = false;
-  } else if (a == "-no_bones") {
-    o.withBones = o.withAnims = o.withSockets = false;
-  } else if (a == "-no_anims") {
-    o.withAnims = false;
-  } else if (a == "-no_sockets") {
-    o.withSockets = false;
-  } else if (a == "-no_child") {
-    o.withChildModels = false;
-  } else if (a == "-no_wsets" || a == "-no_wset") {  // the usage text names it without the "s"
-    o.withWeightSets = false;
-  } else if (a == "-none") {
-    o.withLods = o.withAnims = o.withSockets = o.withChildModels = o.withWeightSets = false;
-  } else if (a == "-debug") {
-    o.debug = true;
-  } else if (a == "-auto") {
-    o.autoLayout = true;
-  } else if (a == "-info") {
-    o.info = true;
-  } else if (a == "-preview") {
-    o.preview = true;
-  } else if (a == "-update") {
-    o.update = true;
-  } else if (a == "-glb") {
-    o.glb = true;
-  } else {
-    return false;
+// The number after -jobs: a whole decimal number from 1 to 1024.
+bool parseJobs(const std::string& s, unsigned& jobs) {
+  if (s.empty() || s.size() > 4) return false;
+  unsigned v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (v == 0 || v > 1024) return false;
+  jobs = v;
+  return true;
+}
+
+// The value of -o, -out and -report: any path but an empty one.
+template <std::string CommandLine::* Path>
+bool takePath(CommandLine& line, const std::string& value) {
+  if (value.empty()) return false;
+  line.*Path = value;
+  return true;
+}
+
+// -h and --version.
+template <CommandLine::Ask Asked>
+void askFor(CommandLine& line) {
+  if (line.ask == CommandLine::Ask::Run) line.ask = Asked;  // the first one asked is answered
+}
+
+// Where the help lists an option: under which heading.
+enum class HelpGroup { Game, Reading, Korvex };
+
+constexpr std::string_view HELP_HEADINGS[] = {
+    "Game options (the layout of the file; without one, the file header names it):\n",
+    "What is read and written (the sections of a file can only be read in order,\n"
+    "so switching one off also skips every section after it):\n",
+    "korvex options:\n",
+};
+
+// One option besides the game options (which are LAYOUTS'): its words, its
+// help, and what it sets. A row sets a switch of the conversion (member,
+// apply, or both), or something of the command line (run), or takes the
+// next argument as its value (take); "--" does none of these.
+struct OptionRow {
+  HelpGroup group = HelpGroup::Korvex;
+  std::array<std::string_view, 2> words = {"", ""};  // the help's column shows both, ", " between ("-h, --help")
+  std::string_view sameAs = "";            // a word for the same, named at the end of its help, or empty
+  std::string_view help = "";              // its help lines, "\n" between them
+  bool RunOptions::* member = nullptr;     // the switch it sets to value, as the record names it
+  bool value = false;
+  void (*apply)(RunOptions&) = nullptr;    // what else it sets (or all it sets)
+  void (*run)(CommandLine&) = nullptr;
+  bool (*take)(CommandLine&, const std::string&) = nullptr;  // false for a value it refuses
+  std::string_view placeholder = "";       // the value in the help's column ("-jobs N")
+  std::string_view needs = "";             // "-o needs ... after it"
+  std::string_view names = "";             // what an option word there could have been meant as ("a file"), or empty
+  bool systemHelp = false;                 // the system's help word (systemHelpWord) is the same too
+};
+
+using G = HelpGroup;
+using Ask = CommandLine::Ask;
+
+// In the order of the help.
+constexpr OptionRow OPTIONS[] = {
+    {.group = G::Game,
+     .words = {"-view", ""},
+     .help = "a first-person view or gun model; give it after the game option\n"
+             "(a game option after it cancels it, with a warning)",
+     .apply = [](RunOptions& o) { o.profile |= VIEW_MODEL; }},
+
+    {.group = G::Reading,
+     .words = {"-all", ""},
+     .help = "levels of detail, animations and sockets back on",
+     .apply = [](RunOptions& o) { o.withLods = o.withAnims = o.withSockets = true; }},
+    {.group = G::Reading,
+     .words = {"-no_lods", ""},
+     .help = "write only the first level of detail of each mesh",
+     .member = &RunOptions::withLods},
+    {.group = G::Reading,
+     .words = {"-no_bones", ""},
+     .help = "stop reading after the meshes (no bones, animations, sockets)",
+     .member = &RunOptions::withBones,
+     .apply = [](RunOptions& o) { o.withAnims = o.withSockets = false; }},
+    {.group = G::Reading,
+     .words = {"-no_anims", ""},
+     .help = "stop reading before the animations",
+     .member = &RunOptions::withAnims},
+    {.group = G::Reading,
+     .words = {"-no_sockets", ""},
+     .help = "stop reading before the sockets",
+     .member = &RunOptions::withSockets},
+    {.group = G::Reading,
+     .words = {"-no_child", ""},
+     .help = "stop reading before the child models",
+     .member = &RunOptions::withChildModels},
+    {.group = G::Reading,
+     .words = {"-no_wsets", ""},
+     .sameAs = "-no_wset",  // the usage text names it without the "s"
+     .help = "stop reading before the weight sets",
+     .member = &RunOptions::withWeightSets},
+    {.group = G::Reading,
+     .words = {"-none", ""},
+     .help = "levels of detail, animations, sockets, child models and weight\n"
+             "sets off",
+     .apply = [](RunOptions& o) {
+       o.withLods = o.withAnims = o.withSockets = o.withChildModels = o.withWeightSets = false;
+     }},
+    {.group = G::Reading,
+     .words = {"-debug", ""},
+     .help = "write a plain-text dump of every section read, beside the input",
+     .member = &RunOptions::debug,
+     .value = true},
+
+    {.words = {"-auto", ""},
+     .help = "find the game layout by trying each one (game options given\n"
+             "with it are ignored); \"Also fits:\" names other layouts that\n"
+             "fit with another LTA file",
+     .member = &RunOptions::autoLayout,
+     .value = true},
+    {.words = {"-info", ""},
+     .help = "print what the model holds (meshes, bones, animations...);\n"
+             "write nothing but the pictures of -preview",
+     .member = &RunOptions::info,
+     .value = true},
+    {.words = {"-jobs", ""},
+     .help = "convert up to N files of a folder at a time, or write one model\n"
+             "with up to N threads (default: one per core)",
+     .take = [](CommandLine& line, const std::string& value) { return parseJobs(value, line.options.jobs); },
+     .placeholder = "N",
+     .needs = "a whole number from 1 to 1024"},
+    {.words = {"-o", ""},
+     .help = "write the LTA file of the one model to PATH; -o - writes it to\n"
+             "standard output, and the console text goes to standard error.\n"
+             "A PATH ending in .gltf, .obj, .fbx, .dae, .stl, .ply or .3ds is\n"
+             "refused: korvex writes .lta (LTA text) and .glb (binary glTF)",
+     .take = takePath<&CommandLine::outputFile>,
+     .placeholder = "PATH",
+     .needs = "the path of the LTA file",
+     .names = "a file"},
+    {.words = {"-out", ""},
+     .help = "write every LTA file and dump below the folder DIR",
+     .take = takePath<&CommandLine::outputFolder>,
+     .placeholder = "DIR",
+     .needs = "a folder",
+     .names = "a folder"},
+    {.words = {"-preview", ""},
+     .help = "also write a PNG picture of each model beside its LTA file, and\n"
+             "for a folder or several models index.html, a contact sheet",
+     .member = &RunOptions::preview,
+     .value = true},
+    {.words = {"-quiet", ""},
+     .help = "print only failures, warnings and the last line",
+     .run = [](CommandLine& line) { line.quiet = true; }},
+    {.words = {"-update", ""},
+     .help = "convert only the models whose outputs are not those korvex\n"
+             "made from this model, at its time, with these options (by the\n"
+             "record, .korvex-record); the others print \"SKIPPED PATH: up to\n"
+             "date\" (or \"... OUTPUT was changed after it was converted\")",
+     .member = &RunOptions::update,
+     .value = true},
+    {.words = {"-glb", ""},
+     .help = "write MODEL.glb (binary glTF 2.0) where the LTA file would go,\n"
+             "instead of it; -o NAME.glb implies -glb. Data that glTF cannot\n"
+             "hold is mended and named (\"Warning: glTF: ...\"), exit status 0",
+     .member = &RunOptions::glb,
+     .value = true},
+    {.words = {"-report", ""},
+     .help = "write a JSON record of every input to the file F (no folder)\n"
+             "at the end; -report - writes it to standard output (console\n"
+             "text to standard error)",
+     .take = takePath<&CommandLine::reportFile>,
+     .placeholder = "F",
+     .needs = "the path of the report file",
+     .names = "a file"},
+    {.words = {"-h", "--help"}, .sameAs = "-help", .help = "print this text", .run = askFor<Ask::Help>, .systemHelp = true},
+    {.words = {"--version", ""}, .sameAs = "-version", .help = "print the version", .run = askFor<Ask::Version>},
+    {.words = {END_OF_OPTIONS, ""},
+     .help = "end the options: every word after it is an input, even one\n"
+             "that begins with \"-\""},
+};
+
+// The help's column of option words: "  -no_sockets  " and the help after it;
+// its lines at most HELP_WIDTH bytes.
+constexpr std::size_t HELP_COLUMN = 15;
+constexpr std::size_t HELP_WIDTH = 80;
+
+// The help's column of a row: "-h, --help", "-jobs N".
+constexpr std::size_t shownWidth(const OptionRow& row) {
+  std::size_t width = row.words[0].size();
+  if (!row.words[1].empty()) width += 2 + row.words[1].size();
+  if (!row.placeholder.empty()) width += 1 + row.placeholder.size();
+  return width;
+}
+
+// Every line of text at most width bytes.
+constexpr bool linesFit(std::string_view text, std::size_t width) {
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    if (end - at > width) return false;
+    at = end + 1;
   }
   return true;
 }
 
-// The options the driver reads, after the layouts' words; the system's help
-// word follows "-help".
-constexpr std::string_view OTHER_WORDS[] = {
-    "-view",  "-all",  "-no_lods", "-no_bones", "-no_anims", "-no_sockets", "-no_child", "-no_wsets",
-    "-no_wset", "-none", "-debug", "-auto",    "-info",     "-preview",   "-update", "-glb", "-jobs",     "-o",
-    "-out",   "-report", "-quiet", "-h",       "--help",    "-help",
-};
-constexpr std::string_view LAST_WORDS[] = {"--version", "-version", END_OF_OPTIONS};
+constexpr bool isOptionShaped(std::string_view word) { return word.size() >= 2 && word[0] == '-'; }
 
-// The options that take the next argument as their value, and what it must be.
-struct ValueOption {
-  std::string_view word;
-  std::string_view needs;  // "-o needs ... after it"
-  std::string_view names;  // what an option word there could have been meant as ("a file"), or empty
-};
-constexpr ValueOption VALUE_OPTIONS[] = {
-    {"-o", "the path of the LTA file", "a file"},
-    {"-out", "a folder", "a folder"},
-    {"-report", "the path of the report file", "a file"},
-    {"-jobs", "a whole number from 1 to 1024", ""},
-};
+// Each row one kind, with the fields of its kind, its words and the switch it
+// sets to its value its own and no layout's, its help in the columns.
+constexpr bool optionsAreDistinct() {
+  bool helpGroupsInOrder = true;
+  for (std::size_t i = 0; i < std::size(OPTIONS); ++i) {
+    const OptionRow& a = OPTIONS[i];
+    const bool converts = a.member != nullptr || a.apply != nullptr;
+    const int kinds = (converts ? 1 : 0) + (a.run != nullptr ? 1 : 0) + (a.take != nullptr ? 1 : 0);
+    if (kinds != (a.words[0] == END_OF_OPTIONS ? 0 : 1)) return false;
+    if ((a.take != nullptr) != !a.placeholder.empty() || (a.take != nullptr) != !a.needs.empty()) return false;
+    if (a.help.empty() || shownWidth(a) + 2 + 2 > HELP_COLUMN || !linesFit(a.help, HELP_WIDTH - HELP_COLUMN)) return false;
+    // The last line with " (SAME is the same)" after it.
+    const std::size_t lastLine = a.help.size() - (a.help.rfind('\n') + 1);
+    if (!a.sameAs.empty() && lastLine + a.sameAs.size() + 15 > HELP_WIDTH - HELP_COLUMN) return false;
+    if (i > 0 && a.group < OPTIONS[i - 1].group) helpGroupsInOrder = false;
+    const std::array<std::string_view, 3> words = {a.words[0], a.words[1], a.sameAs};
+    for (std::string_view w : words) {
+      if (w.empty()) continue;
+      if (!isOptionShaped(w) || layoutSelectedBy(w) != nullptr) return false;
+      for (std::size_t j = i + 1; j < std::size(OPTIONS); ++j) {
+        const OptionRow& b = OPTIONS[j];
+        if (w == b.words[0] || w == b.words[1] || w == b.sameAs) return false;
+      }
+    }
+    for (std::size_t j = i + 1; j < std::size(OPTIONS); ++j) {
+      if (a.member != nullptr && a.member == OPTIONS[j].member && a.value == OPTIONS[j].value) return false;
+    }
+  }
+  return helpGroupsInOrder;
+}
+static_assert(optionsAreDistinct(), "two options share a word or a switch, or a row is not one kind of option");
 
-const ValueOption* valueOption(std::string_view word) {
-  for (const ValueOption& v : VALUE_OPTIONS) {
-    if (v.word == word) return &v;
+// The row of word (a game option has none); nullptr for any other word.
+const OptionRow* optionRow(std::string_view word) {
+  for (const OptionRow& row : OPTIONS) {
+    if (word == row.words[0] || (!row.words[1].empty() && word == row.words[1]) ||
+        (!row.sameAs.empty() && word == row.sameAs) ||
+        (row.systemHelp && !systemHelpWord().empty() && word == systemHelpWord())) {
+      return &row;
+    }
   }
   return nullptr;
 }
 
+// Applies one conversion option; returns false when a names none.
+bool applyOption(std::string_view a, RunOptions& o) {
+  if (const Layout* layout = layoutSelectedBy(a)) {
+    o.profile = layout->game;  // the whole profile: a game option also clears an earlier -view
+    return true;
+  }
+  const OptionRow* row = optionRow(a);
+  if (row == nullptr || (row->member == nullptr && row->apply == nullptr)) return false;
+  if (row->member != nullptr) o.*(row->member) = row->value;
+  if (row->apply != nullptr) row->apply(o);
+  return true;
+}
+
 // "-out needs a folder after it", and for a value that is an option word
 // "; -auto is an option (a folder of that name: ./-auto)".
-std::string needsMessage(const ValueOption& option, std::string_view optionWord = {}) {
-  std::string message = std::string(option.word) + " needs " + std::string(option.needs) + " after it";
+std::string needsMessage(const OptionRow& option, std::string_view optionWord = {}) {
+  std::string message = std::string(option.words[0]) + " needs " + std::string(option.needs) + " after it";
   if (optionWord.empty()) return message;
   message += "; " + std::string(optionWord) + " is an option";
   // A name that begins with "-" is reached through its folder (korvex.exe's "/?" names no file).
@@ -95,6 +289,21 @@ std::string needsMessage(const ValueOption& option, std::string_view optionWord 
     message += " (" + std::string(option.names) + " of that name: ./" + std::string(optionWord) + ")";
   }
   return message;
+}
+
+// One line of the help: the column, then text; later lines of text under it.
+void addHelpLines(std::string& out, std::string_view column, std::string_view text) {
+  std::string line = "  " + std::string(column);
+  line.resize(HELP_COLUMN, ' ');
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    out += line;
+    out += text.substr(at, end - at);
+    out += '\n';
+    line.assign(HELP_COLUMN, ' ');
+    at = end + 1;
+  }
 }
 
 // Endings of 3-D formats that korvex does not write, which -o refuses.
@@ -124,19 +333,6 @@ std::size_t distanceToOption(std::string_view word, std::string_view option) {
   return std::min(editDistance(word, option), editDistance(lower, option) + caseEdit);
 }
 
-// The number after -jobs: a whole decimal number from 1 to 1024.
-bool parseJobs(const std::string& s, unsigned& jobs) {
-  if (s.empty() || s.size() > 4) return false;
-  unsigned v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (v == 0 || v > 1024) return false;
-  jobs = v;
-  return true;
-}
-
 // An existing file or folder (also through a link).
 bool namesSomething(const std::string& path) {
   std::error_code ec;
@@ -158,10 +354,6 @@ void failOnce(CommandLine& line, std::string message) {
   if (line.error.empty()) line.error = std::move(message);
 }
 
-bool isHelpWord(std::string_view a) {
-  return a == "-h" || a == "--help" || a == "-help" || (!systemHelpWord().empty() && a == systemHelpWord());
-}
-
 // Applies every argument to line, left to right.
 void applyArguments(const std::vector<std::string>& args, CommandLine& line) {
   std::string_view viewCancelledBy;  // the game option after the last -view, when -view was on before it
@@ -176,37 +368,28 @@ void applyArguments(const std::vector<std::string>& args, CommandLine& line) {
       inputsOnly = true;
       continue;
     }
-    if (isHelpWord(a) || a == "--version" || a == "-version") {
-      if (line.ask == CommandLine::Ask::Run) {
-        line.ask = isHelpWord(a) ? CommandLine::Ask::Help : CommandLine::Ask::Version;
-      }
-      continue;
-    }
-    if (const ValueOption* option = valueOption(a)) {
+    const OptionRow* row = optionRow(a);
+    if (row != nullptr && row->take != nullptr) {
       // The next argument is the value, so a bad one never becomes an input;
       // an option word there was meant as that option, not as a name.
       const std::string* value = i + 1 < args.size() ? &args[++i] : nullptr;
       if (value != nullptr && isOptionWord(*value)) {
-        failOnce(line, needsMessage(*option, *value));
-      } else if (a == "-jobs") {
-        if (value == nullptr || !parseJobs(*value, line.options.jobs)) failOnce(line, needsMessage(*option));
-      } else if (value == nullptr || value->empty()) {
-        failOnce(line, needsMessage(*option));
-      } else {
-        (a == "-o" ? line.outputFile : a == "-out" ? line.outputFolder : line.reportFile) = *value;
+        failOnce(line, needsMessage(*row, *value));
+      } else if (value == nullptr || !row->take(line, *value)) {
+        failOnce(line, needsMessage(*row));
       }
       continue;
     }
-    if (a == "-quiet") {
-      line.quiet = true;
+    if (row != nullptr && row->run != nullptr) {
+      row->run(line);
       continue;
     }
     const bool viewWasOn = (line.options.profile & VIEW_MODEL) != 0;
     if (!applyOption(a, line.options)) {
       failOnce(line, unknownOptionMessage(a));
-    } else if (a == "-view") {
-      viewCancelledBy = {};
-    } else if (viewWasOn && (line.options.profile & VIEW_MODEL) == 0) {
+    } else if ((line.options.profile & VIEW_MODEL) != 0) {
+      viewCancelledBy = {};  // -view given again
+    } else if (viewWasOn) {
       viewCancelledBy = a;  // only a game option turns -view off
     }
   }
@@ -268,7 +451,9 @@ void checkCombinations(CommandLine& line) {
 const std::vector<std::string>& valueOptionWords() {
   static const std::vector<std::string> words = [] {
     std::vector<std::string> all;
-    for (const ValueOption& v : VALUE_OPTIONS) all.emplace_back(v.word);
+    for (const OptionRow& row : OPTIONS) {
+      if (row.take != nullptr) all.emplace_back(row.words[0]);
+    }
     return all;
   }();
   return words;
@@ -281,12 +466,55 @@ const std::vector<std::string_view>& optionWords() {
       all.push_back(layout.option);
       if (!layout.alias.empty()) all.push_back(layout.alias);
     }
-    all.insert(all.end(), std::begin(OTHER_WORDS), std::end(OTHER_WORDS));
-    if (!systemHelpWord().empty()) all.push_back(systemHelpWord());
-    all.insert(all.end(), std::begin(LAST_WORDS), std::end(LAST_WORDS));
+    for (const OptionRow& row : OPTIONS) {
+      for (std::string_view w : {row.words[0], row.words[1], row.sameAs}) {
+        if (!w.empty()) all.push_back(w);
+      }
+      if (row.systemHelp && !systemHelpWord().empty()) all.push_back(systemHelpWord());
+    }
     return all;
   }();
   return words;
+}
+
+std::string_view optionWordSetting(bool RunOptions::* member, bool value) {
+  for (const OptionRow& row : OPTIONS) {
+    if (row.member == member && row.value == value) return row.words[0];
+  }
+  return {};
+}
+
+std::string optionsHelp() {
+  std::string text;
+  for (std::size_t group = 0; group < std::size(HELP_HEADINGS); ++group) {
+    if (group > 0) text += '\n';
+    text += HELP_HEADINGS[group];
+    if (static_cast<HelpGroup>(group) == HelpGroup::Game) {
+      for (const Layout& layout : LAYOUTS) {
+        addHelpLines(text, layout.option, layout.help);
+        if (!layout.alias.empty()) addHelpLines(text, layout.alias, layout.aliasHelp);
+      }
+    }
+    for (const OptionRow& row : OPTIONS) {
+      if (static_cast<std::size_t>(row.group) != group) continue;
+      std::string column(row.words[0]);
+      if (!row.words[1].empty()) column.append(", ").append(row.words[1]);
+      if (!row.placeholder.empty()) column.append(" ").append(row.placeholder);
+      std::string help(row.help);
+      // "(-help is the same)", "(-help and /? are the same)"
+      const std::string_view systemWord = row.systemHelp ? systemHelpWord() : std::string_view();
+      if (!row.sameAs.empty()) {
+        help.append(" (").append(row.sameAs);
+        if (systemWord.empty()) {
+          help.append(" is the same)");
+        } else {
+          help.append(" and ").append(systemWord).append(" are the same)");
+        }
+      }
+      addHelpLines(text, column, help);
+    }
+  }
+  return text;
 }
 
 bool isOptionWord(std::string_view word) {

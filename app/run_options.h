@@ -26,7 +26,8 @@ constexpr std::string_view STANDARD_OUTPUT_PATH = "-";
 constexpr std::string_view END_OF_OPTIONS = "--";
 
 // Every option word korvex knows, in the order of the help text (with the
-// system's help word, see systemHelpWord in platform/arguments.h).
+// system's help word, see systemHelpWord in platform/arguments.h): the game
+// options of LAYOUTS, then the option table's.
 const std::vector<std::string_view>& optionWords();
 
 // Whether word is one of optionWords().
@@ -34,6 +35,14 @@ bool isOptionWord(std::string_view word);
 
 // The option words whose value is the next argument (a path or a number).
 const std::vector<std::string>& valueOptionWords();
+
+// The option word that sets member to value ("-no_anims" for withAnims and
+// false), or empty when none does.
+std::string_view optionWordSetting(bool RunOptions::* member, bool value);
+
+// The options' part of the help: a heading for each group of options, then a
+// line or more for each option ("  -no_anims    stop reading ...").
+std::string optionsHelp();
 
 // The option word closest to word when one is within two edits (a letter
 // inserted, removed or changed; a difference of letter case alone counts as

@@ -25,23 +25,26 @@ struct Layout {
   std::string_view name;        // the game's name as the console prints it, with its trailing blank
   std::uint16_t headerVersion;  // the header version (offset 20) that selects it without a game option
   bool anyOtherVersion;         // also selected by every version that no row names
+  std::string_view help;        // what the help says of option (one line)
+  std::string_view aliasHelp;   // what the help says of alias, or empty
 };
 
 // In -auto's trial order (which puts the layout the header names first).
 constexpr std::array<Layout, 3> LAYOUTS = {{
-    {GAME_ROE, "-roe", "", "Rubies of Eventide ", 24, true},
-    {GAME_TRON, "-tron", "-satk", "Tron 2.0 ", 23, false},
-    {GAME_CARMS, "-carms", "", "Combat Arms ", 25, false},
+    {GAME_ROE, "-roe", "", "Rubies of Eventide ", 24, true, "Rubies of Eventide", ""},
+    {GAME_TRON, "-tron", "-satk", "Tron 2.0 ", 23, false, "Tron 2.0", "Sudden Attack (read as Tron 2.0)"},
+    {GAME_CARMS, "-carms", "", "Combat Arms ", 25, false, "Combat Arms (shapes are written without texture coordinates)",
+     ""},
 }};
 
-// Each row its own game bit and words, one row taking the versions no row
-// names, no header version named twice.
+// Each row its own game bit and words (each with its help), one row taking
+// the versions no row names, no header version named twice.
 constexpr bool layoutsAreDistinct() {
   int otherVersions = 0;
   for (std::size_t i = 0; i < LAYOUTS.size(); ++i) {
     const Layout& a = LAYOUTS[i];
     if (a.game == 0 || (a.game & GAME_BITS) != a.game || (a.game & (a.game - 1)) != 0) return false;
-    if (a.option.empty()) return false;
+    if (a.option.empty() || a.help.empty() || a.alias.empty() != a.aliasHelp.empty()) return false;
     if (a.anyOtherVersion) ++otherVersions;
     for (std::size_t j = i + 1; j < LAYOUTS.size(); ++j) {
       const Layout& b = LAYOUTS[j];

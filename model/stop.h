@@ -6,6 +6,7 @@
 #pragma once
 
 #include <exception>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ constexpr std::string_view END_OF_FILE_MESSAGE = "Program has reached the end of
 constexpr std::string_view INVALID_NUMBER_MESSAGE = "Invaild number found!";
 // Memory that cannot be had: no fault of the model, so no hint follows it.
 constexpr std::string_view OUT_OF_MEMORY_MESSAGE = "not enough memory to convert it";
+// A check of korvex's own that failed (what it says follows the colon): no
+// fault of the model, so no hint follows it.
+constexpr std::string_view KORVEX_FAILED_MESSAGE = "korvex failed: ";
+constexpr std::string_view KORVEX_FAILED_END = " (an error of korvex's own, not of the model; please report it)";
 // Raised by no check: the one that had it could not fail after the index
 // count's own check. Kept as the stop of status 1 that the tests name.
 constexpr std::string_view OUT_OF_BOUNDS_MESSAGE = "Array out of bounds!";
@@ -35,6 +40,7 @@ constexpr int EXIT_END_OF_FILE = 3;
 constexpr int EXIT_WRITE_FAILED = 4;
 constexpr int EXIT_BATCH_FAILED = 5;
 constexpr int EXIT_OUT_OF_MEMORY = 6;
+constexpr int EXIT_KORVEX_FAILED = 7;  // a check of korvex's own failed: its fault, not the model's
 
 // A fatal stop: the message (one line, without its line end) and the exit
 // status, and how it is printed.
@@ -47,23 +53,40 @@ class Stop : public std::exception {
   };
 
   // hint: the error hint follows the message (else the banner alone precedes it).
-  Stop(std::string message, int status, bool hint = true)
-      : message_(std::move(message)), status_(status), shown_(hint ? Shown::Hint : Shown::Banner) {}
+  // raised: where the stop is raised, the caller's line by default.
+  Stop(std::string message, int status, bool hint = true,
+       std::source_location raised = std::source_location::current())
+      : message_(std::move(message)), status_(status), shown_(hint ? Shown::Hint : Shown::Banner), raised_(raised) {}
   // recorded: what a result line and the report say of it, when not the message.
-  Stop(std::string message, int status, Shown shown, std::string recorded = {})
-      : message_(std::move(message)), recorded_(std::move(recorded)), status_(status), shown_(shown) {}
+  Stop(std::string message, int status, Shown shown, std::string recorded = {},
+       std::source_location raised = std::source_location::current())
+      : message_(std::move(message)), recorded_(std::move(recorded)), status_(status), shown_(shown),
+        raised_(raised) {}
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& message() const { return message_; }
   const std::string& recorded() const { return recorded_.empty() ? message_ : recorded_; }
   int status() const { return status_; }
   bool hint() const { return shown_ == Shown::Hint; }
   bool banner() const { return shown_ != Shown::Line; }
+  const std::source_location& raised() const { return raised_; }
+  // "ltb/mesh.cpp:88": where it was raised, the path within the source folder
+  // (for maintainers; no text a user sees holds it).
+  std::string where() const {
+    // The source folder is this header's path without "model/stop.h".
+    constexpr std::string_view self = std::source_location::current().file_name();
+    constexpr std::string_view ownPath = "model/stop.h";
+    const std::string_view folder = self.substr(0, self.size() >= ownPath.size() ? self.size() - ownPath.size() : 0);
+    std::string_view file = raised_.file_name();
+    if (file.starts_with(folder)) file.remove_prefix(folder.size());
+    return std::string(file) + ":" + std::to_string(raised_.line());
+  }
 
  private:
   std::string message_;
   std::string recorded_;
   int status_;
   Shown shown_;
+  std::source_location raised_;
 };
 
 // The files whose failure stops a conversion or a run.
@@ -78,34 +101,36 @@ enum class FileStep { Open, ReadFolder, WriteLta, WriteGlb, WritePicture, WriteC
 // after the banner), "Could not write the contact sheet: ..." and "Could not
 // write the report: ..." (status 4, lines of their own); folder mode's
 // console file, which is skipped when it cannot be written.
-inline Stop fileStop(FileStep step, const std::string& path, const std::string& reason) {
+// Each raised at the caller's line.
+inline Stop fileStop(FileStep step, const std::string& path, const std::string& reason,
+                     std::source_location raised = std::source_location::current()) {
+  const auto line = [&](const char* what, int status, Stop::Shown shown, const std::string& recorded = {}) {
+    return Stop(what + path + ": " + reason, status, shown, recorded, raised);
+  };
   switch (step) {
-    case FileStep::Open:
-      return Stop("Could not open " + path + ": " + reason, EXIT_USAGE, Stop::Shown::Line, reason);
-    case FileStep::ReadFolder:
-      return Stop("Cannot read folder " + path + ": " + reason, EXIT_USAGE, Stop::Shown::Line, reason);
-    case FileStep::WriteLta:
-      return Stop("Could not write the LTA file: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Banner);
-    case FileStep::WriteGlb:
-      return Stop("Could not write the glTF file: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Banner);
-    case FileStep::WritePicture:
-      return Stop("Could not write the picture: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Banner);
+    case FileStep::Open: return line("Could not open ", EXIT_USAGE, Stop::Shown::Line, reason);
+    case FileStep::ReadFolder: return line("Cannot read folder ", EXIT_USAGE, Stop::Shown::Line, reason);
+    case FileStep::WriteLta: return line("Could not write the LTA file: ", EXIT_WRITE_FAILED, Stop::Shown::Banner);
+    case FileStep::WriteGlb: return line("Could not write the glTF file: ", EXIT_WRITE_FAILED, Stop::Shown::Banner);
+    case FileStep::WritePicture: return line("Could not write the picture: ", EXIT_WRITE_FAILED, Stop::Shown::Banner);
     case FileStep::WriteContactSheet:
-      return Stop("Could not write the contact sheet: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Line);
-    case FileStep::WriteReport:
-      return Stop("Could not write the report: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Line);
-    case FileStep::WriteConsoleFile:
-      break;
+      return line("Could not write the contact sheet: ", EXIT_WRITE_FAILED, Stop::Shown::Line);
+    case FileStep::WriteReport: return line("Could not write the report: ", EXIT_WRITE_FAILED, Stop::Shown::Line);
+    case FileStep::WriteConsoleFile: break;
   }
-  return Stop("Could not write the console file: " + path + ": " + reason, EXIT_WRITE_FAILED, Stop::Shown::Line);
+  return line("Could not write the console file: ", EXIT_WRITE_FAILED, Stop::Shown::Line);
 }
 
-// Throws Stop(message, status) with the hint.
-[[noreturn]] inline void stopWithError(std::string_view message, int status) {
-  throw Stop(std::string(message), status);
+// Throws Stop(message, status) with the hint, raised at the caller's line.
+[[noreturn]] inline void stopWithError(std::string_view message, int status,
+                                       std::source_location raised = std::source_location::current()) {
+  throw Stop(std::string(message), status, true, raised);
 }
 
-// The "Invaild number found!" stop: a count or structure the model cannot hold.
-[[noreturn]] inline void stopInvalidNumber() { stopWithError(INVALID_NUMBER_MESSAGE, EXIT_INVALID_NUMBER); }
+// The "Invaild number found!" stop: a count or structure the model cannot
+// hold, raised at the caller's line.
+[[noreturn]] inline void stopInvalidNumber(std::source_location raised = std::source_location::current()) {
+  stopWithError(INVALID_NUMBER_MESSAGE, EXIT_INVALID_NUMBER, raised);
+}
 
 }  // namespace korvex

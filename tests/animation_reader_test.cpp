@@ -350,9 +350,9 @@ TEST(AnimationReader, NodeKeyTotalIsCapped) {
       readAnimationSection(in, model, options, RunContext(), console);
       ADD_FAILURE() << "no stop";
     } catch (const Stop& stop) {
-      EXPECT_EQ(stop.status(), row.status);
+      EXPECT_EQ(stop.status(), row.status) << stop.where();
       if (row.status == EXIT_INVALID_NUMBER) {
-        EXPECT_EQ(stop.message(), INVALID_NUMBER_MESSAGE);
+        EXPECT_EQ(stop.message(), INVALID_NUMBER_MESSAGE) << stop.where();
       }
     }
   }

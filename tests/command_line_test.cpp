@@ -12,6 +12,7 @@
 #include "app/run_options.h"
 #include "model/stop.h"
 #include "support/example_model.h"
+#include "support/golden.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"
 
@@ -88,10 +89,15 @@ TEST(Help, CleanTextWithEveryOptionAndTheProgramsName) {
     }
     EXPECT_TRUE(named) << word;
   }
-  for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  5 ", "\n  6 ", "\n  128 + signal"}) {
+  for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  5 ", "\n  6 ", "\n  7 ", "\n  128 + signal"}) {
     EXPECT_NE(r.out.find(status), std::string::npos) << status;
   }
   for (const std::string& line : lines(r.out)) EXPECT_LE(line.size(), 80u) << line;
+  // Users' scripts read it: its bytes are reviewed ones (korvex.exe's differ
+  // in its name, its help word and its signals).
+  if (!underWine()) {
+    EXPECT_TRUE(matchesGolden(r.out, "help.txt"));
+  }
 
   RunResult v = runBinary({"--version"});
   EXPECT_EQ(v.status, 0);
@@ -249,6 +255,7 @@ TEST(Options, UnknownOptionsAreRefused) {
   } cases[] = {
       {"-ouput", "-out"},
       {"-ot", "-out"},  // -o is as close; the longer is taken
+      {"-gu", "-out"},  // -glb is as close and as long; the first in the help is taken
       {"--out", "-out"},
       {"-no_lod", "-no_lods"},
       {"-AUTO", "-auto"},  // letter case alone is one edit

@@ -691,8 +691,9 @@ TEST(GltfReader, AFileLargerThanItsLengthFieldsIsRefusedUnwritten) {
     writeGlb(model, options, RunContext(), below, m1);
     ADD_FAILURE() << "written past the limit";
   } catch (const Stop& stop) {
-    EXPECT_EQ(stop.status(), EXIT_WRITE_FAILED);
-    EXPECT_EQ(stop.message(), "Could not write the glTF file: out/x.glb: larger than 4 GiB, the format's limit");
+    EXPECT_EQ(stop.status(), EXIT_WRITE_FAILED) << stop.where();
+    EXPECT_EQ(stop.message(), "Could not write the glTF file: out/x.glb: larger than 4 GiB, the format's limit")
+        << stop.where();
   }
   EXPECT_TRUE(below.bytes.empty());
   LimitedOutput at(glb.size());

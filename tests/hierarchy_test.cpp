@@ -164,8 +164,8 @@ TEST(NodeHierarchy, DepthLimit) {
       writeNodeHierarchy(sink, chain(bones));
       ADD_FAILURE() << "no stop";
     } catch (const Stop& stop) {
-      EXPECT_EQ(stop.status(), EXIT_INVALID_NUMBER);
-      EXPECT_EQ(stop.message(), INVALID_NUMBER_MESSAGE);
+      EXPECT_EQ(stop.status(), EXIT_INVALID_NUMBER) << stop.where();
+      EXPECT_EQ(stop.message(), INVALID_NUMBER_MESSAGE) << stop.where();
     }
     EXPECT_EQ(sink.written(), 0u);  // found before any node is written
   }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <regex>
 
 #include "model/stop.h"
 #include "support/example_model.h"
@@ -76,6 +77,47 @@ void writeModelFolder(const TempDir& dir, int count) {
 // itself fails, so the Windows side of this cannot be reached from here.
 const char* const WINE_KEEPS_NO_CLOSED_DESCRIPTOR =
     "Wine passes a closed descriptor on as a handle of its own; korvex.exe never sees it closed";
+
+// KORVEX_STOP_WHERE=1 adds one line on standard error after a stop: the
+// source line that raised it, its path within the source folder. Nothing
+// else of the run changes.
+TEST(StopWhere, OneLineAfterTheStopNamesTheLineThatRaisedIt) {
+  const std::vector<std::uint8_t> whole = exampleFileFor(P_ROE);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    bool stop;  // false: a command line that cannot run, told as it is
+  } cases[] = {
+      {"cut short", {"cut.ltb"}, EXIT_END_OF_FILE, true},
+      {"not there", {"missing.ltb"}, EXIT_USAGE, true},
+      {"a folder where the LTA file goes", {"m.ltb", "-o", "sub/"}, EXIT_USAGE, false},
+  };
+  // Standard error's line end is the system's.
+  const std::regex whereLine("korvex: stop raised at [a-z_]+/[a-z_]+\\.(cpp|h):[1-9][0-9]*\r?\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir.file("cut.ltb"), std::vector<std::uint8_t>(whole.begin(), whole.begin() + 300));
+    writeFile(dir.file("m.ltb"), whole);
+    const RunResult plain = runBinary(c.args, "", dir.path());
+    setenv("KORVEX_STOP_WHERE", "1", 1);
+    const RunResult told = runBinary(c.args, "", dir.path());
+    unsetenv("KORVEX_STOP_WHERE");
+    EXPECT_EQ(told.status, c.status);
+    EXPECT_EQ(told.status, plain.status);
+    EXPECT_EQ(told.out, plain.out);
+    std::smatch found;
+    const bool stopped = std::regex_search(told.err, found, whereLine);
+    if (!c.stop) {
+      EXPECT_FALSE(stopped) << told.err;
+      EXPECT_EQ(told.err, plain.err);
+      continue;
+    }
+    ASSERT_TRUE(stopped) << told.err;
+    EXPECT_EQ(told.err, plain.err + found.str()) << told.err;
+  }
+}
 
 TEST(ClosedDescriptors, SingleFileWritesTheSameLtaAsANormalRun) {
   if (underWine()) GTEST_SKIP() << WINE_KEEPS_NO_CLOSED_DESCRIPTOR;

@@ -11,11 +11,14 @@
 #include "platform/console.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"
+#include "support/stops.h"
 
 namespace korvex {
 namespace {
 
 using test::ByteWriter;
+using test::StopOutcome;
+using test::stopStatusOf;
 using test::TModel;
 
 using SectionReader = std::function<void(ByteReader&, Model&, const Options&, const RunContext&, Console&)>;
@@ -55,15 +58,6 @@ std::vector<std::uint8_t> childModelBytes(const TModel& m) {
   ByteWriter w;
   test::writeChildModelSection(w, m);
   return w.bytes;
-}
-
-int stopStatus(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Stop& stop) {
-    return stop.status();
-  }
-  return -1;
 }
 
 TEST(BoneSection, ReadsEveryFieldAndDumpsEachBone) {
@@ -207,7 +201,7 @@ TEST(SkeletonSections, HugeCountsInShortFilesStopAtTheEndOfFile) {
     w.f32(1);
     w.f32(2);
     SectionRun run;
-    EXPECT_EQ(stopStatus([&] { run.read(readWeightSetSection, w.bytes); }), EXIT_END_OF_FILE);
+    EXPECT_EQ(stopStatusOf([&] { run.read(readWeightSetSection, w.bytes); }), EXIT_END_OF_FILE);
     EXPECT_LE(run.model.weightSets.capacity(), 4u);
     ASSERT_EQ(run.model.weightSets.size(), 1u);  // the set completed before the stop
   }
@@ -215,7 +209,7 @@ TEST(SkeletonSections, HugeCountsInShortFilesStopAtTheEndOfFile) {
     TModel m;
     m.weightSets = {{"set", {1, 2}, 0xFFFFFFFFu}};
     SectionRun run;
-    EXPECT_EQ(stopStatus([&] { run.read(readWeightSetSection, weightSetBytes(m)); }), EXIT_END_OF_FILE);
+    EXPECT_EQ(stopStatusOf([&] { run.read(readWeightSetSection, weightSetBytes(m)); }), EXIT_END_OF_FILE);
     EXPECT_TRUE(run.model.weightSets.empty());
   }
   {
@@ -223,7 +217,7 @@ TEST(SkeletonSections, HugeCountsInShortFilesStopAtTheEndOfFile) {
     m.childModelCount = 0xFFFFFFFFu;
     m.childModels = {"a.ltb", "b.ltb"};
     SectionRun run;
-    EXPECT_EQ(stopStatus([&] { run.read(readChildModelSection, childModelBytes(m)); }), EXIT_END_OF_FILE);
+    EXPECT_EQ(stopStatusOf([&] { run.read(readChildModelSection, childModelBytes(m)); }), EXIT_END_OF_FILE);
     EXPECT_LE(run.model.childModels.capacity(), 8u);
     EXPECT_FALSE(test::fileExists(run.model.inputPath + "_ChildModels.txt"));  // written only at the end
   }
@@ -254,8 +248,8 @@ TEST(SkeletonSections, EveryTruncationEndsCleanly) {
       model.bones.assign(2, Bone{});
       Console console(Console::Mode::Silent);
       ByteReader in(bytes.data(), bytes.size());
-      int status = stopStatus([&] { s.reader(in, model, Options{}, RunContext(), console); });
-      if (status != EXIT_END_OF_FILE) {
+      const StopOutcome outcome = stopStatusOf([&] { s.reader(in, model, Options{}, RunContext(), console); });
+      if (!(outcome == EXIT_END_OF_FILE)) {
         EXPECT_TRUE(in.endOfFile());
       }
       EXPECT_LE(in.position(), cut);

@@ -52,6 +52,7 @@ struct Written {
   std::string progress;
   int status = 0;
   std::string message;
+  std::string where;  // where the stop was raised
 };
 
 // threads 1 is the one-pass writer; batchBytes 1 makes every piece a batch.
@@ -67,6 +68,7 @@ Written write(const Model& model, Options options, unsigned threads, std::size_t
   if (stop) {
     w.status = stop->status();
     w.message = stop->message();
+    w.where = stop->where();
   }
   return w;
 }
@@ -80,8 +82,8 @@ void expectSameOnThreads(const Model& model, const Options& options, const std::
       const Written many = write(model, options, threads, batchBytes);
       const std::string where = what + ", " + std::to_string(threads) + " threads, batches of " +
                                 std::to_string(batchBytes);
-      EXPECT_EQ(many.status, one.status) << where;
-      EXPECT_EQ(many.message, one.message) << where;
+      EXPECT_EQ(many.status, one.status) << where << "; raised at " << many.where << " and " << one.where;
+      EXPECT_EQ(many.message, one.message) << where << "; raised at " << many.where << " and " << one.where;
       EXPECT_TRUE(many.text == one.text) << where << ": the text differs (" << many.text.size() << " against "
                                          << one.text.size() << " bytes)";
       EXPECT_EQ(many.progress, one.progress) << where;
