@@ -402,8 +402,8 @@ namespace {
 FileResult runOutput(const std::string& path, const RunOptions& options, const RunContext& context,
                      Console& console, const std::string& heldText, const OutputPaths& outputs) {
   if (options.info) {
-    InfoOutput output(path, outputs, options.preview);
-    return convertModelFile(path, options, context, console, heldText, outputs.dumpBase, output);
+    std::unique_ptr<ModelOutput> output = infoOutput(path, outputs, options.preview);
+    return convertModelFile(path, options, context, console, heldText, outputs.dumpBase, *output);
   }
   if (options.glb) {
     GlbFileOutput output(outputs, options.preview);

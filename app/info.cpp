@@ -1,6 +1,8 @@
 #include "app/info.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,10 +20,18 @@ namespace korvex {
 
 namespace {
 
+// What -info shows of the file itself besides the model.
+struct InfoFile {
+  std::string path;
+  bool opened = false;
+  std::uint64_t size = 0;
+  std::optional<std::uint16_t> version;  // the header's version number, when the file is long enough to hold it
+};
+
 // The block is what the user asked for, so it is written under -quiet too.
 // Every name and path in it is escaped (escapedForLine), in a file too: each
 // line of the block stays one line whatever bytes the model holds.
-void put(Console& console, std::string_view s) { console.alert(s); }
+void printBlockText(Console& console, std::string_view s) { console.alert(s); }
 
 // v right-aligned in width columns.
 std::string padded(std::uint64_t v, std::size_t width) {
@@ -39,7 +49,7 @@ void labelLine(Console& console, std::string_view label, const std::string& valu
   std::string line(label);
   line += ':';
   if (line.size() < 14) line.append(14 - line.size(), ' ');
-  put(console, line + value + "\n");
+  printBlockText(console, line + value + "\n");
 }
 
 void printMeshes(const Model& model, Console& console) {
@@ -47,17 +57,17 @@ void printMeshes(const Model& model, Console& console) {
   std::uint64_t vertices = 0;
   std::uint64_t triangles = 0;
   for (const Mesh& mesh : model.meshes) {
-    put(console, "  " + escapedForLine(mesh.name.str()) + ": " + decimalText(mesh.lods.size()) +
+    printBlockText(console, "  " + escapedForLine(mesh.name.str()) + ": " + decimalText(mesh.lods.size()) +
                      (mesh.lods.size() == 1 ? " LOD\n" : " LODs\n"));
     if (mesh.lods.empty()) continue;
-    put(console, "    LOD  Vertices  Triangles  Type  Textures  Distance\n");
+    printBlockText(console, "    LOD  Vertices  Triangles  Type  Textures  Distance\n");
     for (std::size_t k = 0; k < mesh.lods.size(); ++k) {
       const MeshLod& lod = mesh.lods[k];
       std::string line = "    " + padded(k, 3) + padded(lod.vertices.size(), 10) +
                          padded(lod.indices.size() / 3, 11) + padded(lod.meshType, 6) +
                          padded(lod.textureCount, 10) + "  ";
       line += k < mesh.lodDistances.size() ? fixed6(mesh.lodDistances[k]) : std::string("-");
-      put(console, line + "\n");
+      printBlockText(console, line + "\n");
     }
     vertices += mesh.lods[0].vertices.size();
     triangles += mesh.lods[0].indices.size() / 3;
@@ -76,18 +86,18 @@ void printBones(const Model& model, const Options& options, Console& console) {
   labelLine(console, "Bones", decimalText(n) + ", depth " + decimalText(levels));
   std::size_t shown = std::min(n, INFO_BONE_LINES);
   for (std::size_t i = 0; i < shown; ++i) {
-    put(console, std::string(2 + 2 * depths[i], ' ') + escapedForLine(model.bones[i].name) + "\n");
+    printBlockText(console, std::string(2 + 2 * depths[i], ' ') + escapedForLine(model.bones[i].name) + "\n");
   }
-  if (n > shown) put(console, "  ... " + decimalText(n - shown) + " more\n");
+  if (n > shown) printBlockText(console, "  ... " + decimalText(n - shown) + " more\n");
 }
 
 void printAnimations(const Model& model, Console& console) {
   labelLine(console, "Animations", decimalText(model.animations.size()));
   if (model.animations.empty()) return;
-  put(console, "  Keyframes      Length  Compression  Interp  Name\n");
+  printBlockText(console, "  Keyframes      Length  Compression  Interp  Name\n");
   for (const Animation& a : model.animations) {
     std::uint32_t length = a.keyframes.empty() ? 0 : a.keyframes.times.back();
-    put(console, "  " + padded(a.keyframes.size(), 9) + padded(length, 12) + padded(a.compression, 13) +
+    printBlockText(console, "  " + padded(a.keyframes.size(), 9) + padded(length, 12) + padded(a.compression, 13) +
                      padded(a.interpTime, 8) + "  " + escapedForLine(a.name) + "\n");
   }
 }
@@ -117,54 +127,70 @@ void printInfoBody(const Model& model, const Options& options, Console& console)
   printAnimations(model, console);
   labelLine(console, "Sockets", decimalText(model.sockets.size()));
   for (const Socket& s : model.sockets) {
-    put(console, "  " + escapedForLine(s.name) + " (parent " + escapedForLine(model.socketParent(s)) + ")\n");
+    printBlockText(console, "  " + escapedForLine(s.name) + " (parent " + escapedForLine(model.socketParent(s)) + ")\n");
   }
   labelLine(console, "Child models", decimalText(model.childModels.size()));
   for (std::size_t i = 0; i < model.childModels.size(); ++i) {
-    put(console, "  " + escapedForLine(model.childModels[i]) + "\n");
+    printBlockText(console, "  " + escapedForLine(model.childModels[i]) + "\n");
   }
   labelLine(console, "Weight sets", decimalText(model.weightSets.size()));
   for (std::size_t i = 0; i < model.weightSets.size(); ++i) {
-    put(console, "  " + escapedForLine(model.weightSets.name(i)) + " (" +
+    printBlockText(console, "  " + escapedForLine(model.weightSets.name(i)) + " (" +
                      decimalText(model.weightSets.weights(i).size()) + " weights)\n");
   }
 }
 
+// -info's output of a conversion (see infoOutput).
+class InfoOutput : public ModelOutput {
+ public:
+  InfoOutput(const std::string& path, const OutputPaths& outputs, bool preview)
+      : outputs_(outputs), preview_(preview) {
+    file_.path = path;
+  }
+
+  bool printsReading() const override { return false; }
+
+  void opened(const ModelInput& input) override {
+    file_.opened = true;
+    file_.size = input.size();
+    file_.version = headerVersion(input);
+  }
+
+  void write(const Model& model, const Options& options, const RunContext& run, FileResult& result,
+             Console& console) override {
+    // The picture first: when it cannot be written, the stop follows the head alone.
+    if (preview_) writePictureFile(outputs_.picture, pictureBytes(model), run);
+    printInfoHead(file_, options.profile, console, alsoFits_);
+    if (result.incomplete) console.alert(INCOMPLETE_WARNING);
+    printInfoBody(model, options, console);
+    if (preview_) {
+      console.alert("Picture:      " + escapedForLine(outputs_.picture) + "\n");
+      result.picturePath = outputs_.picture;
+    }
+    console.alert("\n");
+    console.flush();
+  }
+
+  void noteAlsoFits(const std::vector<std::uint16_t>& alsoFits) override { alsoFits_ = alsoFits; }
+  void failureBegins(std::uint16_t profile, Console& console) override { printInfoHead(file_, profile, console); }
+  void failureEnds(Console& console) override { console.alert("\n"); }
+
+ private:
+  InfoFile file_;
+  const OutputPaths& outputs_;
+  bool preview_;
+  std::vector<std::uint16_t> alsoFits_;
+};
+
 }  // namespace
 
-InfoOutput::InfoOutput(const std::string& path, const OutputPaths& outputs, bool preview)
-    : outputs_(outputs), preview_(preview) {
-  file_.path = path;
+std::unique_ptr<ModelOutput> infoOutput(const std::string& path, const OutputPaths& outputs, bool preview) {
+  return std::make_unique<InfoOutput>(path, outputs, preview);
 }
-
-void InfoOutput::opened(const ModelInput& input) {
-  file_.opened = true;
-  file_.size = input.size();
-  file_.version = headerVersion(input);
-}
-
-void InfoOutput::write(const Model& model, const Options& options, const RunContext& run, FileResult& result,
-                       Console& console) {
-  // The picture first: when it cannot be written, the stop follows the head alone.
-  if (preview_) writePictureFile(outputs_.picture, pictureBytes(model), run);
-  printInfoHead(file_, options.profile, console, alsoFits_);
-  if (result.incomplete) console.alert(INCOMPLETE_WARNING);
-  printInfoBody(model, options, console);
-  if (preview_) {
-    console.alert("Picture:      " + escapedForLine(outputs_.picture) + "\n");
-    result.picturePath = outputs_.picture;
-  }
-  console.alert("\n");
-  console.flush();
-}
-
-void InfoOutput::failureBegins(std::uint16_t profile, Console& console) { printInfoHead(file_, profile, console); }
-
-void InfoOutput::failureEnds(Console& console) { console.alert("\n"); }
 
 void printInfoFailure(const std::string& path, const std::string& failure, Console& console) {
   labelLine(console, "File", escapedForLine(path));
-  put(console, escapedForLine(failure) + "\n\n");
+  printBlockText(console, escapedForLine(failure) + "\n\n");
 }
 
 }  // namespace korvex
