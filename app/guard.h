@@ -6,7 +6,6 @@
 #include <exception>
 #include <new>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,13 +16,13 @@
 namespace korvex {
 
 // The stop that memory which cannot be had ends a conversion with.
-inline Stop outOfMemoryStop(std::source_location raised = std::source_location::current()) {
+inline Stop outOfMemoryStop(SourcePlace raised = SourcePlace::current()) {
   return Stop(std::string(OUT_OF_MEMORY_MESSAGE), EXIT_OUT_OF_MEMORY, false, raised);
 }
 
 // The stop of a check of korvex's own that failed: "korvex failed: WHAT (an
 // error of korvex's own, ...)", status 7, after the banner alone.
-inline Stop korvexFailedStop(std::string_view what, std::source_location raised = std::source_location::current()) {
+inline Stop korvexFailedStop(std::string_view what, SourcePlace raised = SourcePlace::current()) {
   std::string message(KORVEX_FAILED_MESSAGE);
   message.append(what).append(KORVEX_FAILED_END);
   return Stop(std::move(message), EXIT_KORVEX_FAILED, false, raised);

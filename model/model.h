@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,12 +19,12 @@ namespace korvex {
 // Element i of v; a position outside stops the run with "Invaild number
 // found!" before anything is read, raised at the caller's line.
 template <class T>
-const T& checkedAt(const std::vector<T>& v, std::size_t i, std::source_location raised = std::source_location::current()) {
+const T& checkedAt(const std::vector<T>& v, std::size_t i, SourcePlace raised = SourcePlace::current()) {
   if (i >= v.size()) stopInvalidNumber(raised);
   return v[i];
 }
 template <class T>
-T& checkedAt(std::vector<T>& v, std::size_t i, std::source_location raised = std::source_location::current()) {
+T& checkedAt(std::vector<T>& v, std::size_t i, SourcePlace raised = SourcePlace::current()) {
   if (i >= v.size()) stopInvalidNumber(raised);
   return v[i];
 }
@@ -68,7 +67,7 @@ class StringList {
     return std::string_view(bytes_).substr(begin, static_cast<std::size_t>(ends_[i]) - begin);
   }
   // Element i; a position outside stops the run like checkedAt.
-  std::string_view at(std::size_t i, std::source_location raised = std::source_location::current()) const {
+  std::string_view at(std::size_t i, SourcePlace raised = SourcePlace::current()) const {
     if (i >= ends_.size()) stopInvalidNumber(raised);
     return (*this)[i];
   }
@@ -145,10 +144,10 @@ class WeightSetList {
   std::size_t size() const { return names_.size(); }
   bool empty() const { return names_.empty(); }
   std::size_t capacity() const { return names_.capacity(); }
-  std::string_view name(std::size_t i, std::source_location raised = std::source_location::current()) const {
+  std::string_view name(std::size_t i, SourcePlace raised = SourcePlace::current()) const {
     return names_.at(i, raised);
   }
-  std::span<const float> weights(std::size_t i, std::source_location raised = std::source_location::current()) const {
+  std::span<const float> weights(std::size_t i, SourcePlace raised = SourcePlace::current()) const {
     if (i >= ends_.size()) stopInvalidNumber(raised);
     const std::size_t begin = i == 0 ? 0 : static_cast<std::size_t>(ends_[i - 1]);
     return std::span<const float>(weights_).subspan(begin, static_cast<std::size_t>(ends_[i]) - begin);
@@ -255,7 +254,7 @@ struct Animation {
   std::vector<std::array<float, 4>> rotations;
 
   // The keys of track t; a slot outside the tracks stops the run like checkedAt.
-  TrackKeys track(std::size_t t, std::source_location raised = std::source_location::current()) const {
+  TrackKeys track(std::size_t t, SourcePlace raised = SourcePlace::current()) const {
     const NodeTrack& n = checkedAt(tracks, t, raised);
     if (std::size_t{n.firstPosition} + n.positionCount > positions.size() ||
         std::size_t{n.firstRotation} + n.rotationCount > rotations.size()) {

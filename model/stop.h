@@ -5,12 +5,40 @@
 // and anything else thrown.
 #pragma once
 
+#include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <string_view>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 
 namespace korvex {
+
+#if defined(__cpp_lib_source_location)
+// Where a stop was raised: a file and a line.
+using SourcePlace = std::source_location;
+#else
+// The same where the standard library lacks it (clang 14 over GCC 12's
+// library, the fuzz build's): the builtins both compilers have.
+class SourcePlace {
+ public:
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(),
+                                       std::uint_least32_t line = __builtin_LINE()) noexcept {
+    SourcePlace place;
+    place.file_ = file;
+    place.line_ = line;
+    return place;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr std::uint_least32_t line() const noexcept { return line_; }
+
+ private:
+  const char* file_ = "";
+  std::uint_least32_t line_ = 0;
+};
+#endif
 
 constexpr std::string_view ERROR_BANNER =
     "\n===============================\n ERROR: \n===============================\n";
@@ -55,11 +83,11 @@ class Stop : public std::exception {
   // hint: the error hint follows the message (else the banner alone precedes it).
   // raised: where the stop is raised, the caller's line by default.
   Stop(std::string message, int status, bool hint = true,
-       std::source_location raised = std::source_location::current())
+       SourcePlace raised = SourcePlace::current())
       : message_(std::move(message)), status_(status), shown_(hint ? Shown::Hint : Shown::Banner), raised_(raised) {}
   // recorded: what a result line and the report say of it, when not the message.
   Stop(std::string message, int status, Shown shown, std::string recorded = {},
-       std::source_location raised = std::source_location::current())
+       SourcePlace raised = SourcePlace::current())
       : message_(std::move(message)), recorded_(std::move(recorded)), status_(status), shown_(shown),
         raised_(raised) {}
   const char* what() const noexcept override { return message_.c_str(); }
@@ -68,12 +96,12 @@ class Stop : public std::exception {
   int status() const { return status_; }
   bool hint() const { return shown_ == Shown::Hint; }
   bool banner() const { return shown_ != Shown::Line; }
-  const std::source_location& raised() const { return raised_; }
+  const SourcePlace& raised() const { return raised_; }
   // "ltb/mesh.cpp:88": where it was raised, the path within the source folder
   // (for maintainers; no text a user sees holds it).
   std::string where() const {
     // The source folder is this header's path without "model/stop.h".
-    constexpr std::string_view self = std::source_location::current().file_name();
+    constexpr std::string_view self = SourcePlace::current().file_name();
     constexpr std::string_view ownPath = "model/stop.h";
     const std::string_view folder = self.substr(0, self.size() >= ownPath.size() ? self.size() - ownPath.size() : 0);
     std::string_view file = raised_.file_name();
@@ -86,7 +114,7 @@ class Stop : public std::exception {
   std::string recorded_;
   int status_;
   Shown shown_;
-  std::source_location raised_;
+  SourcePlace raised_;
 };
 
 // The files whose failure stops a conversion or a run.
@@ -103,7 +131,7 @@ enum class FileStep { Open, ReadFolder, WriteLta, WriteGlb, WritePicture, WriteC
 // console file, which is skipped when it cannot be written.
 // Each raised at the caller's line.
 inline Stop fileStop(FileStep step, const std::string& path, const std::string& reason,
-                     std::source_location raised = std::source_location::current()) {
+                     SourcePlace raised = SourcePlace::current()) {
   const auto line = [&](const char* what, int status, Stop::Shown shown, const std::string& recorded = {}) {
     return Stop(what + path + ": " + reason, status, shown, recorded, raised);
   };
@@ -123,13 +151,13 @@ inline Stop fileStop(FileStep step, const std::string& path, const std::string& 
 
 // Throws Stop(message, status) with the hint, raised at the caller's line.
 [[noreturn]] inline void stopWithError(std::string_view message, int status,
-                                       std::source_location raised = std::source_location::current()) {
+                                       SourcePlace raised = SourcePlace::current()) {
   throw Stop(std::string(message), status, true, raised);
 }
 
 // The "Invaild number found!" stop: a count or structure the model cannot
 // hold, raised at the caller's line.
-[[noreturn]] inline void stopInvalidNumber(std::source_location raised = std::source_location::current()) {
+[[noreturn]] inline void stopInvalidNumber(SourcePlace raised = SourcePlace::current()) {
   stopWithError(INVALID_NUMBER_MESSAGE, EXIT_INVALID_NUMBER, raised);
 }
 
