@@ -133,20 +133,26 @@ constexpr std::size_t FLUSH_BYTES = 4096;
 
 constexpr const char* LINE_END = TEXT_FILES_USE_CRLF ? "\r\n" : "\n";
 
-// What an interrupt tells, as the console on standard output last left it:
-// in a log, a line on standard error; on a terminal, the end of the line
-// that was being written (the progress line), so that the shell's prompt
-// starts on a line of its own.
+// What an interrupt tells, as the console last left it: in a log, a line on
+// standard error (after the end of the console's open line when the console
+// is that log); on a terminal, the end of the line that was being written
+// (the progress line), so that the shell's prompt starts on a line of its
+// own. The console's text is on standard error under -o - and -report -
+// (standard output holds the document alone), or when both are one file.
 std::atomic<bool> interruptTellsError{false};
 std::atomic<bool> terminalLineOpen{false};
+std::atomic<bool> consoleOnError{false};
 
 void announceInterrupt() {
+  const bool onError = consoleOnError.load();
+  const bool lineOpen = terminalLineOpen.load();
   if (interruptTellsError.load()) {
+    if (onError && lineOpen) writeStandard(true, LINE_END, TEXT_FILES_USE_CRLF ? 2 : 1);
     constexpr char text[] = "korvex: interrupted";
     writeStandard(true, text, sizeof text - 1);
     writeStandard(true, LINE_END, TEXT_FILES_USE_CRLF ? 2 : 1);
-  } else if (terminalLineOpen.load()) {
-    writeStandard(false, LINE_END, TEXT_FILES_USE_CRLF ? 2 : 1);
+  } else if (lineOpen) {
+    writeStandard(onError, LINE_END, TEXT_FILES_USE_CRLF ? 2 : 1);
   }
 }
 
@@ -168,8 +174,9 @@ void Console::detectTerminal() {
   outputIsTerminal_ = terminal_;
   outputIsStandardError_ = mode_ == Mode::Stdout && (toStandardError_ || standardStreamsAreOneFile());
   if (mode_ == Mode::Stdout) {
-    // With the console text on standard error already, it tells the failures itself.
-    interruptTellsError.store(!outputIsTerminal_ && !toStandardError_);
+    // The console text does not hold the interrupt, wherever it goes.
+    interruptTellsError.store(!outputIsTerminal_);
+    consoleOnError.store(outputIsStandardError_);
     announceInterruptWith(&announceInterrupt);
   }
 #ifdef _WIN32

@@ -19,6 +19,7 @@
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
 #include "support/run_korvex.h"
+#include "support/terminal.h"
 
 namespace korvex::test {
 namespace {
@@ -440,6 +441,58 @@ TEST(OutputInterrupt, TheTemporaryFileOfStandardOutputIsRemoved) {
     program.signal(SIGTERM);
     RunResult r = program.wait();
     EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_EQ(temporary.list(), std::vector<std::string>{});
+  }
+}
+
+// With -o - the console text is on standard error, and standard output holds
+// the document alone: an interrupt in the middle of the save ends the open
+// line and tells the interrupt on standard error (a log: "korvex:
+// interrupted" on a line of its own; a terminal: the line end alone), and
+// writes nothing to standard output.
+TEST(OutputInterrupt, StandardOutputGetsNothingAndStandardErrorTellsIt) {
+  if (underWine()) GTEST_SKIP() << "POSIX signals; korvex.exe gets console events instead, which cannot be sent from here";
+  // An animation whose save takes a while: its progress line stays open.
+  TModel m = exampleModel();
+  TAnimation& idle = m.animations[0];
+  idle.keyframes.assign(100000, TKeyframe{});
+  for (std::uint32_t k = 0; k < idle.keyframes.size(); ++k) idle.keyframes[k].time = k;
+  for (TTrack& track : idle.tracks) {
+    track.positions.assign(idle.keyframes.size(), {0.0f, 1.0f, 0.0f});
+    track.rotations.assign(idle.keyframes.size(), {0.0f, 0.0f, 0.0f, 1.0f});
+  }
+  for (TAnimation& a : m.animations) a.tracks.resize(trackSlots(static_cast<std::uint16_t>(m.bones.size()), P_ROE) - 1, a.tracks.front());
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "standard error a terminal" : "standard error a log");
+    TempDir dir, temporary;
+    writeFile(dir.file("m.ltb"), buildLtb(m, P_ROE));
+    TemporaryFolderOfRuns folder(temporary.path());
+    const std::vector<std::string> args = {dir.file("m.ltb"), "-roe", "-o", "-"};
+    std::string document, error;
+    int status = 0;
+    if (terminal) {
+      StartedOnTerminal program(args, "", dir.file("out.lta"));
+      program.readUntil("Saving...Animation: 1 of 2");
+      program.signal(SIGINT);
+      RunResult r = program.wait();
+      status = r.status;
+      error = r.out;
+      document = readFile(dir.file("out.lta"));
+    } else {
+      StartedBinary program(args, 0, {}, dir.file("err.txt"));
+      ASSERT_TRUE(waitFor([&] { return !noTempFiles(temporary.path()); }, program));
+      program.signal(SIGINT);
+      RunResult r = program.wait();
+      status = r.status;
+      document = r.out;
+      error = readFile(dir.file("err.txt"));
+    }
+    EXPECT_EQ(status, 128 + SIGINT);
+    EXPECT_EQ(document, "");
+    ASSERT_TRUE(error.ends_with("\n")) << testing::PrintToString(error);
+    if (!terminal) {
+      EXPECT_TRUE(error.ends_with("\nkorvex: interrupted\n")) << testing::PrintToString(error);
+    }
     EXPECT_EQ(temporary.list(), std::vector<std::string>{});
   }
 }

@@ -17,7 +17,8 @@
 
 namespace korvex::test {
 
-StartedOnTerminal::StartedOnTerminal(const std::vector<std::string>& args, const std::string& workingDir) {
+StartedOnTerminal::StartedOnTerminal(const std::vector<std::string>& args, const std::string& workingDir,
+                                     const std::string& outputFile) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("posix_openpt");
   const char* name = ptsname(master_);
@@ -36,8 +37,16 @@ StartedOnTerminal::StartedOnTerminal(const std::vector<std::string>& args, const
   if (pid_ == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(terminal, 1);
-    dup2(null, 2);
+    if (outputFile.empty()) {
+      dup2(terminal, 1);
+      dup2(null, 2);
+    } else {
+      int file = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (file < 0) _exit(126);
+      dup2(file, 1);
+      dup2(terminal, 2);
+      if (file > 2) close(file);
+    }
     close(master_);
     if (terminal > 2) close(terminal);
     if (null > 2) close(null);

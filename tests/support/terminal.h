@@ -15,10 +15,13 @@ namespace korvex::test {
 RunResult runOnTerminal(const std::vector<std::string>& args, const std::string& workingDir = "");
 
 // The same, started without waiting for it, so that it can be sent a signal
-// in the middle. The destructor kills a program that is still running.
+// in the middle. With outputFile, standard output is that file and standard
+// error the terminal (as for -o - > FILE typed at a terminal). The destructor
+// kills a program that is still running.
 class StartedOnTerminal {
  public:
-  explicit StartedOnTerminal(const std::vector<std::string>& args, const std::string& workingDir = "");
+  explicit StartedOnTerminal(const std::vector<std::string>& args, const std::string& workingDir = "",
+                             const std::string& outputFile = "");
   ~StartedOnTerminal();
   StartedOnTerminal(const StartedOnTerminal&) = delete;
   StartedOnTerminal& operator=(const StartedOnTerminal&) = delete;
