@@ -187,7 +187,7 @@ TEST(GltfReader, EveryModelHoldsWhatTheReaderRead) {
     const Model model = modelOf(c, options);
     GlbMends mends;
     const tinygltf::Model g = load(glbOf(c.model, c.profile, mends));
-    mends.rotationsNormalized = 0;
+    mends[Mend::rotationsNormalized] = 0;
     EXPECT_EQ(mends.warningLine(), "");
     ASSERT_EQ(g.scenes.size(), 1u);
     EXPECT_EQ(g.scenes[0].name, "test");
@@ -503,7 +503,7 @@ TEST(GltfReader, MendsAreCounted) {
     GlbMends mends;
     load(glbOf(c.model, P_ROE, mends));
     GlbMends expected;
-    for (const auto& [field, count] : c.expected) expected.*field = count;
+    for (const auto& [field, count] : c.expected) expected[field] = count;
     EXPECT_EQ(mends.warningLine(), expected.warningLine());
     EXPECT_EQ(mends.any(), !c.expected.empty());
   }
