@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "model/stop.h"
+#include "text/ordered_pool.h"
 
 namespace korvex {
 
@@ -62,7 +60,7 @@ void writeWords(GlbOutput& out, const std::uint32_t* words, std::size_t n) {
   out.write(bytes, 4 * n);
 }
 
-// Blob i formatted into a buffer of its padded size.
+// A blob formatted into a buffer of its padded size.
 std::unique_ptr<std::uint8_t[]> formatBlob(const Blob& blob, GlbMends& mends) {
   const std::size_t size = padded(blob.size);
   std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
@@ -73,79 +71,27 @@ std::unique_ptr<std::uint8_t[]> formatBlob(const Blob& blob, GlbMends& mends) {
   return bytes;
 }
 
-// The blobs in order: one after another, or formatted on writerThreads
+// The blobs in order: one after another, or formatted on up to threads
 // threads while the blobs before them are written, with at most about
 // WINDOW_BYTES formatted ahead.
-void writeBlobs(const std::vector<Blob>& blobs, unsigned writerThreads, GlbOutput& out, GlbMends& mends) {
-  const std::size_t n = blobs.size();
-  const std::size_t threads = std::min<std::size_t>(writerThreads, n);
-  if (threads <= 1) {
-    for (std::size_t i = 0; i < n; ++i) out.write(formatBlob(blobs[i], mends).get(), padded(blobs[i].size));
+void writeBlobs(const std::vector<Blob>& blobs, unsigned threads, GlbOutput& out, GlbMends& mends) {
+  if (std::min<std::size_t>(threads, blobs.size()) <= 1) {
+    for (const Blob& blob : blobs) out.write(formatBlob(blob, mends).get(), padded(blob.size));
     return;
   }
   constexpr std::size_t WINDOW_BYTES = std::size_t{16} << 20;
-  struct Slot {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    GlbMends mends;
-    std::exception_ptr failure;
-    bool done = false;
-  };
-  std::vector<Slot> slots(n);
-  std::mutex lock;
-  std::condition_variable changed;
-  std::size_t next = 0;     // the next blob to format
-  std::size_t writing = 0;  // the next blob to write
-  std::size_t held = 0;     // bytes formatted or being formatted, not yet written
-  bool stop = false;
-  auto work = [&] {
-    std::unique_lock<std::mutex> l(lock);
-    for (;;) {
-      changed.wait(l, [&] { return stop || next == n || next == writing || held < WINDOW_BYTES; });
-      if (stop || next == n) return;
-      const std::size_t i = next++;
-      held += padded(blobs[i].size);
-      l.unlock();
-      Slot result;
-      try {
-        result.bytes = formatBlob(blobs[i], result.mends);
-      } catch (...) {
-        result.failure = std::current_exception();
-      }
-      result.done = true;
-      l.lock();
-      slots[i] = std::move(result);
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> pool;
-  for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
-  std::exception_ptr failure;
-  for (std::size_t i = 0; i < n && !failure; ++i) {
-    std::unique_lock<std::mutex> l(lock);
-    changed.wait(l, [&] { return slots[i].done; });
-    Slot slot = std::move(slots[i]);
-    l.unlock();
-    failure = slot.failure;
-    if (failure) break;
-    try {
-      out.write(slot.bytes.get(), padded(blobs[i].size));
-    } catch (...) {
-      failure = std::current_exception();
-      break;
-    }
-    mends += slot.mends;
-    l.lock();
-    held -= padded(blobs[i].size);
-    writing = i + 1;
-    changed.notify_all();
+  OrderedPool pool(static_cast<unsigned>(std::min<std::size_t>(threads, blobs.size())), WINDOW_BYTES);
+  for (const Blob& blob : blobs) {
+    const auto job = [&blob, &out, &mends](OrderedPool::Turn& turn) {
+      GlbMends own;
+      const std::unique_ptr<std::uint8_t[]> bytes = formatBlob(blob, own);
+      if (!turn.await()) return;
+      out.write(bytes.get(), padded(blob.size));
+      mends += own;
+    };
+    pool.submit(job, padded(blob.size));
   }
-  {
-    std::lock_guard<std::mutex> l(lock);
-    stop = true;
-  }
-  changed.notify_all();
-  for (std::thread& t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
+  pool.finish();
 }
 
 }  // namespace
