@@ -115,25 +115,9 @@ void PiecePool::writeBatch(std::vector<Piece>& pieces, OrderedPool::Turn& turn) 
   }
   std::unique_ptr<BatchSink>& sink = sinks_[turn.thread()];
   if (!sink) sink = std::make_unique<BatchSink>();
-  // The text up to a failure is written too, as it would be one piece after
-  // another; the batch that fails is the last one written.
   RecordedProgress progress;
-  std::exception_ptr failure;
-  try {
-    for (Piece& piece : pieces) piece(*sink, progress);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // Line ends are expanded by the thread that formatted the text, while it is
-  // in its cache and other threads write.
   std::string_view expanded;
-  if (out_.expandsLineEnds()) {
-    try {
-      expanded = sink->expanded();
-    } catch (...) {
-      if (!failure) failure = std::current_exception();
-    }
-  }
+  std::exception_ptr failure = formatAhead(pieces, *sink, progress, expanded);
   try {
     if (turn.await()) {
       writeFormatted(*sink, progress, expanded);
@@ -146,6 +130,28 @@ void PiecePool::writeBatch(std::vector<Piece>& pieces, OrderedPool::Turn& turn) 
   }
   sink->clear();
   if (failure) std::rethrow_exception(failure);
+}
+
+std::exception_ptr PiecePool::formatAhead(std::vector<Piece>& pieces, BatchSink& sink, RecordedProgress& progress,
+                                          std::string_view& expanded) {
+  // The text up to a failure is written too, as it would be one piece after
+  // another; the batch that fails is the last one written.
+  std::exception_ptr failure;
+  try {
+    for (Piece& piece : pieces) piece(sink, progress);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Line ends are expanded by the thread that formatted the text, while it is
+  // in its cache and other threads write.
+  if (out_.expandsLineEnds()) {
+    try {
+      expanded = sink.expanded();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  return failure;
 }
 
 void PiecePool::writeFormatted(BatchSink& sink, RecordedProgress& progress, std::string_view expanded) {

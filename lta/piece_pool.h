@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,10 @@ class PiecePool : public PieceSink {
   void submit();
   // Formats a batch and writes it in its turn.
   void writeBatch(std::vector<Piece>& pieces, OrderedPool::Turn& turn);
+  // Formats a batch ahead of its turn into sink and progress, the text
+  // expanded for an output that stores "\r\n"; what a piece threw.
+  std::exception_ptr formatAhead(std::vector<Piece>& pieces, BatchSink& sink, RecordedProgress& progress,
+                                 std::string_view& expanded);
   // Writes a batch formatted ahead of its turn, with its console text; its
   // text with "\r\n" line ends is expanded, for an output that stores them.
   void writeFormatted(BatchSink& sink, RecordedProgress& progress, std::string_view expanded);
