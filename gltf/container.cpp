@@ -73,21 +73,27 @@ std::unique_ptr<std::uint8_t[]> formatBlob(const Blob& blob, GlbMends& mends) {
 
 // The blobs in order: one after another, or formatted on up to threads
 // threads while the blobs before them are written, with at most about
-// WINDOW_BYTES formatted ahead.
+// WINDOW_BYTES formatted ahead. A thread that formats a blob hands its
+// write over to the caller's thread and goes on to the next: the blobs
+// differ much in size, and one waiting for its turn behind a larger one
+// would leave its thread idle. The caller's thread writes, on top of the
+// formatting ones.
 void writeBlobs(const std::vector<Blob>& blobs, unsigned threads, GlbOutput& out, GlbMends& mends) {
-  if (std::min<std::size_t>(threads, blobs.size()) <= 1) {
+  const std::size_t formatting = std::min<std::size_t>(threads, blobs.size());
+  if (formatting <= 1) {
     for (const Blob& blob : blobs) out.write(formatBlob(blob, mends).get(), padded(blob.size));
     return;
   }
   constexpr std::size_t WINDOW_BYTES = std::size_t{16} << 20;
-  OrderedPool pool(static_cast<unsigned>(std::min<std::size_t>(threads, blobs.size())), WINDOW_BYTES);
+  OrderedPool pool(static_cast<unsigned>(formatting + 1), PoolStyle::fixed, WINDOW_BYTES);
   for (const Blob& blob : blobs) {
     const auto job = [&blob, &out, &mends](OrderedPool::Turn& turn) {
       GlbMends own;
-      const std::unique_ptr<std::uint8_t[]> bytes = formatBlob(blob, own);
-      if (!turn.await()) return;
-      out.write(bytes.get(), padded(blob.size));
-      mends += own;
+      std::shared_ptr<std::uint8_t[]> bytes = formatBlob(blob, own);
+      turn.handOver([&blob, &out, &mends, own, bytes] {
+        out.write(bytes.get(), padded(blob.size));
+        mends += own;
+      });
     };
     pool.submit(job, padded(blob.size));
   }

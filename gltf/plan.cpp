@@ -1,10 +1,8 @@
 #include "gltf/plan.h"
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "gltf/transforms.h"
 #include "text/byte_strings.h"
 #include "text/number_format.h"
 
@@ -30,37 +28,7 @@ std::string decimal(std::uint32_t v) {
 
 std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-float finite(float v, GlbMends& mends) {
-  if (std::isfinite(v)) return v;
-  ++mends[Mend::nonFinite];
-  return 0.0f;
-}
-
-void rotation(const float* stored, double out[4], GlbMends& mends) {
-  for (int i = 0; i < 4; ++i) out[i] = finite(stored[i], mends);
-  const double length = normalizeQuaternion(out);
-  if (length == 0.0) {
-    ++mends[Mend::zeroRotations];
-  } else if (std::fabs(length - 1.0) > LENGTH_TOLERANCE) {
-    ++mends[Mend::rotationsNormalized];
-  }
-}
-
-void unitRotation(const float* stored, float out[4], GlbMends& mends) {
-  const double x = stored[0], y = stored[1], z = stored[2], w = stored[3];
-  const double squared = x * x + y * y + z * z + w * w;
-  if (std::fabs(squared - 1.0) <= 1e-6) {
-    std::copy(stored, stored + 4, out);
-    return;
-  }
-  double q[4];
-  rotation(stored, q, mends);
-  for (int c = 0; c < 4; ++c) out[c] = static_cast<float>(q[c]);
-}
-
-void BinarySink::room(std::size_t n) const {
-  if (static_cast<std::size_t>(end_ - at_) < n) throw std::logic_error("a glTF blob is larger than its plan");
-}
+void BinarySink::overrun() { throw std::logic_error("a glTF blob is larger than its plan"); }
 
 void JsonList::push_back(const Json& item) {
   text_ += size_++ == 0 ? '[' : ',';

@@ -6,6 +6,8 @@
 // written; a blob's size is fixed by the plan and checked when it is formatted.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +19,7 @@
 
 #include "gltf/mends.h"
 #include "gltf/output.h"
+#include "gltf/transforms.h"
 
 namespace korvex {
 
@@ -44,14 +47,38 @@ std::string text(std::string_view bytes);
 std::string decimal(std::uint32_t v);
 std::string dumped(const Json& j);
 
-// v, or 0 (counted) when it is not finite.
-float finite(float v, GlbMends& mends);
+// v, or 0 (counted) when it is not finite. Inline: the blobs call it for
+// every number they write.
+inline float finite(float v, GlbMends& mends) {
+  if (std::isfinite(v)) return v;
+  ++mends[Mend::nonFinite];
+  return 0.0f;
+}
 
 // A rotation x, y, z, w as the file stores it, normalized.
-void rotation(const float* stored, double out[4], GlbMends& mends);
+inline void rotation(const float* stored, double out[4], GlbMends& mends) {
+  for (int i = 0; i < 4; ++i) out[i] = finite(stored[i], mends);
+  const double length = normalizeQuaternion(out);
+  if (length == 0.0) {
+    ++mends[Mend::zeroRotations];
+  } else if (std::fabs(length - 1.0) > LENGTH_TOLERANCE) {
+    ++mends[Mend::rotationsNormalized];
+  }
+}
 // rotation() as f32; a finite rotation already of length 1 to f32's
-// precision is kept as stored.
-void unitRotation(const float* stored, float out[4], GlbMends& mends);
+// precision is kept as stored (inline: the animations' blobs call it for
+// every key).
+inline void unitRotation(const float* stored, float out[4], GlbMends& mends) {
+  const double x = stored[0], y = stored[1], z = stored[2], w = stored[3];
+  const double squared = x * x + y * y + z * z + w * w;
+  if (std::fabs(squared - 1.0) <= 1e-6) {
+    std::copy(stored, stored + 4, out);
+    return;
+  }
+  double q[4];
+  rotation(stored, q, mends);
+  for (int c = 0; c < 4; ++c) out[c] = static_cast<float>(q[c]);
+}
 
 constexpr std::size_t padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
@@ -75,7 +102,10 @@ class BinarySink {
   bool full() const { return at_ == end_; }
 
  private:
-  void room(std::size_t n) const;
+  void room(std::size_t n) const {
+    if (static_cast<std::size_t>(end_ - at_) < n) overrun();
+  }
+  [[noreturn]] static void overrun();
   std::uint8_t* at_;
   std::uint8_t* end_;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -37,7 +38,12 @@ struct PoolRun {
   bool threadsInRange = true;
 };
 
-PoolRun runJobs(unsigned threads, std::uint64_t count, std::uint64_t windowWeight,
+// How the jobs write: each after await(), each through handOver(), or some
+// one way and some the other.
+enum class Writes { awaited, handedOver, mixed };
+constexpr Writes WRITES[] = {Writes::awaited, Writes::handedOver, Writes::mixed};
+
+PoolRun runJobs(unsigned threads, PoolStyle style, Writes writes, std::uint64_t count, std::uint64_t windowWeight,
             const std::vector<std::uint64_t>& failAhead, const std::vector<std::uint64_t>& failInTurn) {
   PoolRun run;
   std::mutex lock;
@@ -47,7 +53,7 @@ PoolRun runJobs(unsigned threads, std::uint64_t count, std::uint64_t windowWeigh
     return std::find(v.begin(), v.end(), n) != v.end();
   };
   try {
-    OrderedPool pool(threads, windowWeight);
+    OrderedPool pool(threads, style, windowWeight);
     for (std::uint64_t n = 0; n < count; ++n) {
       pool.submit(
           [&, n](OrderedPool::Turn& turn) {
@@ -61,12 +67,18 @@ PoolRun runJobs(unsigned threads, std::uint64_t count, std::uint64_t windowWeigh
             volatile unsigned sink = churn(n);
             (void)sink;
             if (listed(failAhead, n)) throw Failure{n};
-            if (!turn.await()) return;
-            std::lock_guard<std::mutex> l(lock);
-            run.written.push_back(n);
-            --inFlight;
-            weight -= weightOf(n);
-            if (listed(failInTurn, n)) throw Failure{n};
+            auto write = [&, n] {
+              std::lock_guard<std::mutex> l(lock);
+              run.written.push_back(n);
+              --inFlight;
+              weight -= weightOf(n);
+              if (listed(failInTurn, n)) throw Failure{n};
+            };
+            if (writes == Writes::handedOver || (writes == Writes::mixed && n % 3 == 0)) {
+              turn.handOver(write);
+            } else if (turn.await()) {
+              write();
+            }
           },
           weightOf(n));
     }
@@ -77,6 +89,23 @@ PoolRun runJobs(unsigned threads, std::uint64_t count, std::uint64_t windowWeigh
   return run;
 }
 
+constexpr PoolStyle STYLES[] = {PoolStyle::adaptive, PoolStyle::fixed};
+
+// check(style, writes, threads) under every style and way of writing, for
+// each number of threads.
+template <class Check>
+void forEverySetup(std::initializer_list<unsigned> threadCounts, Check check) {
+  for (PoolStyle style : STYLES) {
+    for (Writes writes : WRITES) {
+      for (unsigned threads : threadCounts) {
+        SCOPED_TRACE("style " + std::to_string(static_cast<int>(style)) + ", writes " +
+                     std::to_string(static_cast<int>(writes)) + ", " + std::to_string(threads) + " threads");
+        check(style, writes, threads);
+      }
+    }
+  }
+}
+
 std::vector<std::uint64_t> upTo(std::uint64_t end) {
   std::vector<std::uint64_t> v;
   for (std::uint64_t n = 0; n < end; ++n) v.push_back(n);
@@ -84,14 +113,14 @@ std::vector<std::uint64_t> upTo(std::uint64_t end) {
 }
 
 TEST(OrderedPool, JobsWriteInOrderOnAnyThreads) {
-  for (unsigned threads : {1u, 2u, 4u, 16u}) {
+  forEverySetup({1u, 2u, 4u, 16u}, [](PoolStyle style, Writes writes, unsigned threads) {
     for (std::uint64_t count : {0u, 1u, 3u, 500u}) {
-      const PoolRun run = runJobs(threads, count, UINT64_MAX, {}, {});
-      EXPECT_EQ(run.written, upTo(count)) << threads << " threads, " << count << " jobs";
+      const PoolRun run = runJobs(threads, style, writes, count, UINT64_MAX, {}, {});
+      EXPECT_EQ(run.written, upTo(count)) << count << " jobs";
       EXPECT_EQ(run.thrownBy, UINT64_MAX);
       EXPECT_TRUE(run.threadsInRange);
     }
-  }
+  });
 }
 
 // Whichever job fails first on the clock, the first in job order is thrown,
@@ -111,28 +140,28 @@ TEST(OrderedPool, TheFirstFailureInJobOrderIsThrown) {
       {"in its turn before a later one ahead", {60}, {40}, 40, 41},
       {"ahead before a later one in its turn", {40}, {60}, 40, 40},
   };
-  for (const Case& c : cases) {
-    for (unsigned threads : {1u, 2u, 4u, 16u}) {
-      const PoolRun run = runJobs(threads, 400, UINT64_MAX, c.failAhead, c.failInTurn);
-      EXPECT_EQ(run.thrownBy, c.thrownBy) << c.name << ", " << threads << " threads";
-      EXPECT_EQ(run.written, upTo(c.written)) << c.name << ", " << threads << " threads";
+  forEverySetup({1u, 2u, 4u, 16u}, [&](PoolStyle style, Writes writes, unsigned threads) {
+    for (const Case& c : cases) {
+      const PoolRun run = runJobs(threads, style, writes, 400, UINT64_MAX, c.failAhead, c.failInTurn);
+      EXPECT_EQ(run.thrownBy, c.thrownBy) << c.name;
+      EXPECT_EQ(run.written, upTo(c.written)) << c.name;
     }
-  }
+  });
 }
 
 // The jobs started and not yet written stay within the window, in number and
-// in weight (a single job of any weight always gets in).
+// in weight (passing it by one job at most).
 TEST(OrderedPool, JobsInFlightStayWithinTheWindow) {
-  for (unsigned threads : {2u, 4u, 16u}) {
+  forEverySetup({2u, 4u, 16u}, [](PoolStyle style, Writes writes, unsigned threads) {
     for (std::uint64_t windowWeight : {std::uint64_t{1}, std::uint64_t{8}, UINT64_MAX}) {
-      const PoolRun run = runJobs(threads, 400, windowWeight, {}, {});
+      const PoolRun run = runJobs(threads, style, writes, 400, windowWeight, {}, {});
       EXPECT_EQ(run.written, upTo(400));
-      EXPECT_LE(run.mostInFlight, std::min(2u * threads, 32u)) << threads << " threads";
+      EXPECT_LE(run.mostInFlight, style == PoolStyle::fixed ? 64u : std::min(2u * threads, 32u));
       if (windowWeight != UINT64_MAX) {
-        EXPECT_LE(run.mostWeight, std::max<std::uint64_t>(windowWeight, 4)) << threads << " threads";
+        EXPECT_LE(run.mostWeight, windowWeight - 1 + 4);  // 4: the heaviest job
       }
     }
-  }
+  });
 }
 
 // A pool dropped before its jobs are written stops without waiting for them;
@@ -141,7 +170,7 @@ TEST(OrderedPool, APoolDroppedUnfinishedStops) {
   std::mutex lock;
   std::vector<std::uint64_t> written;
   {
-    OrderedPool pool(4);
+    OrderedPool pool(4, PoolStyle::fixed);
     for (std::uint64_t n = 0; n < 6; ++n) {
       pool.submit([&, n](OrderedPool::Turn& turn) {
         volatile unsigned sink = churn(n);
