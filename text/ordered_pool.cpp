@@ -47,9 +47,7 @@ OrderedPool::~OrderedPool() {
 
 void OrderedPool::submit(Job job, std::uint64_t weight) {
   // A slot is free once the job that used it is written.
-  helpUntil([&] {
-    return submitted_ - written_ < ring_.size() && weight_ < windowWeight_;
-  });
+  helpUntil([&] { return submitted_ - written_ < ring_.size() && weight_ < windowWeight_; });
   Slot& slot = *ring_[submitted_ % ring_.size()];
   slot.job = std::move(job);
   slot.weight = weight;

@@ -32,8 +32,9 @@ enum class PoolStyle {
   // cache.
   adaptive,
   // Every thread starts with the first jobs, and the caller hands jobs over
-  // and waits: for jobs of very different lengths, the longest often first,
-  // where the caller busy with one would leave the others without jobs.
+  // and runs the writes handed over: for jobs of very different lengths, the
+  // longest often first, where the caller busy with one would leave the
+  // others without jobs.
   fixed,
 };
 
@@ -113,9 +114,10 @@ class OrderedPool::Turn {
   // Waits until current(); false when a job before failed or the pool stops:
   // the job's output is dropped.
   bool await();
-  // Instead of await(): write runs in the job's turn on a thread that waits,
-  // the caller's in submit() or finish() or one in await(); what it throws
-  // is the job's failure. It is dropped when a job before failed.
+  // Instead of current() and await(): write runs in the job's turn on a
+  // thread that waits, the caller's in submit() or finish() or one in
+  // await(); what it throws is the job's failure. It is dropped when a job
+  // before failed.
   void handOver(std::function<void()> write) { write_ = std::move(write); }
 
  private:
