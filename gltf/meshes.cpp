@@ -200,7 +200,7 @@ void addSkinAttributes(GlbPlan& plan, const MeshLod& lod, Json& attributes) {
   const std::size_t joints = plan.joints;
   const bool wide = joints > 256;
   const std::size_t jointBytes = vertices * (wide ? 8 : 4);
-  const std::size_t offset = plan.addBlob(jointBytes + vertices * 16, [&lod, joints, wide](BinarySink& out, GlbMends& m) {
+  const auto emit = [&lod, joints, wide](BinarySink& out, GlbMends& m) {
     std::vector<VertexSkin> skins;
     skins.reserve(lod.vertices.size());
     for (const Vertex& v : lod.vertices) {
@@ -214,7 +214,8 @@ void addSkinAttributes(GlbPlan& plan, const MeshLod& lod, Json& attributes) {
       }
     }
     for (const VertexSkin& s : skins) out.floats(s.weights, 4);
-  });
+  };
+  const std::size_t offset = plan.addBlob(jointBytes + vertices * 16, emit);
   int view = plan.addView(offset, jointBytes, ARRAY_BUFFER);
   attributes["JOINTS_0"] = plan.addAccessor(view, 0, wide ? UNSIGNED_SHORT : UNSIGNED_BYTE, vertices, "VEC4");
   view = plan.addView(offset + jointBytes, vertices * 16, ARRAY_BUFFER);
@@ -250,8 +251,8 @@ class Materials {
     const auto key = std::make_tuple(lod.textures[0], lod.renderStyle, lod.renderPriority);
     auto [it, added] = index_.try_emplace(key, static_cast<int>(plan.materials.size()));
     if (added) {
-      plan.materials.push_back({{"name", "texture " + decimal(lod.textures[0])},
-                                {"extras", {{"renderStyle", lod.renderStyle}, {"renderPriority", lod.renderPriority}}}});
+      const Json extras = {{"renderStyle", lod.renderStyle}, {"renderPriority", lod.renderPriority}};
+      plan.materials.push_back({{"name", "texture " + decimal(lod.textures[0])}, {"extras", extras}});
     }
     return it->second;
   }

@@ -57,7 +57,11 @@ class BatchSink : public TextSink {
 PieceSink::~PieceSink() = default;
 
 PiecePool::PiecePool(TextSink& out, Progress& progress, unsigned threads, std::size_t batchBytes)
-    : out_(out), progress_(progress), batchBytes_(batchBytes), sinks_(std::max(threads, 1u)), pool_(threads, PoolStyle::adaptive) {}
+    : out_(out),
+      progress_(progress),
+      batchBytes_(batchBytes),
+      sinks_(std::max(threads, 1u)),
+      pool_(threads, PoolStyle::adaptive) {}
 
 PiecePool::~PiecePool() = default;
 
