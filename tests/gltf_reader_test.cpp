@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 #include "gltf_files.h"
 #include "model/facts.h"
@@ -702,6 +704,47 @@ TEST(GltfReader, AFileLargerThanItsLengthFieldsIsRefusedUnwritten) {
   writeGlb(model, options, at, m2);
   EXPECT_EQ(at.bytes, glb);
   EXPECT_EQ(GlbOutput::GLB_SIZE_LIMIT, 0xFFFFFFFFu);
+}
+
+// An output that fails in the middle ends the file there on any number of
+// threads: the bytes before the failure as one thread writes them, nothing
+// after it, and the failure itself thrown.
+TEST(GltfReader, AFailingOutputEndsTheFileInOrderOnAnyThreads) {
+  class FailingOutput : public GlbOutput {
+   public:
+    explicit FailingOutput(std::size_t failAt) : failAt_(failAt) {}
+    void write(const std::uint8_t* data, std::size_t size) override {
+      if (writes++ == failAt_) throw std::runtime_error("full");
+      bytes.insert(bytes.end(), data, data + size);
+    }
+    std::vector<std::uint8_t> bytes;
+    std::size_t writes = 0;
+
+   private:
+    std::size_t failAt_;
+  };
+  Options options;
+  options.profile = P_ROE;
+  Model model;
+  ASSERT_TRUE(readModel(buildLtb(exampleModel(), P_ROE), options, model));
+  FailingOutput counted(SIZE_MAX);
+  GlbMends mends;
+  writeGlb(model, options, counted, mends);
+  ASSERT_GT(counted.writes, 6u);  // the header, the JSON and the binary chunk's header, then the blobs
+  for (std::size_t failAt : {std::size_t{3}, counted.writes / 2, counted.writes - 1}) {
+    std::vector<std::uint8_t> oneThread;
+    for (unsigned threads : {1u, 2u, 4u, 16u}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, failing write " + std::to_string(failAt));
+      options.writerThreads = threads;
+      FailingOutput out(failAt);
+      GlbMends m;
+      EXPECT_THROW(writeGlb(model, options, out, m), std::runtime_error);
+      EXPECT_EQ(out.writes, failAt + 1);
+      if (threads == 1) oneThread = out.bytes;
+      EXPECT_EQ(out.bytes, oneThread);
+      EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.end(), counted.bytes.begin()));
+    }
+  }
 }
 
 }  // namespace
