@@ -668,28 +668,43 @@ TEST(GltfReader, ContainerLayout) {
   EXPECT_EQ(bin + 8 + u32(bin), glb.size());
 }
 
+// An output into memory, of a given size limit, whose write number failAt
+// (from 0) throws.
+class TestOutput : public GlbOutput {
+ public:
+  explicit TestOutput(std::uint64_t limit = GLB_SIZE_LIMIT, std::size_t failAt = SIZE_MAX)
+      : limit_(limit), failAt_(failAt) {}
+  void write(const std::uint8_t* data, std::size_t size) override {
+    if (writes++ == failAt_) throw std::runtime_error("full");
+    bytes.insert(bytes.end(), data, data + size);
+  }
+  std::uint64_t sizeLimit() const override { return limit_; }
+  std::string name() const override { return "out/x.glb"; }
+  std::vector<std::uint8_t> bytes;
+  std::size_t writes = 0;
+
+ private:
+  std::uint64_t limit_;
+  std::size_t failAt_;
+};
+
+// The example model as the reader makes it under options (set to its layout).
+Model exampleRead(Options& options) {
+  options.profile = P_ROE;
+  Model model;
+  EXPECT_TRUE(readModel(buildLtb(exampleModel(), P_ROE), options, model));
+  return model;
+}
+
 // A file whose length would pass its 32-bit length fields is refused before
 // a byte is written (here against a limit just below the example's length,
 // and at it, where it is written whole).
 TEST(GltfReader, AFileLargerThanItsLengthFieldsIsRefusedUnwritten) {
-  class LimitedOutput : public GlbOutput {
-   public:
-    explicit LimitedOutput(std::uint64_t limit) : limit_(limit) {}
-    void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
-    std::uint64_t sizeLimit() const override { return limit_; }
-    std::string name() const override { return "out/x.glb"; }
-    std::vector<std::uint8_t> bytes;
-
-   private:
-    std::uint64_t limit_;
-  };
   Options options;
-  options.profile = P_ROE;
-  Model model;
-  ASSERT_TRUE(readModel(buildLtb(exampleModel(), P_ROE), options, model));
+  const Model model = exampleRead(options);
   GlbMends mends;
   const std::vector<std::uint8_t> glb = writeGlb(model, options, mends);
-  LimitedOutput below(glb.size() - 1);
+  TestOutput below(glb.size() - 1);
   GlbMends m1;
   try {
     writeGlb(model, options, below, m1);
@@ -699,7 +714,7 @@ TEST(GltfReader, AFileLargerThanItsLengthFieldsIsRefusedUnwritten) {
     EXPECT_EQ(stop.message(), "Could not write the glTF file: out/x.glb: larger than 4 GiB, the format's limit");
   }
   EXPECT_TRUE(below.bytes.empty());
-  LimitedOutput at(glb.size());
+  TestOutput at(glb.size());
   GlbMends m2;
   writeGlb(model, options, at, m2);
   EXPECT_EQ(at.bytes, glb);
@@ -710,24 +725,9 @@ TEST(GltfReader, AFileLargerThanItsLengthFieldsIsRefusedUnwritten) {
 // threads: the bytes before the failure as one thread writes them, nothing
 // after it, and the failure itself thrown.
 TEST(GltfReader, AFailingOutputEndsTheFileInOrderOnAnyThreads) {
-  class FailingOutput : public GlbOutput {
-   public:
-    explicit FailingOutput(std::size_t failAt) : failAt_(failAt) {}
-    void write(const std::uint8_t* data, std::size_t size) override {
-      if (writes++ == failAt_) throw std::runtime_error("full");
-      bytes.insert(bytes.end(), data, data + size);
-    }
-    std::vector<std::uint8_t> bytes;
-    std::size_t writes = 0;
-
-   private:
-    std::size_t failAt_;
-  };
   Options options;
-  options.profile = P_ROE;
-  Model model;
-  ASSERT_TRUE(readModel(buildLtb(exampleModel(), P_ROE), options, model));
-  FailingOutput counted(SIZE_MAX);
+  const Model model = exampleRead(options);
+  TestOutput counted;
   GlbMends mends;
   writeGlb(model, options, counted, mends);
   ASSERT_GT(counted.writes, 6u);  // the header, the JSON and the binary chunk's header, then the blobs
@@ -736,7 +736,7 @@ TEST(GltfReader, AFailingOutputEndsTheFileInOrderOnAnyThreads) {
     for (unsigned threads : {1u, 2u, 4u, 16u}) {
       SCOPED_TRACE(std::to_string(threads) + " threads, failing write " + std::to_string(failAt));
       options.writerThreads = threads;
-      FailingOutput out(failAt);
+      TestOutput out(GlbOutput::GLB_SIZE_LIMIT, failAt);
       GlbMends m;
       EXPECT_THROW(writeGlb(model, options, out, m), std::runtime_error);
       EXPECT_EQ(out.writes, failAt + 1);
