@@ -12,10 +12,6 @@ namespace korvex {
 
 namespace {
 
-// Batches in flight per formatting thread, and at most in all: enough for the
-// threads never to wait for pieces, few enough to bound the memory.
-constexpr unsigned BATCHES_PER_THREAD = 2;
-constexpr unsigned MAX_BATCHES = 32;
 // Pieces in a batch at most, whatever their estimates: pieces of console text
 // alone estimate no bytes of the document, and a model of millions of tiny
 // meshes would otherwise gather all of them, and their console text, into
@@ -58,40 +54,23 @@ class BatchSink : public TextSink {
   std::vector<char> expanded_;
 };
 
-struct PiecePool::Batch {
-  std::vector<Piece> pieces;
-  RecordedProgress progress;  // the console text of a batch formatted ahead of its turn
-  bool ready = false;         // formatted, waiting for its turn (guarded by mutex_)
-  std::condition_variable turn;  // the batch before it was written, or the pool stops
-};
-
 PieceSink::~PieceSink() = default;
 
 PiecePool::PiecePool(TextSink& out, Progress& progress, unsigned threads, std::size_t batchBytes)
-    : out_(out), progress_(progress), helpers_(threads > 1 ? threads - 1 : 1), batchBytes_(batchBytes) {
-  std::size_t batches = std::clamp(BATCHES_PER_THREAD * std::max(threads, 1u), 2u, MAX_BATCHES);
-  for (std::size_t i = 0; i < batches; ++i) ring_.push_back(std::make_unique<Batch>());
-}
+    : out_(out),
+      progress_(progress),
+      batchBytes_(batchBytes),
+      sinks_(std::max(threads, 1u)),
+      pool_(threads, PoolStyle::adaptive) {}
 
-PiecePool::~PiecePool() {
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-    workers.swap(workers_);
-  }
-  work_.notify_all();
-  advanced_.notify_all();
-  for (auto& batch : ring_) batch->turn.notify_all();
-  for (std::thread& t : workers) t.join();
-}
+PiecePool::~PiecePool() = default;
 
 void PiecePool::add(Piece piece, std::size_t estimate) {
   if (failed_) return;
   try {
     if (estimate > STREAMED_BYTES) {
       submit();
-      writeUpTo(submitted_);
+      pool_.finish();
       piece(out_, progress_);
       return;
     }
@@ -107,7 +86,7 @@ void PiecePool::add(Piece piece, std::size_t estimate) {
 void PiecePool::finish() {
   if (failed_) return;
   try {
-    if (submitted_ == 0) {
+    if (pool_.submitted() == 0) {
       // Nothing handed to the pool: the pieces go straight to the sink, so a
       // small document starts no thread at all.
       std::vector<Piece> pieces;
@@ -117,7 +96,7 @@ void PiecePool::finish() {
       return;
     }
     submit();
-    writeUpTo(submitted_);
+    pool_.finish();
   } catch (...) {
     failed_ = true;
     throw;
@@ -126,166 +105,66 @@ void PiecePool::finish() {
 
 void PiecePool::submit() {
   if (filling_.empty()) return;
-  // The slot is free once the batch that used it is written.
-  if (submitted_ + 1 > ring_.size()) writeUpTo(submitted_ + 1 - ring_.size());
-  Batch& batch = *ring_[submitted_ % ring_.size()];
-  batch.pieces.swap(filling_);
+  auto pieces = std::make_shared<std::vector<Piece>>(std::move(filling_));
   filling_.clear();
   fillingBytes_ = 0;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    batch.ready = false;
-    ++submitted_;
-    if (workers_.empty()) startWorkerLocked();
-  }
-  work_.notify_one();
+  pool_.submit([this, pieces](OrderedPool::Turn& turn) { writeBatch(*pieces, turn); });
 }
 
-void PiecePool::writeUpTo(std::uint64_t until) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (written_ < until && !failure_) {
-    if (claimed_ < submitted_) {
-      // A batch no worker has taken: formatting it here is the quickest way on.
-      const std::uint64_t n = claimed_++;
-      lock.unlock();
-      if (!callerSink_) callerSink_ = std::make_unique<BatchSink>();
-      process(n, *callerSink_);
-      lock.lock();
+void PiecePool::writeBatch(std::vector<Piece>& pieces, OrderedPool::Turn& turn) {
+  if (turn.current()) {
+    // Every batch before this one is written: straight to the output.
+    for (Piece& piece : pieces) piece(out_, progress_);
+    return;
+  }
+  std::unique_ptr<BatchSink>& sink = sinks_[turn.thread()];
+  if (!sink) sink = std::make_unique<BatchSink>();
+  RecordedProgress progress;
+  std::string_view expanded;
+  std::exception_ptr failure = formatAhead(pieces, *sink, progress, expanded);
+  try {
+    if (turn.await()) {
+      writeFormatted(*sink, progress, expanded);
     } else {
-      advanced_.wait(lock);
+      SilentProgress dropped;
+      progress.replay(dropped);
     }
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
   }
-  lock.unlock();
-  rethrowFailure();
-}
-
-void PiecePool::rethrowFailure() {
-  std::exception_ptr failure;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failure = failure_;
-  }
+  sink->clear();
   if (failure) std::rethrow_exception(failure);
 }
 
-void PiecePool::process(std::uint64_t n, BatchSink& sink) {
-  Batch& batch = *ring_[n % ring_.size()];
-  bool myTurn;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    myTurn = written_ == n && !failure_;
-  }
+std::exception_ptr PiecePool::formatAhead(std::vector<Piece>& pieces, BatchSink& sink, RecordedProgress& progress,
+                                          std::string_view& expanded) {
+  // The text up to a failure is written too, as it would be one piece after
+  // another; the batch that fails is the last one written.
   std::exception_ptr failure;
-  if (myTurn) {
-    // Every batch before this one is written: straight to the output.
+  try {
+    for (Piece& piece : pieces) piece(sink, progress);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Line ends are expanded by the thread that formatted the text, while it is
+  // in its cache and other threads write.
+  if (out_.expandsLineEnds()) {
     try {
-      for (Piece& piece : batch.pieces) piece(out_, progress_);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  } else {
-    // The text up to a failure is written too, as it would be one piece
-    // after another; the batch that fails is the last one written.
-    try {
-      for (Piece& piece : batch.pieces) piece(sink, batch.progress);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    std::string_view expanded;
-    if (out_.expandsLineEnds()) {
-      try {
-        expanded = sink.expanded();
-      } catch (...) {
-        if (!failure) failure = std::current_exception();
-      }
-    }
-    bool write;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      batch.ready = true;
-      batch.turn.wait(lock, [&] { return written_ == n || failure_ || stopping_; });
-      write = written_ == n && !failure_;
-    }
-    try {
-      if (write) {
-        batch.progress.replay(progress_);
-        if (out_.expandsLineEnds()) {
-          out_.appendExpandedBlock(expanded, sink.overflow().size() + sink.pending().size());
-        } else {
-          out_.appendBlock(sink.overflow());
-          out_.appendBlock(sink.pending());
-        }
-      } else {
-        SilentProgress dropped;
-        batch.progress.replay(dropped);
-      }
+      expanded = sink.expanded();
     } catch (...) {
       if (!failure) failure = std::current_exception();
     }
-    sink.clear();
-    if (!write) return;
   }
-  batch.pieces.clear();
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (failure) failure_ = failure;
-    ++written_;
-    // A turn that the next batch is not ready for leaves the writing idle.
-    // When that is so in most turns, one more thread would keep it busy; only
-    // as many as that, one at a time and each after every thread has had its
-    // turns (a thread more takes more CPU time: they share the caches).
-    if (written_ < submitted_ && !ring_[written_ % ring_.size()]->ready) ++starvedTurns_;
-    const std::uint64_t turns = written_ - writtenAtStart_;
-    if (!failure_ && turns >= 2 * (workers_.size() + 1) && 2 * starvedTurns_ > turns) startWorkerLocked();
-    if (failure_) {
-      for (auto& b : ring_) b->turn.notify_all();
-    } else if (written_ < submitted_) {
-      ring_[written_ % ring_.size()]->turn.notify_one();
-    }
-    advanced_.notify_one();  // the caller, when it waits for the writing
-  }
+  return failure;
 }
 
-void PiecePool::startWorkerLocked() {
-  if (stopping_ || workers_.size() >= helpers_) return;
-  try {
-    workers_.emplace_back([this] { work(); });
-  } catch (...) {
-    // No thread to be had (or no memory to list it): the ones running, or the
-    // caller alone, do the work.
-    helpers_ = static_cast<unsigned>(workers_.size());
-    return;
-  }
-  writtenAtStart_ = written_;
-  starvedTurns_ = 0;
-}
-
-void PiecePool::work() {
-  // Nothing thrown leaves the thread. A helper that cannot have its buffer
-  // leaves before it takes a batch: the others and the caller format them.
-  std::unique_ptr<BatchSink> sink;
-  try {
-    sink = std::make_unique<BatchSink>();
-  } catch (...) {
-    return;
-  }
-  try {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      work_.wait(lock, [&] { return stopping_ || failure_ || claimed_ < submitted_; });
-      if (stopping_ || failure_) return;
-      const std::uint64_t n = claimed_++;
-      lock.unlock();
-      process(n, *sink);
-      lock.lock();
-    }
-  } catch (...) {
-    // process keeps a batch's failure; what is left (waiting on a lock) ends
-    // the document as that batch's failure would, so that no one waits for it.
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!failure_) failure_ = std::current_exception();
-    for (auto& b : ring_) b->turn.notify_all();
-    advanced_.notify_all();
+void PiecePool::writeFormatted(BatchSink& sink, RecordedProgress& progress, std::string_view expanded) {
+  progress.replay(progress_);
+  if (out_.expandsLineEnds()) {
+    out_.appendExpandedBlock(expanded, sink.overflow().size() + sink.pending().size());
+  } else {
+    out_.appendBlock(sink.overflow());
+    out_.appendBlock(sink.pending());
   }
 }
 

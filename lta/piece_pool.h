@@ -1,24 +1,22 @@
 // Formats the pieces of a document on a pool of threads and writes them in
-// document order. Pieces are gathered into batches of about BATCH_BYTES; a
-// thread takes a batch, formats it into a buffer of its own and, when every
-// batch before it has been written, writes it to the output sink itself, from
-// memory still in its cache. At most a fixed number of batches is waiting or
-// being formatted at a time, so the memory stays bounded. The console text of
+// document order. Pieces are gathered into batches of about BATCH_BYTES, each
+// a job of an OrderedPool: a thread takes a batch, formats it into a buffer of
+// its own and, when every batch before it has been written, writes it to the
+// output sink itself, from memory still in its cache; the pool holds a fixed
+// number of batches at most, so the memory stays bounded. The console text of
 // a batch formatted ahead of its turn is kept and replayed with its text, so
 // the console shows the same, in the same order, as when the pieces run one
 // after another.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "lta/pieces.h"
+#include "text/ordered_pool.h"
 
 namespace korvex {
 
@@ -47,41 +45,25 @@ class PiecePool : public PieceSink {
   void finish();
 
  private:
-  struct Batch;
-
   void submit();
-  // Formats batches on the caller's thread until every batch before number
-  // `until` is written (or one failed), then rethrows a failure.
-  void writeUpTo(std::uint64_t until);
-  // Formats batch number n and writes it in its turn.
-  void process(std::uint64_t n, BatchSink& sink);
-  // Starts one more worker thread, unless the pool stops or has them all;
-  // called with mutex_ held.
-  void startWorkerLocked();
-  void work();
-  void rethrowFailure();
+  // Formats a batch and writes it in its turn.
+  void writeBatch(std::vector<Piece>& pieces, OrderedPool::Turn& turn);
+  // Formats a batch ahead of its turn into sink and progress, the text
+  // expanded for an output that stores "\r\n"; what a piece threw.
+  std::exception_ptr formatAhead(std::vector<Piece>& pieces, BatchSink& sink, RecordedProgress& progress,
+                                 std::string_view& expanded);
+  // Writes a batch formatted ahead of its turn, with its console text; its
+  // text with "\r\n" line ends is expanded, for an output that stores them.
+  void writeFormatted(BatchSink& sink, RecordedProgress& progress, std::string_view expanded);
 
   TextSink& out_;
   Progress& progress_;
-  unsigned helpers_;  // worker threads at most: the caller formats too
   const std::size_t batchBytes_;
-  std::vector<std::unique_ptr<Batch>> ring_;  // batch number n lives in ring_[n % size]
-  std::vector<Piece> filling_;                 // the batch being gathered
+  std::vector<Piece> filling_;  // the batch being gathered
   std::size_t fillingBytes_ = 0;
-  std::unique_ptr<BatchSink> callerSink_;  // for the batches that the caller's thread formats
+  std::vector<std::unique_ptr<BatchSink>> sinks_;  // per thread of the pool, made when it first formats ahead
   bool failed_ = false;  // a failure was thrown to the caller: nothing more is written
-
-  std::mutex mutex_;
-  std::condition_variable work_;  // a batch was submitted, or the pool stops
-  std::condition_variable advanced_;  // a batch was written, or one failed, or the pool stops
-  std::uint64_t submitted_ = 0;   // batches handed to the pool
-  std::uint64_t claimed_ = 0;     // batches taken up by a thread, in order
-  std::uint64_t written_ = 0;     // batches whose turn is over, in order
-  std::uint64_t writtenAtStart_ = 0;  // written_ when the last worker started
-  std::uint64_t starvedTurns_ = 0;    // turns since then that the next batch was not ready for
-  std::exception_ptr failure_;        // what a batch threw; no batch after it is written
-  bool stopping_ = false;
-  std::vector<std::thread> workers_;
+  OrderedPool pool_;     // after sinks_: its threads stop before the sinks go
 };
 
 }  // namespace korvex

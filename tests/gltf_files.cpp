@@ -144,10 +144,9 @@ std::vector<GltfCase> builderCases() {
 }
 
 std::vector<MendCase> mendCases() {
-  using M = GlbMends;
   std::vector<MendCase> cases;
   auto add = [&](std::string name, std::function<void(TModel&)> fault,
-                 std::vector<std::pair<std::uint64_t GlbMends::*, std::uint64_t>> expected) {
+                 std::vector<std::pair<Mend, std::uint64_t>> expected) {
     TModel m = mendBase();
     fault(m);
     for (TAnimation& a : m.animations)
@@ -160,23 +159,23 @@ std::vector<MendCase> mendCases() {
   TLod& (*gun)(TModel&) = [](TModel& m) -> TLod& { return m.meshes[1].lods[0]; };
 
   add("nothing to mend", [](TModel&) {}, {});
-  add("a triangle past the vertex list", [&](TModel& m) { body0(m).indices[5] = 6; }, {{&M::trianglesDropped, 1}});
+  add("a triangle past the vertex list", [&](TModel& m) { body0(m).indices[5] = 6; }, {{Mend::trianglesDropped, 1}});
   add("a LOD left with no triangle",
       [](TModel& m) { std::fill(m.meshes[0].lods[1].indices.begin(), m.meshes[0].lods[1].indices.end(), 9); },
-      {{&M::trianglesDropped, 2}, {&M::lodsWithoutMesh, 1}});
-  add("an infinite position", [&](TModel& m) { gun(m).vertices[0].position[0] = inf; }, {{&M::nonFinite, 1}});
+      {{Mend::trianglesDropped, 2}, {Mend::lodsWithoutMesh, 1}});
+  add("an infinite position", [&](TModel& m) { gun(m).vertices[0].position[0] = inf; }, {{Mend::nonFinite, 1}});
   add("a NaN normal", [&](TModel& m) { std::fill(gun(m).vertices[1].normal, gun(m).vertices[1].normal + 3, nan); },
-      {{&M::nonFinite, 3}, {&M::zeroNormals, 1}});
-  add("a zero normal", [&](TModel& m) { gun(m).vertices[1].normal[2] = 0.0f; }, {{&M::zeroNormals, 1}});
-  add("a long normal", [&](TModel& m) { gun(m).vertices[2].normal[2] = 2.0f; }, {{&M::normalsNormalized, 1}});
-  add("weights above 1", [&](TModel& m) { body0(m).vertices[1].weights[1] = 0.75f; }, {{&M::weightsNormalized, 1}});
-  add("a negative weight", [&](TModel& m) { body0(m).vertices[1].weights[0] = -0.5f; }, {{&M::weightsNormalized, 1}});
-  add("a NaN weight", [&](TModel& m) { body0(m).vertices[1].weights[0] = nan; }, {{&M::nonFinite, 1}});
-  add("a bone named twice", [&](TModel& m) { body0(m).blocks[0].bones[1] = 1; }, {{&M::duplicateBones, 1}});
-  add("a bone past the joints", [&](TModel& m) { gun(m).bone = 9; }, {{&M::bonesOutOfRange, 3}});
+      {{Mend::nonFinite, 3}, {Mend::zeroNormals, 1}});
+  add("a zero normal", [&](TModel& m) { gun(m).vertices[1].normal[2] = 0.0f; }, {{Mend::zeroNormals, 1}});
+  add("a long normal", [&](TModel& m) { gun(m).vertices[2].normal[2] = 2.0f; }, {{Mend::normalsNormalized, 1}});
+  add("weights above 1", [&](TModel& m) { body0(m).vertices[1].weights[1] = 0.75f; }, {{Mend::weightsNormalized, 1}});
+  add("a negative weight", [&](TModel& m) { body0(m).vertices[1].weights[0] = -0.5f; }, {{Mend::weightsNormalized, 1}});
+  add("a NaN weight", [&](TModel& m) { body0(m).vertices[1].weights[0] = nan; }, {{Mend::nonFinite, 1}});
+  add("a bone named twice", [&](TModel& m) { body0(m).blocks[0].bones[1] = 1; }, {{Mend::duplicateBones, 1}});
+  add("a bone past the joints", [&](TModel& m) { gun(m).bone = 9; }, {{Mend::bonesOutOfRange, 3}});
   // Spine's nearest transform is stretched unevenly, so Head below it (a plain
   // translation) is no translation, rotation and scale under Spine either.
-  add("a sheared bone matrix", [](TModel& m) { m.bones[1].matrix[1] = 0.5f; }, {{&M::matricesFitted, 2}});
+  add("a sheared bone matrix", [](TModel& m) { m.bones[1].matrix[1] = 0.5f; }, {{Mend::matricesFitted, 2}});
   // Each matrix is a translation, rotation and scale, but Head turned under a
   // Spine stretched along x is none relative to Spine: glTF cannot nest it.
   add("a turned bone under a bone stretched along one axis",
@@ -186,35 +185,35 @@ std::vector<MendCase> mendCases() {
         const float head[16] = {c, -c, 0, 0, c, c, 0, 0.75f, 0, 0, 1, 0, 0, 0, 0, 1};
         std::copy(head, head + 16, m.bones[2].matrix);
       },
-      {{&M::matricesFitted, 1}});
+      {{Mend::matricesFitted, 1}});
   add("an unturned bone under a bone stretched along one axis", [](TModel& m) { m.bones[1].matrix[0] = 2.0f; }, {});
-  add("a projective bone matrix", [](TModel& m) { m.bones[3].matrix[12] = 0.25f; }, {{&M::matricesFitted, 1}});
+  add("a projective bone matrix", [](TModel& m) { m.bones[3].matrix[12] = 0.25f; }, {{Mend::matricesFitted, 1}});
   add("a singular bone matrix", [](TModel& m) { std::fill(m.bones[2].matrix, m.bones[2].matrix + 16, 0.0f); },
-      {{&M::singularMatrices, 1}});
+      {{Mend::singularMatrices, 1}});
   add("a NaN in a bone matrix", [&](TModel& m) { m.bones[3].matrix[0] = nan; },
-      {{&M::nonFinite, 1}, {&M::singularMatrices, 1}});
+      {{Mend::nonFinite, 1}, {Mend::singularMatrices, 1}});
   add("keyframe times that do not increase",
       [](TModel& m) {
         m.animations[0].keyframes = {{0, ""}, {500, "sound"}, {500, "again"}, {250, ""}, {750, ""}};
       },
-      {{&M::keyframesDropped, 2}});
+      {{Mend::keyframesDropped, 2}});
   add("a rotation of length 2",
       [](TModel& m) {
         m.animations[0].tracks[0].rotations = {{0.0f, 0.0f, 0.0f, 2.0f}};
       },
-      {{&M::rotationsNormalized, 2}});
+      {{Mend::rotationsNormalized, 2}});
   add("a zero rotation",
       [](TModel& m) {
         m.animations[0].tracks[1].rotations = {{0.0f, 0.0f, 0.0f, 0.0f}};
       },
-      {{&M::zeroRotations, 2}});
-  add("a zero socket rotation", [](TModel& m) { m.sockets[0].rotation[3] = 0.0f; }, {{&M::zeroRotations, 1}});
-  add("a NaN socket scale", [&](TModel& m) { m.sockets[1].scale[0] = nan; }, {{&M::nonFinite, 1}});
+      {{Mend::zeroRotations, 2}});
+  add("a zero socket rotation", [](TModel& m) { m.sockets[0].rotation[3] = 0.0f; }, {{Mend::zeroRotations, 1}});
+  add("a NaN socket scale", [&](TModel& m) { m.sockets[1].scale[0] = nan; }, {{Mend::nonFinite, 1}});
   add("NaN keys",
       [&](TModel& m) {
         m.animations[0].tracks[2].positions = {{0.0f, nan, 0.0f}, {nan, 0.0f, 0.0f}};
       },
-      {{&M::nonFinite, 2}});
+      {{Mend::nonFinite, 2}});
   return cases;
 }
 

@@ -39,7 +39,7 @@ TModel meshTypesModel();
 struct MendCase {
   std::string name;
   TModel model;
-  std::vector<std::pair<std::uint64_t GlbMends::*, std::uint64_t>> expected;
+  std::vector<std::pair<Mend, std::uint64_t>> expected;
 };
 
 // The example (-roe, its animation of packed keys left out) with one fault

@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 #include "gltf_files.h"
 #include "model/facts.h"
@@ -187,7 +189,7 @@ TEST(GltfReader, EveryModelHoldsWhatTheReaderRead) {
     const Model model = modelOf(c, options);
     GlbMends mends;
     const tinygltf::Model g = load(glbOf(c.model, c.profile, mends));
-    mends.rotationsNormalized = 0;
+    mends[Mend::rotationsNormalized] = 0;
     EXPECT_EQ(mends.warningLine(), "");
     ASSERT_EQ(g.scenes.size(), 1u);
     EXPECT_EQ(g.scenes[0].name, "test");
@@ -503,7 +505,7 @@ TEST(GltfReader, MendsAreCounted) {
     GlbMends mends;
     load(glbOf(c.model, P_ROE, mends));
     GlbMends expected;
-    for (const auto& [field, count] : c.expected) expected.*field = count;
+    for (const auto& [field, count] : c.expected) expected[field] = count;
     EXPECT_EQ(mends.warningLine(), expected.warningLine());
     EXPECT_EQ(mends.any(), !c.expected.empty());
   }
@@ -664,28 +666,43 @@ TEST(GltfReader, ContainerLayout) {
   EXPECT_EQ(bin + 8 + u32(bin), glb.size());
 }
 
+// An output into memory, of a given size limit, whose write number failAt
+// (from 0) throws.
+class TestOutput : public GlbOutput {
+ public:
+  explicit TestOutput(std::uint64_t limit = GLB_SIZE_LIMIT, std::size_t failAt = SIZE_MAX)
+      : limit_(limit), failAt_(failAt) {}
+  void write(const std::uint8_t* data, std::size_t size) override {
+    if (writes++ == failAt_) throw std::runtime_error("full");
+    bytes.insert(bytes.end(), data, data + size);
+  }
+  std::uint64_t sizeLimit() const override { return limit_; }
+  std::string name() const override { return "out/x.glb"; }
+  std::vector<std::uint8_t> bytes;
+  std::size_t writes = 0;
+
+ private:
+  std::uint64_t limit_;
+  std::size_t failAt_;
+};
+
+// The example model as the reader makes it under options (set to its layout).
+Model exampleRead(Options& options) {
+  options.profile = P_ROE;
+  Model model;
+  EXPECT_TRUE(readModel(buildLtb(exampleModel(), P_ROE), options, model));
+  return model;
+}
+
 // A file whose length would pass its 32-bit length fields is refused before
 // a byte is written (here against a limit just below the example's length,
 // and at it, where it is written whole).
 TEST(GltfReader, AFileLargerThanItsLengthFieldsIsRefusedUnwritten) {
-  class LimitedOutput : public GlbOutput {
-   public:
-    explicit LimitedOutput(std::uint64_t limit) : limit_(limit) {}
-    void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
-    std::uint64_t sizeLimit() const override { return limit_; }
-    std::string name() const override { return "out/x.glb"; }
-    std::vector<std::uint8_t> bytes;
-
-   private:
-    std::uint64_t limit_;
-  };
   Options options;
-  options.profile = P_ROE;
-  Model model;
-  ASSERT_TRUE(readModel(buildLtb(exampleModel(), P_ROE), options, model));
+  const Model model = exampleRead(options);
   GlbMends mends;
   const std::vector<std::uint8_t> glb = writeGlb(model, options, RunContext(), mends);
-  LimitedOutput below(glb.size() - 1);
+  TestOutput below(glb.size() - 1);
   GlbMends m1;
   try {
     writeGlb(model, options, RunContext(), below, m1);
@@ -696,11 +713,38 @@ TEST(GltfReader, AFileLargerThanItsLengthFieldsIsRefusedUnwritten) {
         << stop.where();
   }
   EXPECT_TRUE(below.bytes.empty());
-  LimitedOutput at(glb.size());
+  TestOutput at(glb.size());
   GlbMends m2;
   writeGlb(model, options, RunContext(), at, m2);
   EXPECT_EQ(at.bytes, glb);
   EXPECT_EQ(GlbOutput::GLB_SIZE_LIMIT, 0xFFFFFFFFu);
+}
+
+// An output that fails in the middle ends the file there on any number of
+// threads: the bytes before the failure as one thread writes them, nothing
+// after it, and the failure itself thrown.
+TEST(GltfReader, AFailingOutputEndsTheFileInOrderOnAnyThreads) {
+  Options options;
+  const Model model = exampleRead(options);
+  TestOutput counted;
+  GlbMends mends;
+  writeGlb(model, options, RunContext(), counted, mends);
+  ASSERT_GT(counted.writes, 6u);  // the header, the JSON and the binary chunk's header, then the blobs
+  for (std::size_t failAt : {std::size_t{3}, counted.writes / 2, counted.writes - 1}) {
+    std::vector<std::uint8_t> oneThread;
+    for (unsigned threads : {1u, 2u, 4u, 16u}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, failing write " + std::to_string(failAt));
+      RunContext run;
+      run.writerThreads = threads;
+      TestOutput out(GlbOutput::GLB_SIZE_LIMIT, failAt);
+      GlbMends m;
+      EXPECT_THROW(writeGlb(model, options, run, out, m), std::runtime_error);
+      EXPECT_EQ(out.writes, failAt + 1);
+      if (threads == 1) oneThread = out.bytes;
+      EXPECT_EQ(out.bytes, oneThread);
+      EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.end(), counted.bytes.begin()));
+    }
+  }
 }
 
 }  // namespace

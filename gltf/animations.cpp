@@ -1,0 +1,129 @@
+#include "gltf/animations.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "model/facts.h"
+
+namespace korvex {
+
+namespace {
+
+float seconds(std::uint32_t milliseconds) { return static_cast<float>(static_cast<double>(milliseconds) / 1000.0); }
+
+// The keyframes whose times increase; the others are dropped with their keys.
+std::shared_ptr<std::vector<std::uint32_t>> keptKeyframes(const Animation& a, GlbMends& mends) {
+  auto kept = std::make_shared<std::vector<std::uint32_t>>();
+  float last = 0.0f;
+  for (std::size_t k = 0; k < a.keyframes.size(); ++k) {
+    const float t = seconds(a.keyframes.times[k]);
+    if (k == 0 || t > last) {
+      kept->push_back(static_cast<std::uint32_t>(k));
+      last = t;
+    } else {
+      ++mends[Mend::keyframesDropped];
+    }
+  }
+  return kept;
+}
+
+// A sampler's output: the keys of a bone's translation or rotation.
+struct Output {
+  std::size_t node;
+  bool rotation;
+  std::size_t byteOffset;  // in the animation's view
+};
+
+// The outputs of a's tracks after the times (keys of them each), and the
+// view's size. Bone 0 of a layout whose first slot is the reader's constant
+// pose has no track: it keeps its bind pose.
+std::shared_ptr<std::vector<Output>> trackOutputs(const Animation& a, std::size_t bones, std::size_t firstBoneSlot,
+                                                  std::size_t keys, std::size_t& size) {
+  auto outputs = std::make_shared<std::vector<Output>>();
+  size = keys * 4;
+  for (std::size_t j = firstBoneSlot == 0 ? 1 : 0; j < bones; ++j) {
+    const std::size_t slot = j + firstBoneSlot;
+    if (slot >= a.tracks.size()) break;
+    const TrackKeys track = a.track(slot);
+    if (!track.positions.empty()) {
+      outputs->push_back({j, false, size});
+      size += keys * 12;
+    }
+    if (!track.rotations.empty()) {
+      outputs->push_back({j, true, size});
+      size += keys * 16;
+    }
+  }
+  return outputs;
+}
+
+// The times, then each output's keys, in one view.
+int addKeysView(GlbPlan& plan, const Animation& a, std::shared_ptr<std::vector<std::uint32_t>> kept,
+                std::shared_ptr<std::vector<Output>> outputs, std::size_t firstBoneSlot, std::size_t size) {
+  return plan.addView(size, NO_TARGET, [&a, kept, outputs, firstBoneSlot](BinarySink& out, GlbMends& m) {
+    for (std::uint32_t k : *kept) out.put(seconds(a.keyframes.times[k]));
+    for (const Output& o : *outputs) {
+      const TrackKeys track = a.track(o.node + firstBoneSlot);
+      for (std::uint32_t k : *kept) {
+        const NodeKey key = track.key(k);
+        float v[4];
+        if (o.rotation) {
+          unitRotation(key.rotation, v, m);
+          out.floats(v, 4);
+        } else {
+          for (int c = 0; c < 3; ++c) v[c] = finite(key.position[c], m);
+          out.floats(v, 3);
+        }
+      }
+    }
+  });
+}
+
+// The keyframes' strings, with their times.
+Json keyframeStrings(const Animation& a) {
+  Json strings = Json::array();
+  for (std::size_t k = 0; k < a.keyframes.size(); ++k) {
+    if (a.keyframes.values[k].empty()) continue;
+    strings.push_back(
+        {{"time", static_cast<double>(seconds(a.keyframes.times[k]))}, {"value", text(a.keyframes.values[k])}});
+  }
+  return strings;
+}
+
+void planAnimation(GlbPlan& plan, const Animation& a, std::size_t bones, std::size_t firstBoneSlot, GlbMends& mends) {
+  const auto kept = keptKeyframes(a, mends);
+  const std::size_t keys = kept->size();
+  std::size_t size = 0;
+  const auto outputs = trackOutputs(a, bones, firstBoneSlot, keys, size);
+  if (outputs->empty()) return;
+
+  const int view = addKeysView(plan, a, kept, outputs, firstBoneSlot, size);
+  const int input = plan.addAccessor(view, 0, FLOAT, keys, "SCALAR",
+                                     Json::array({static_cast<double>(seconds(a.keyframes.times[kept->front()]))}),
+                                     Json::array({static_cast<double>(seconds(a.keyframes.times[kept->back()]))}));
+  Json samplers = Json::array(), channels = Json::array();
+  for (const Output& o : *outputs) {
+    const int output = plan.addAccessor(view, o.byteOffset, FLOAT, keys, o.rotation ? "VEC4" : "VEC3");
+    channels.push_back({{"sampler", samplers.size()},
+                        {"target", {{"node", o.node}, {"path", o.rotation ? "rotation" : "translation"}}}});
+    samplers.push_back({{"input", input}, {"output", output}, {"interpolation", "LINEAR"}});
+  }
+  Json animation = {{"name", text(a.name)}, {"samplers", std::move(samplers)}, {"channels", std::move(channels)}};
+  Json strings = keyframeStrings(a);
+  if (!strings.empty()) animation["extras"] = {{"keyframeStrings", std::move(strings)}};
+  plan.animations.push_back(animation);
+}
+
+}  // namespace
+
+void planAnimations(const Model& model, const Options& options, GlbPlan& plan, GlbMends& mends) {
+  if (!options.withAnims || plan.joints == 0) return;
+  const std::size_t bones = std::min(writtenBoneCount(model, options), plan.joints);
+  const std::size_t firstBoneSlot = slotOfBone0(options.profile);
+  for (const Animation& a : model.animations) {
+    if (!a.keyframes.empty()) planAnimation(plan, a, bones, firstBoneSlot, mends);
+  }
+}
+
+}  // namespace korvex

@@ -1,0 +1,123 @@
+#include "gltf/container.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "model/stop.h"
+#include "text/ordered_pool.h"
+
+namespace korvex {
+
+static_assert(std::endian::native == std::endian::little, "the binary chunk is written as the memory holds it");
+
+namespace {
+
+// The JSON chunk's text, padded with blanks to 4 bytes: the members in name
+// order, as a JSON object of them would hold them.
+std::string jsonChunk(GlbPlan& plan, const std::string& sceneName) {
+  Json scene = {{"name", text(sceneName)}};
+  if (!plan.sceneNodes.empty()) scene["nodes"] = std::move(plan.sceneNodes);
+  std::vector<std::pair<const char*, std::string>> members;
+  const auto list = [&members](const char* key, const JsonList& l) {
+    if (!l.empty()) members.emplace_back(key, l.text());
+  };
+  const auto tree = [&members](const char* key, const Json& j) {
+    if (!j.empty()) members.emplace_back(key, dumped(j));
+  };
+  list("accessors", plan.accessors);
+  list("animations", plan.animations);
+  tree("asset", Json{{"generator", "korvex"}, {"version", "2.0"}});
+  list("bufferViews", plan.views);
+  if (plan.binarySize != 0) tree("buffers", Json::array({{{"byteLength", plan.binarySize}}}));
+  if (plan.lodsUsed) tree("extensionsUsed", Json::array({"MSFT_lod"}));
+  tree("materials", plan.materials);
+  tree("meshes", plan.meshes);
+  tree("nodes", plan.nodes);
+  tree("scene", Json(0));
+  tree("scenes", Json::array({std::move(scene)}));
+  tree("skins", plan.skins);
+  std::string json = "{";
+  for (const auto& [key, value] : members) {
+    if (json.size() > 1) json += ',';
+    json += '"';
+    json += key;
+    json += "\":";
+    json += value;
+  }
+  json += '}';
+  json.resize(padded(json.size()), ' ');
+  return json;
+}
+
+void writeWords(GlbOutput& out, const std::uint32_t* words, std::size_t n) {
+  std::uint8_t bytes[20];
+  std::memcpy(bytes, words, 4 * n);
+  out.write(bytes, 4 * n);
+}
+
+// A blob formatted into a buffer of its padded size.
+std::unique_ptr<std::uint8_t[]> formatBlob(const Blob& blob, GlbMends& mends) {
+  const std::size_t size = padded(blob.size);
+  std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+  if (size >= 4) std::memset(bytes.get() + size - 4, 0, 4);
+  BinarySink sink(bytes.get(), blob.size);
+  blob.emit(sink, mends);
+  if (!sink.full()) throw std::logic_error("a glTF blob is smaller than its plan");
+  return bytes;
+}
+
+// The blobs in order: one after another, or formatted on up to threads
+// threads while the blobs before them are written, with at most about
+// WINDOW_BYTES formatted ahead. A thread that formats a blob hands its
+// write over to the caller's thread and goes on to the next: the blobs
+// differ much in size, and one waiting for its turn behind a larger one
+// would leave its thread idle. The caller's thread writes, on top of the
+// formatting ones.
+void writeBlobs(const std::vector<Blob>& blobs, unsigned threads, GlbOutput& out, GlbMends& mends) {
+  const std::size_t formatting = std::min<std::size_t>(threads, blobs.size());
+  if (formatting <= 1) {
+    for (const Blob& blob : blobs) out.write(formatBlob(blob, mends).get(), padded(blob.size));
+    return;
+  }
+  constexpr std::size_t WINDOW_BYTES = std::size_t{16} << 20;
+  OrderedPool pool(static_cast<unsigned>(formatting + 1), PoolStyle::fixed, WINDOW_BYTES);
+  for (const Blob& blob : blobs) {
+    const auto job = [&blob, &out, &mends](OrderedPool::Turn& turn) {
+      GlbMends own;
+      std::shared_ptr<std::uint8_t[]> bytes = formatBlob(blob, own);
+      turn.handOver([&blob, &out, &mends, own, bytes] {
+        out.write(bytes.get(), padded(blob.size));
+        mends += own;
+      });
+    };
+    pool.submit(job, padded(blob.size));
+  }
+  pool.finish();
+}
+
+}  // namespace
+
+void writeContainer(GlbPlan& plan, const std::string& sceneName, unsigned threads, GlbOutput& out, GlbMends& mends) {
+  std::string json = jsonChunk(plan, sceneName);
+  const std::size_t binChunk = plan.binarySize == 0 ? 0 : 8 + plan.binarySize;
+  const std::size_t total = 12 + 8 + json.size() + binChunk;
+  // Past the 32-bit length fields the file would be corrupt: refused whole.
+  if (total > out.sizeLimit()) throw fileStop(FileStep::WriteGlb, out.name(), GLB_TOO_LARGE);
+
+  const std::uint32_t header[5] = {0x46546C67, 2, static_cast<std::uint32_t>(total),      // "glTF"
+                                   static_cast<std::uint32_t>(json.size()), 0x4E4F534A};  // "JSON"
+  writeWords(out, header, 5);
+  out.write(reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
+  json = std::string();
+  if (binChunk == 0) return;
+  const std::uint32_t chunk[2] = {static_cast<std::uint32_t>(plan.binarySize), 0x004E4942};  // "BIN\0"
+  writeWords(out, chunk, 2);
+  writeBlobs(plan.blobs, threads, out, mends);
+}
+
+}  // namespace korvex

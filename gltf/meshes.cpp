@@ -1,0 +1,318 @@
+#include "gltf/meshes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "model/facts.h"
+
+namespace korvex {
+
+namespace {
+
+// The joints and weights of one vertex.
+struct VertexSkin {
+  std::uint16_t joints[4] = {0, 0, 0, 0};
+  float weights[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// The three stored weights (as their magnitudes) with the fourth as 1 minus
+// their sum; a vertex of no weight is shared equally by the bones it names
+// (none: bone 0).
+void weightsOf(const Vertex& v, const float bone[4], double w[4], GlbMends& mends) {
+  bool negative = false;
+  for (int s = 0; s < 3; ++s) {
+    const float x = finite(v.weights[s], mends);
+    negative = negative || x < 0.0f;
+    w[s] = std::fabs(static_cast<double>(x));
+  }
+  if (w[0] == 0.0 && w[1] == 0.0 && w[2] == 0.0) {
+    int named = 0;
+    for (int s = 0; s < 4; ++s) named += bone[s] != 0.0f ? 1 : 0;
+    for (int s = 0; s < 4; ++s) w[s] = named == 0 ? (s == 0 ? 1.0 : 0.0) : (bone[s] != 0.0f ? 1.0 / named : 0.0);
+    return;
+  }
+  const double sum = w[0] + w[1] + w[2];
+  w[3] = 1.0 - sum;
+  if (w[3] < 0.0) {
+    if (w[3] < -LENGTH_TOLERANCE) negative = true;
+    w[3] = 0.0;
+    for (int s = 0; s < 3; ++s) w[s] /= sum;
+  }
+  if (negative) ++mends[Mend::weightsNormalized];
+}
+
+// The bone numbers as joints; one past them is bound to the root joint.
+void jointsOf(const float bone[4], const double w[4], std::size_t joints, std::size_t joint[4], GlbMends& mends) {
+  for (int s = 0; s < 4; ++s) {
+    const double b = std::trunc(static_cast<double>(bone[s]));
+    if (b >= 0.0 && b < static_cast<double>(joints)) {
+      joint[s] = static_cast<std::size_t>(b);
+    } else {
+      joint[s] = 0;
+      if (w[s] > 0.0) ++mends[Mend::bonesOutOfRange];
+    }
+  }
+}
+
+// A joint named twice takes its weights once, in its first slot.
+void mergeDuplicates(const std::size_t joint[4], double w[4], GlbMends& mends) {
+  bool duplicate = false;
+  for (int s = 1; s < 4; ++s) {
+    if (w[s] == 0.0) continue;
+    for (int t = 0; t < s; ++t) {
+      if (w[t] != 0.0 && joint[t] == joint[s]) {
+        w[t] += w[s];
+        w[s] = 0.0;
+        duplicate = true;
+        break;
+      }
+    }
+  }
+  if (duplicate) ++mends[Mend::duplicateBones];
+}
+
+// The weights as f32, the largest taking what rounding leaves, so that the
+// four sum to 1; a joint of no weight is 0.
+VertexSkin roundedSkin(const std::size_t joint[4], const double w[4]) {
+  VertexSkin out;
+  int largest = 0;
+  for (int s = 1; s < 4; ++s) {
+    if (w[s] > w[largest]) largest = s;
+  }
+  double rest = 1.0;
+  for (int s = 0; s < 4; ++s) {
+    if (s == largest) continue;
+    out.weights[s] = static_cast<float>(w[s]);
+    rest -= out.weights[s];
+  }
+  out.weights[largest] = static_cast<float>(rest);
+  for (int s = 0; s < 4; ++s) out.joints[s] = out.weights[s] > 0.0f ? static_cast<std::uint16_t>(joint[s]) : 0;
+  return out;
+}
+
+// The bones of one vertex as glTF joints (one bone for the whole LOD: that
+// bone, weight 1).
+VertexSkin vertexSkin(const Vertex& v, std::size_t joints, GlbMends& mends) {
+  float bone[4];
+  double w[4];
+  std::size_t joint[4];
+  for (int s = 0; s < 4; ++s) bone[s] = finite(v.boneIndices[s], mends);
+  weightsOf(v, bone, w, mends);
+  jointsOf(bone, w, joints, joint, mends);
+  mergeDuplicates(joint, w, mends);
+  return roundedSkin(joint, w);
+}
+
+// "<mesh name>" for LOD 0, "<mesh name> LOD <n>" for LOD n.
+std::string lodName(const Mesh& mesh, std::size_t k) {
+  std::string name = text(mesh.name.str());
+  if (k > 0) name += " LOD " + decimal(static_cast<std::uint32_t>(k));
+  return name;
+}
+
+bool whole(const MeshLod& lod, std::size_t t) {
+  const std::size_t vertices = lod.vertices.size();
+  return lod.indices[t] < vertices && lod.indices[t + 1] < vertices && lod.indices[t + 2] < vertices;
+}
+
+// The triangles whose vertices are all in the LOD's list; the others are
+// counted as left out.
+std::size_t wholeTriangles(const MeshLod& lod, GlbMends& mends) {
+  std::size_t triangles = 0;
+  for (std::size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
+    if (whole(lod, t)) {
+      ++triangles;
+    } else {
+      ++mends[Mend::trianglesDropped];
+    }
+  }
+  return triangles;
+}
+
+// Positions, with their bounds (non-finite numbers as 0, counted when they
+// are written).
+int addPositions(GlbPlan& plan, const MeshLod& lod) {
+  const std::size_t vertices = lod.vertices.size();
+  float low[3], high[3];
+  for (std::size_t i = 0; i < vertices; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      const float x = lod.vertices[i].position[c];
+      const float p = std::isfinite(x) ? x : 0.0f;
+      low[c] = i == 0 ? p : std::min(low[c], p);
+      high[c] = i == 0 ? p : std::max(high[c], p);
+    }
+  }
+  Json min = Json::array(), max = Json::array();
+  for (int c = 0; c < 3; ++c) {
+    min.push_back(static_cast<double>(low[c]));
+    max.push_back(static_cast<double>(high[c]));
+  }
+  const int view = plan.addView(vertices * 12, ARRAY_BUFFER, [&lod](BinarySink& out, GlbMends& m) {
+    for (const Vertex& v : lod.vertices) {
+      const float p[3] = {finite(v.position[0], m), finite(v.position[1], m), finite(v.position[2], m)};
+      out.floats(p, 3);
+    }
+  });
+  return plan.addAccessor(view, 0, FLOAT, vertices, "VEC3", std::move(min), std::move(max));
+}
+
+// Normals of length 1.
+int addNormals(GlbPlan& plan, const MeshLod& lod) {
+  const int view = plan.addView(lod.vertices.size() * 12, ARRAY_BUFFER, [&lod](BinarySink& out, GlbMends& m) {
+    for (const Vertex& v : lod.vertices) {
+      double n[3];
+      for (int c = 0; c < 3; ++c) n[c] = finite(v.normal[c], m);
+      double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (!(length > 0.0) || !std::isfinite(length)) {
+        ++m[Mend::zeroNormals];
+        n[0] = n[1] = 0.0;
+        n[2] = length = 1.0;
+      } else if (std::fabs(length - 1.0) > LENGTH_TOLERANCE) {
+        ++m[Mend::normalsNormalized];
+      }
+      const float unit[3] = {static_cast<float>(n[0] / length), static_cast<float>(n[1] / length),
+                             static_cast<float>(n[2] / length)};
+      out.floats(unit, 3);
+    }
+  });
+  return plan.addAccessor(view, 0, FLOAT, lod.vertices.size(), "VEC3");
+}
+
+// Texture coordinates as read; a vertex without them has (0, 0).
+int addTexcoords(GlbPlan& plan, const MeshLod& lod) {
+  const int view = plan.addView(lod.vertices.size() * 8, ARRAY_BUFFER, [&lod](BinarySink& out, GlbMends& m) {
+    for (std::size_t i = 0; i < lod.vertices.size(); ++i) {
+      const Uv uv = i < lod.uvs.size() ? lod.uvs[i] : Uv{};
+      const float st[2] = {finite(uv.u, m), finite(uv.v, m)};
+      out.floats(st, 2);
+    }
+  });
+  return plan.addAccessor(view, 0, FLOAT, lod.vertices.size(), "VEC2");
+}
+
+// One blob for the joints' and the weights' views (the first ends 4-byte
+// aligned): each vertex's skin is worked out once for both.
+void addSkinAttributes(GlbPlan& plan, const MeshLod& lod, Json& attributes) {
+  const std::size_t vertices = lod.vertices.size();
+  const std::size_t joints = plan.joints;
+  const bool wide = joints > 256;
+  const std::size_t jointBytes = vertices * (wide ? 8 : 4);
+  const auto emit = [&lod, joints, wide](BinarySink& out, GlbMends& m) {
+    std::vector<VertexSkin> skins;
+    skins.reserve(lod.vertices.size());
+    for (const Vertex& v : lod.vertices) {
+      const VertexSkin& s = skins.emplace_back(vertexSkin(v, joints, m));
+      for (int c = 0; c < 4; ++c) {
+        if (wide) {
+          out.put(s.joints[c]);
+        } else {
+          out.put(static_cast<std::uint8_t>(s.joints[c]));
+        }
+      }
+    }
+    for (const VertexSkin& s : skins) out.floats(s.weights, 4);
+  };
+  const std::size_t offset = plan.addBlob(jointBytes + vertices * 16, emit);
+  int view = plan.addView(offset, jointBytes, ARRAY_BUFFER);
+  attributes["JOINTS_0"] = plan.addAccessor(view, 0, wide ? UNSIGNED_SHORT : UNSIGNED_BYTE, vertices, "VEC4");
+  view = plan.addView(offset + jointBytes, vertices * 16, ARRAY_BUFFER);
+  attributes["WEIGHTS_0"] = plan.addAccessor(view, 0, FLOAT, vertices, "VEC4");
+}
+
+// The triangles that are left, u16 while every vertex number fits below the
+// primitive-restart value 65535.
+int addIndices(GlbPlan& plan, const MeshLod& lod, std::size_t triangles) {
+  const bool wide = lod.vertices.size() > 65535;
+  const int view =
+      plan.addView(triangles * 3 * (wide ? 4 : 2), ELEMENT_ARRAY_BUFFER, [&lod, wide](BinarySink& out, GlbMends&) {
+        for (std::size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
+          if (!whole(lod, t)) continue;
+          for (std::size_t c = 0; c < 3; ++c) {
+            if (wide) {
+              out.put(std::uint32_t{lod.indices[t + c]});
+            } else {
+              out.put(lod.indices[t + c]);
+            }
+          }
+        }
+      });
+  return plan.addAccessor(view, 0, wide ? UNSIGNED_INT : UNSIGNED_SHORT, triangles * 3, "SCALAR");
+}
+
+// One material per texture, render style and priority.
+class Materials {
+ public:
+  // The material of lod's first texture; -1 for a LOD without one.
+  int of(GlbPlan& plan, const MeshLod& lod) {
+    if (lod.textureCount == 0) return -1;
+    const auto key = std::make_tuple(lod.textures[0], lod.renderStyle, lod.renderPriority);
+    auto [it, added] = index_.try_emplace(key, static_cast<int>(plan.materials.size()));
+    if (added) {
+      const Json extras = {{"renderStyle", lod.renderStyle}, {"renderPriority", lod.renderPriority}};
+      plan.materials.push_back({{"name", "texture " + decimal(lod.textures[0])}, {"extras", extras}});
+    }
+    return it->second;
+  }
+
+ private:
+  std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint8_t>, int> index_;
+};
+
+// The glTF mesh of one LOD; -1 when no triangle is left.
+int planLod(GlbPlan& plan, Materials& materials, const Mesh& mesh, std::size_t k, GlbMends& mends) {
+  const MeshLod& lod = mesh.lods[k];
+  const std::size_t triangles = wholeTriangles(lod, mends);
+  if (triangles == 0) {
+    ++mends[Mend::lodsWithoutMesh];
+    return -1;
+  }
+  Json attributes;
+  attributes["POSITION"] = addPositions(plan, lod);
+  attributes["NORMAL"] = addNormals(plan, lod);
+  attributes["TEXCOORD_0"] = addTexcoords(plan, lod);
+  if (plan.joints > 0) addSkinAttributes(plan, lod, attributes);
+  Json primitive = {{"attributes", std::move(attributes)}, {"indices", addIndices(plan, lod, triangles)}};
+  const int m = materials.of(plan, lod);
+  if (m >= 0) primitive["material"] = m;
+  plan.meshes.push_back({{"name", lodName(mesh, k)}, {"primitives", Json::array({std::move(primitive)})}});
+  return static_cast<int>(plan.meshes.size() - 1);
+}
+
+Json lodNode(const GlbPlan& plan, const Mesh& mesh, std::size_t k, int meshIndex, GlbMends& mends) {
+  Json node = {{"name", lodName(mesh, k)}};
+  if (meshIndex >= 0) {
+    node["mesh"] = meshIndex;
+    if (plan.joints > 0) node["skin"] = 0;
+  }
+  if (k < mesh.lodDistances.size()) node["extras"] = {{"lodDistance", number(finite(mesh.lodDistances[k], mends))}};
+  return node;
+}
+
+}  // namespace
+
+void planMeshes(const Model& model, const Options& options, GlbPlan& plan, GlbMends& mends) {
+  Materials materials;
+  for (const Mesh& mesh : model.meshes) {
+    const std::size_t lods = writtenLodCount(mesh, options);
+    if (lods == 0) continue;
+    const std::size_t first = plan.nodes.size();
+    plan.nodes.push_back(lodNode(plan, mesh, 0, planLod(plan, materials, mesh, 0, mends), mends));
+    plan.sceneNodes.push_back(first);
+    Json ids = Json::array();
+    for (std::size_t k = 1; k < lods; ++k) {
+      const int m = planLod(plan, materials, mesh, k, mends);
+      if (m < 0) continue;
+      ids.push_back(plan.nodes.size());
+      plan.nodes.push_back(lodNode(plan, mesh, k, m, mends));
+    }
+    if (!ids.empty()) {
+      plan.nodes[first]["extensions"] = {{"MSFT_lod", {{"ids", std::move(ids)}}}};
+      plan.lodsUsed = true;
+    }
+  }
+}
+
+}  // namespace korvex

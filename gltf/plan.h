@@ -1,0 +1,161 @@
+// The records the stages of the .glb writer share. The skeleton, meshes and
+// animations stages walk the model once each and add to one GlbPlan: the JSON
+// of the document (counts, bounds, offsets) and the list of the binary
+// chunk's blobs, each a size and the function that formats it. The container
+// then writes the JSON and formats the blobs in order, each just before it is
+// written; a blob's size is fixed by the plan and checked when it is formatted.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gltf/mends.h"
+#include "gltf/output.h"
+#include "gltf/transforms.h"
+
+namespace korvex {
+
+using Json = nlohmann::json;
+
+// Component types and buffer-view targets of glTF.
+constexpr int UNSIGNED_BYTE = 5121;
+constexpr int UNSIGNED_SHORT = 5123;
+constexpr int UNSIGNED_INT = 5125;
+constexpr int FLOAT = 5126;
+constexpr int ARRAY_BUFFER = 34962;
+constexpr int ELEMENT_ARRAY_BUFFER = 34963;
+constexpr int NO_TARGET = 0;
+
+// A normal or rotation this far from length 1 counts as mended when
+// normalized; closer ones are rounding.
+constexpr double LENGTH_TOLERANCE = 1e-3;
+
+// A JSON number of a value already rounded to f32, or of a double rounded to
+// f32 first; a value past f32's range is 0.
+Json number(double v);
+Json numbers(const double* v, std::size_t n);
+// The bytes of a name as valid UTF-8.
+std::string text(std::string_view bytes);
+std::string decimal(std::uint32_t v);
+std::string dumped(const Json& j);
+
+// v, or 0 (counted) when it is not finite. Inline: the blobs call it for
+// every number they write.
+inline float finite(float v, GlbMends& mends) {
+  if (std::isfinite(v)) return v;
+  ++mends[Mend::nonFinite];
+  return 0.0f;
+}
+
+// A rotation x, y, z, w as the file stores it, normalized.
+inline void rotation(const float* stored, double out[4], GlbMends& mends) {
+  for (int i = 0; i < 4; ++i) out[i] = finite(stored[i], mends);
+  const double length = normalizeQuaternion(out);
+  if (length == 0.0) {
+    ++mends[Mend::zeroRotations];
+  } else if (std::fabs(length - 1.0) > LENGTH_TOLERANCE) {
+    ++mends[Mend::rotationsNormalized];
+  }
+}
+// rotation() as f32; a finite rotation already of length 1 to f32's
+// precision is kept as stored (inline: the animations' blobs call it for
+// every key).
+inline void unitRotation(const float* stored, float out[4], GlbMends& mends) {
+  const double x = stored[0], y = stored[1], z = stored[2], w = stored[3];
+  const double squared = x * x + y * y + z * z + w * w;
+  if (std::fabs(squared - 1.0) <= 1e-6) {
+    std::copy(stored, stored + 4, out);
+    return;
+  }
+  double q[4];
+  rotation(stored, q, mends);
+  for (int c = 0; c < 4; ++c) out[c] = static_cast<float>(q[c]);
+}
+
+constexpr std::size_t padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
+
+// Where a blob of the binary chunk is formatted: a buffer of the size its
+// plan gave; little-endian values as the memory holds them.
+class BinarySink {
+ public:
+  BinarySink(std::uint8_t* at, std::size_t size) : at_(at), end_(at + size) {}
+
+  template <class T>
+  void put(T v) {
+    room(sizeof v);
+    std::memcpy(at_, &v, sizeof v);
+    at_ += sizeof v;
+  }
+  void floats(const float* v, std::size_t n) {
+    room(4 * n);
+    std::memcpy(at_, v, 4 * n);
+    at_ += 4 * n;
+  }
+  bool full() const { return at_ == end_; }
+
+ private:
+  void room(std::size_t n) const {
+    if (static_cast<std::size_t>(end_ - at_) < n) overrun();
+  }
+  [[noreturn]] static void overrun();
+  std::uint8_t* at_;
+  std::uint8_t* end_;
+};
+
+// A JSON array of many small objects (accessors, buffer views, animations),
+// each serialized as it is added: no tree of them all is ever held.
+class JsonList {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void push_back(const Json& item);
+  std::string text() const { return text_ + ']'; }
+
+ private:
+  std::string text_;
+  std::size_t size_ = 0;
+};
+
+// Formats a blob, counting its mends in the GlbMends given.
+using Emit = std::function<void(BinarySink&, GlbMends&)>;
+
+struct Blob {
+  std::size_t size;  // unpadded; the chunk holds it padded to 4 bytes
+  Emit emit;
+};
+
+// The document as the stages plan it.
+struct GlbPlan {
+  std::vector<Blob> blobs;
+  std::size_t binarySize = 0;  // the binary chunk's length, the blobs padded
+  std::size_t joints = 0;      // bones written as nodes 0 to joints - 1; 0: no skin
+  bool lodsUsed = false;       // a node lists LODs through MSFT_lod
+  Json nodes = Json::array();
+  Json meshes = Json::array();
+  Json materials = Json::array();
+  Json skins = Json::array();
+  Json sceneNodes = Json::array();
+  JsonList animations;
+  JsonList accessors;
+  JsonList views;
+
+  // A blob of size bytes that emit formats; its offset in the binary chunk.
+  std::size_t addBlob(std::size_t size, Emit emit);
+  // A buffer view of size bytes at offset; its index.
+  int addView(std::size_t offset, std::size_t size, int target);
+  // A buffer view of a blob of its own; its index.
+  int addView(std::size_t size, int target, Emit emit);
+  // An accessor of count elements in view; its index.
+  int addAccessor(int view, std::size_t byteOffset, int componentType, std::size_t count, const char* type,
+                  Json min = nullptr, Json max = nullptr);
+};
+
+}  // namespace korvex

@@ -1,0 +1,159 @@
+#include "gltf/skeleton.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gltf/transforms.h"
+#include "model/facts.h"
+
+namespace korvex {
+
+namespace {
+
+bool representable(const Matrix4& m) {
+  for (double v : m.m) {
+    if (!std::isfinite(static_cast<float>(v))) return false;
+  }
+  return true;
+}
+
+// Each bone's matrix as a bind pose in model space.
+struct BindPoses {
+  std::vector<Trs> bind;
+  std::vector<Matrix4> world;  // bind composed back
+  std::vector<bool> fitted;    // the matrix was no exact translation, rotation and scale (counted)
+  std::shared_ptr<std::vector<Matrix4>> inverse;  // the inverse bind matrices, shared with their blob
+};
+
+BindPoses bindPoses(const Model& model, std::size_t joints, GlbMends& mends) {
+  BindPoses poses{std::vector<Trs>(joints), std::vector<Matrix4>(joints), std::vector<bool>(joints, false),
+                  std::make_shared<std::vector<Matrix4>>(joints)};
+  for (std::size_t i = 0; i < joints; ++i) {
+    Matrix4 m;
+    for (int e = 0; e < 16; ++e) m.m[e] = finite(model.bones[i].matrix[e], mends);
+    Trs& bind = poses.bind[i];
+    Matrix4& inverse = (*poses.inverse)[i];
+    TrsFit fit = fitTrs(m, bind);
+    if (fit == TrsFit::singular || !invertTrs(bind, inverse) || !representable(inverse)) {
+      fit = TrsFit::singular;
+      bind = Trs{};
+      inverse = Matrix4{};
+    }
+    if (fit == TrsFit::nearest) ++mends[Mend::matricesFitted];
+    if (fit == TrsFit::singular) ++mends[Mend::singularMatrices];
+    poses.fitted[i] = fit != TrsFit::exact;
+    poses.world[i] = composeTrs(bind);
+  }
+  return poses;
+}
+
+struct BoneTree {
+  std::vector<std::size_t> parent;  // SIZE_MAX for the root
+  std::vector<std::vector<std::size_t>> children;
+};
+
+// Parents from the depths of the pre-order listing.
+BoneTree boneTree(const std::vector<std::size_t>& depths) {
+  const std::size_t n = depths.size();
+  BoneTree tree{std::vector<std::size_t>(n, SIZE_MAX), std::vector<std::vector<std::size_t>>(n)};
+  std::vector<std::size_t> lastAtDepth;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t d = depths[i];
+    lastAtDepth.resize(d + 1);
+    lastAtDepth[d] = i;
+    if (d > 0) {
+      tree.parent[i] = lastAtDepth[d - 1];
+      tree.children[tree.parent[i]].push_back(i);
+    }
+  }
+  return tree;
+}
+
+// Bone i's transform under its parent. Below a parent stretched unevenly, a
+// turned bone's own transform is no translation, rotation and scale: its
+// nearest one is written, and counted as such unless its matrix was counted
+// already. Its world is then not its matrix; its inverse bind matrix becomes
+// the inverse of the world written, so that the mesh stays as stored in the
+// bind pose. The parent's inverse is that of its world as written: the bones
+// come in pre-order.
+Trs localTransform(BindPoses& poses, std::size_t i, std::size_t parent, GlbMends& mends) {
+  Trs local = poses.bind[i];
+  if (parent == SIZE_MAX) return local;
+  const Matrix4& parentInverse = (*poses.inverse)[parent];
+  const TrsFit fit = fitTrs(multiply(parentInverse, poses.world[i]), local);
+  if (fit == TrsFit::nearest && !poses.fitted[i]) ++mends[Mend::matricesFitted];
+  if (fit == TrsFit::singular && !poses.fitted[i]) ++mends[Mend::singularMatrices];
+  if (fit != TrsFit::exact) {
+    Matrix4 localInverse;  // a singular fit is the identity, which inverts
+    if (!invertTrs(local, localInverse)) {
+      local = Trs{};
+      localInverse = Matrix4{};
+    }
+    const Matrix4 written = multiply(localInverse, parentInverse);
+    if (representable(written)) (*poses.inverse)[i] = written;
+  }
+  return local;
+}
+
+// The inverse bind matrices, column after column, the last row exact, and
+// the skin of every joint.
+void addSkin(GlbPlan& plan, std::shared_ptr<std::vector<Matrix4>> inverse) {
+  const int view = plan.addView(plan.joints * 64, NO_TARGET, [inverse](BinarySink& out, GlbMends&) {
+    for (const Matrix4& m : *inverse) {
+      for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) out.put(r == 3 ? (c == 3 ? 1.0f : 0.0f) : static_cast<float>(m.m[4 * r + c]));
+      }
+    }
+  });
+  const int ibm = plan.addAccessor(view, 0, FLOAT, plan.joints, "MAT4");
+  Json joints = Json::array();
+  for (std::size_t i = 0; i < plan.joints; ++i) joints.push_back(i);
+  plan.skins.push_back({{"inverseBindMatrices", ibm}, {"joints", std::move(joints)}, {"skeleton", 0}});
+}
+
+}  // namespace
+
+void planSkeleton(const Model& model, const Options& options, GlbPlan& plan, GlbMends& mends) {
+  if (!options.withBones) return;
+  const std::vector<std::size_t> depths = nodeDepths(model);
+  plan.joints = depths.size();
+  if (plan.joints == 0) return;
+
+  BindPoses poses = bindPoses(model, plan.joints, mends);
+  const BoneTree tree = boneTree(depths);
+  for (std::size_t i = 0; i < plan.joints; ++i) {
+    const Trs local = localTransform(poses, i, tree.parent[i], mends);
+    Json node = {{"name", text(model.bones[i].name)},
+                 {"translation", numbers(local.translation, 3)},
+                 {"rotation", numbers(local.rotation, 4)},
+                 {"scale", numbers(local.scale, 3)}};
+    if (!tree.children[i].empty()) node["children"] = tree.children[i];
+    plan.nodes.push_back(std::move(node));
+  }
+  plan.sceneNodes.push_back(0);
+  addSkin(plan, std::move(poses.inverse));
+}
+
+void planSockets(const Model& model, const Options& options, GlbPlan& plan, GlbMends& mends) {
+  if (!options.withSockets || !options.withBones) return;
+  for (const Socket& s : model.sockets) {
+    double position[3], rotationXyzw[4], scale[3];
+    for (int i = 0; i < 3; ++i) position[i] = finite(s.position[i], mends);
+    for (int i = 0; i < 3; ++i) scale[i] = finite(s.scale[i], mends);
+    rotation(s.rotation, rotationXyzw, mends);
+    const std::size_t index = plan.nodes.size();
+    plan.nodes.push_back({{"name", text(s.name)},
+                          {"translation", numbers(position, 3)},
+                          {"rotation", numbers(rotationXyzw, 4)},
+                          {"scale", numbers(scale, 3)}});
+    if (s.nodeIndex < plan.joints) {
+      plan.nodes[s.nodeIndex]["children"].push_back(index);
+    } else {
+      plan.sceneNodes.push_back(index);
+    }
+  }
+}
+
+}  // namespace korvex
