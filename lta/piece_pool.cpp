@@ -1,6 +1,7 @@
 #include "lta/piece_pool.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,7 +119,18 @@ void PiecePool::writeBatch(std::vector<Piece>& pieces, OrderedPool::Turn& turn) 
     return;
   }
   std::unique_ptr<BatchSink>& sink = sinks_[turn.thread()];
-  if (!sink) sink = std::make_unique<BatchSink>();
+  if (!sink) {
+    try {
+      sink = std::make_unique<BatchSink>();
+    } catch (const std::bad_alloc&) {
+      // No buffer to be had for this thread: the batch is formatted in its
+      // turn straight into the output, as one thread would.
+      if (turn.await()) {
+        for (Piece& piece : pieces) piece(out_, progress_);
+      }
+      return;
+    }
+  }
   RecordedProgress progress;
   std::string_view expanded;
   std::exception_ptr failure = formatAhead(pieces, *sink, progress, expanded);

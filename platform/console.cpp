@@ -299,6 +299,10 @@ std::string Console::shown(std::string_view s) const {
 
 void Console::flush() {
   if (mode_ != Mode::Stdout) return;
+  // Marked open before the text goes out: an interrupt that comes while or
+  // just after it is written still ends the line (at worst it adds an empty
+  // one when the text never got out).
+  if (column_ != 0) terminalLineOpen.store(true);
   out_->flush();
   terminalLineOpen.store(column_ != 0);
 }
