@@ -49,6 +49,21 @@ std::future<std::string> startPicture(const Model& model, const RunContext& run)
   }
 }
 
+// Writes the picture png of -preview at outputs.picture, and its line.
+void writePicture(const OutputPaths& outputs, const std::string& png, const RunContext& run, FileResult& result,
+                  Console& console) {
+  writePictureFile(outputs.picture, png, run);
+  console.text("Picture:                " + escapedForLine(outputs.picture) + " \n");
+  result.picturePath = outputs.picture;
+}
+
+// The last lines of a model written to outputs.lta.
+void printFinished(const OutputPaths& outputs, Console& console) {
+  console.alert("Finished Decompiling:   " + console.shown(outputs.lta) + " \n");
+  console.text(" \n");
+  console.flush();
+}
+
 // The LTA file (and with preview the picture) at outputs, with the summary
 // and the closing lines.
 class LtaFileOutput : public ModelOutput {
@@ -63,15 +78,9 @@ class LtaFileOutput : public ModelOutput {
     if (preview_) picture = startPicture(model, run);
     writeLtaFile(outputs_, model, options, run, console);
     result.outputPath = outputs_.lta;  // written, even if the picture then cannot be
-    if (preview_) {
-      writePictureFile(outputs_.picture, picture.get(), run);
-      console.text("Picture:                " + escapedForLine(outputs_.picture) + " \n");
-      result.picturePath = outputs_.picture;
-    }
+    if (preview_) writePicture(outputs_, picture.get(), run, result, console);
     console.text(" =============================== \n");
-    console.alert("Finished Decompiling:   " + console.shown(outputs_.lta) + " \n");
-    console.text(" \n");
-    console.flush();
+    printFinished(outputs_, console);
   }
 
  private:
@@ -99,14 +108,8 @@ class GlbFileOutput : public ModelOutput {
       console.flush();
     }
     printSummary(model, options, console);
-    if (preview_) {
-      writePictureFile(outputs_.picture, pictureBytes(model), run);
-      console.text("Picture:                " + escapedForLine(outputs_.picture) + " \n");
-      result.picturePath = outputs_.picture;
-    }
-    console.alert("Finished Decompiling:   " + console.shown(outputs_.lta) + " \n");
-    console.text(" \n");
-    console.flush();
+    if (preview_) writePicture(outputs_, pictureBytes(model), run, result, console);
+    printFinished(outputs_, console);
   }
 
  private:
