@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <unordered_set>
@@ -402,18 +403,12 @@ FileResult convertModelFile(const std::string& path, RunOptions options, const R
 
 namespace {
 
-FileResult runOutput(const std::string& path, const RunOptions& options, const RunContext& context,
-                     Console& console, const std::string& heldText, const OutputPaths& outputs) {
-  if (options.info) {
-    std::unique_ptr<ModelOutput> output = infoOutput(path, outputs, options.preview);
-    return convertModelFile(path, options, context, console, heldText, outputs.dumpBase, *output);
-  }
-  if (options.glb) {
-    GlbFileOutput output(outputs, options.preview);
-    return convertModelFile(path, options, context, console, heldText, outputs.dumpBase, output);
-  }
-  LtaFileOutput output(outputs, options.preview);
-  return convertModelFile(path, options, context, console, heldText, outputs.dumpBase, output);
+// The output one input is converted into, as the run's options ask.
+std::unique_ptr<ModelOutput> outputFor(const std::string& path, const RunOptions& options,
+                                       const OutputPaths& outputs) {
+  if (options.info) return infoOutput(path, outputs, options.preview);
+  if (options.glb) return std::make_unique<GlbFileOutput>(outputs, options.preview);
+  return std::make_unique<LtaFileOutput>(outputs, options.preview);
 }
 
 }  // namespace
@@ -426,7 +421,8 @@ FileResult runInputFile(const std::string& path, const RunOptions& options, cons
   if (!context.outputTime) context.outputTime = modificationTime(path);
   OutputRecorder recorder(sourceOf(path, context.outputTime, options));
   context.placer = &recorder;
-  FileResult r = runOutput(path, options, context, console, heldText, outputs);
+  const std::unique_ptr<ModelOutput> output = outputFor(path, options, outputs);
+  FileResult r = convertModelFile(path, options, context, console, heldText, outputs.dumpBase, *output);
   if (!consoleFile.empty()) writeConsoleFile(consoleFile, console.captured(), context);
   r.kept = recorder.kept();
   return r;
