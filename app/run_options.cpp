@@ -30,17 +30,15 @@ bool parseJobs(const std::string& s, unsigned& jobs) {
 }
 
 // The value of -o, -out and -report: any path but an empty one.
-template <std::string CommandLine::* Path>
-bool takePath(CommandLine& line, const std::string& value) {
+bool takePath(std::string& path, const std::string& value) {
   if (value.empty()) return false;
-  line.*Path = value;
+  path = value;
   return true;
 }
 
 // -h and --version.
-template <CommandLine::Ask Asked>
-void askFor(CommandLine& line) {
-  if (line.ask == CommandLine::Ask::Run) line.ask = Asked;  // the first one asked is answered
+void askFor(CommandLine& line, CommandLine::Ask asked) {
+  if (line.ask == CommandLine::Ask::Run) line.ask = asked;  // the first one asked is answered
 }
 
 // Where the help lists an option: under which heading.
@@ -149,13 +147,13 @@ constexpr OptionRow OPTIONS[] = {
              "standard output, and the console text goes to standard error.\n"
              "A PATH ending in .gltf, .obj, .fbx, .dae, .stl, .ply or .3ds is\n"
              "refused: korvex writes .lta (LTA text) and .glb (binary glTF)",
-     .take = takePath<&CommandLine::outputFile>,
+     .take = [](CommandLine& line, const std::string& value) { return takePath(line.outputFile, value); },
      .placeholder = "PATH",
      .needs = "the path of the LTA file",
      .names = "a file"},
     {.words = {"-out", ""},
      .help = "write every LTA file and dump below the folder DIR",
-     .take = takePath<&CommandLine::outputFolder>,
+     .take = [](CommandLine& line, const std::string& value) { return takePath(line.outputFolder, value); },
      .placeholder = "DIR",
      .needs = "a folder",
      .names = "a folder"},
@@ -184,12 +182,19 @@ constexpr OptionRow OPTIONS[] = {
      .help = "write a JSON record of every input to the file F (no folder)\n"
              "at the end; -report - writes it to standard output (console\n"
              "text to standard error)",
-     .take = takePath<&CommandLine::reportFile>,
+     .take = [](CommandLine& line, const std::string& value) { return takePath(line.reportFile, value); },
      .placeholder = "F",
      .needs = "the path of the report file",
      .names = "a file"},
-    {.words = {"-h", "--help"}, .sameAs = "-help", .help = "print this text", .run = askFor<Ask::Help>, .systemHelp = true},
-    {.words = {"--version", ""}, .sameAs = "-version", .help = "print the version", .run = askFor<Ask::Version>},
+    {.words = {"-h", "--help"},
+     .sameAs = "-help",
+     .help = "print this text",
+     .run = [](CommandLine& line) { askFor(line, Ask::Help); },
+     .systemHelp = true},
+    {.words = {"--version", ""},
+     .sameAs = "-version",
+     .help = "print the version",
+     .run = [](CommandLine& line) { askFor(line, Ask::Version); }},
     {.words = {END_OF_OPTIONS, ""},
      .help = "end the options: every word after it is an input, even one\n"
              "that begins with \"-\""},

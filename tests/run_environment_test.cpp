@@ -10,7 +10,6 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
-#include <regex>
 
 #include "model/stop.h"
 #include "support/example_model.h"
@@ -81,6 +80,32 @@ const char* const WINE_KEEPS_NO_CLOSED_DESCRIPTOR =
 // KORVEX_STOP_WHERE=1 adds one line on standard error after a stop: the
 // source line that raised it, its path within the source folder. Nothing
 // else of the run changes.
+// The line "korvex: stop raised at FOLDER/FILE.cpp:LINE" (or .h) in err, with
+// its line end (the system's), or "" when err holds none.
+std::string whereLineIn(const std::string& err) {
+  constexpr std::string_view head = "korvex: stop raised at ";
+  const std::size_t at = err.find(head);
+  if (at == std::string::npos) return "";
+  const std::size_t end = err.find('\n', at);
+  if (end == std::string::npos) return "";
+  std::string_view place = std::string_view(err).substr(at + head.size(), end - at - head.size());
+  if (place.ends_with('\r')) place.remove_suffix(1);
+  const std::size_t slash = place.find('/');
+  const std::size_t colon = place.rfind(':');
+  if (slash == std::string_view::npos || colon == std::string_view::npos || colon < slash) return "";
+  const std::string_view file = place.substr(slash + 1, colon - slash - 1);
+  const std::string_view line = place.substr(colon + 1);
+  const auto word = [](std::string_view w) {
+    return !w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; });
+  };
+  const bool source = file.ends_with(".cpp") || file.ends_with(".h");
+  const std::string_view stem = file.substr(0, file.rfind('.'));
+  const bool number = !line.empty() && line[0] != '0' &&
+                      std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!word(place.substr(0, slash)) || !source || !word(stem) || !number) return "";
+  return err.substr(at, end + 1 - at);
+}
+
 TEST(StopWhere, OneLineAfterTheStopNamesTheLineThatRaisedIt) {
   const std::vector<std::uint8_t> whole = exampleFileFor(P_ROE);
   struct Case {
@@ -93,8 +118,6 @@ TEST(StopWhere, OneLineAfterTheStopNamesTheLineThatRaisedIt) {
       {"not there", {"missing.ltb"}, EXIT_USAGE, true},
       {"a folder where the LTA file goes", {"m.ltb", "-o", "sub/"}, EXIT_USAGE, false},
   };
-  // Standard error's line end is the system's.
-  const std::regex whereLine("korvex: stop raised at [a-z_]+/[a-z_]+\\.(cpp|h):[1-9][0-9]*\r?\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -107,15 +130,15 @@ TEST(StopWhere, OneLineAfterTheStopNamesTheLineThatRaisedIt) {
     EXPECT_EQ(told.status, c.status);
     EXPECT_EQ(told.status, plain.status);
     EXPECT_EQ(told.out, plain.out);
-    std::smatch found;
-    const bool stopped = std::regex_search(told.err, found, whereLine);
+    const std::string found = whereLineIn(told.err);
+    const bool stopped = !found.empty();
     if (!c.stop) {
       EXPECT_FALSE(stopped) << told.err;
       EXPECT_EQ(told.err, plain.err);
       continue;
     }
     ASSERT_TRUE(stopped) << told.err;
-    EXPECT_EQ(told.err, plain.err + found.str()) << told.err;
+    EXPECT_EQ(told.err, plain.err + found) << told.err;
   }
 }
 
