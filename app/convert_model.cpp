@@ -232,8 +232,9 @@ bool openInput(ModelRun& run, const std::string& dumpBase) {
   return false;
 }
 
-// -auto: the layout trials. When memory runs out or no layout fits, the
-// failure is printed (after the held text) and false returned.
+// -auto: the layout trials. When they end on a stop (memory, a fault of
+// korvex's own), or no layout fits, the failure is printed (after the held
+// text) and false returned.
 bool chooseLayoutFirst(ModelRun& run, LayoutChoice& choice) {
   run.options.profile = 0;  // game options and -view give way to the layout found
   choice = chooseLayout(*run.input, run.options, run.context, run.console.escapesNames());
