@@ -37,9 +37,15 @@ void weightsOf(const Vertex& v, double w[4], GlbMends& mends) {
   const double stored = w[0] + w[1] + w[2];
   w[3] = stored == 0.0 ? 0.0 : std::max(0.0, 1.0 - stored);
   if (1.0 - stored < -LENGTH_TOLERANCE) negative = true;
+  // Scaled only when weight is dropped or the three pass 1, so that weights
+  // already summing to 1 are written as they are.
+  bool scale = stored > 1.0;
   double total = 0.0;
   for (int s = 0; s < 4; ++s) {
-    if (!names(v, s)) w[s] = 0.0;
+    if (!names(v, s) && w[s] != 0.0) {
+      w[s] = 0.0;
+      scale = true;
+    }
     total += w[s];
   }
   if (total == 0.0) {
@@ -48,7 +54,7 @@ void weightsOf(const Vertex& v, double w[4], GlbMends& mends) {
     for (int s = 0; s < 4; ++s) w[s] = named == 0 ? (s == 0 ? 1.0 : 0.0) : (names(v, s) ? 1.0 / named : 0.0);
     return;
   }
-  if (total != 1.0) {
+  if (scale) {
     for (int s = 0; s < 4; ++s) w[s] /= total;
   }
   if (negative) ++mends[Mend::weightsNormalized];
