@@ -18,28 +18,44 @@ struct VertexSkin {
   float weights[4] = {1.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// The three stored weights (as their magnitudes) with the fourth as 1 minus
-// their sum; a vertex of no weight is shared equally by the bones it names
-// (none: bone 0).
-void weightsOf(const Vertex& v, const float bone[4], double w[4], GlbMends& mends) {
+// Whether slot s of v names a bone (the file's slot holds no 255).
+bool names(const Vertex& v, int s) { return (v.emptySlots & (1u << s)) == 0; }
+
+// The weights of the slots that name a bone, as the file stores them: the
+// three stored ones as their magnitudes, the fourth 1 minus their sum (none
+// when the three are zero), scaled to sum 1. An empty slot takes no weight.
+// When no weight is left on a named slot, the named bones share the vertex
+// equally (none named: bone 0, weight 1), which is how a LOD of one bone
+// binds each vertex to it.
+void weightsOf(const Vertex& v, double w[4], GlbMends& mends) {
   bool negative = false;
   for (int s = 0; s < 3; ++s) {
     const float x = finite(v.weights[s], mends);
     negative = negative || x < 0.0f;
     w[s] = std::fabs(static_cast<double>(x));
   }
-  if (w[0] == 0.0 && w[1] == 0.0 && w[2] == 0.0) {
+  const double stored = w[0] + w[1] + w[2];
+  w[3] = stored == 0.0 ? 0.0 : std::max(0.0, 1.0 - stored);
+  if (1.0 - stored < -LENGTH_TOLERANCE) negative = true;
+  // Scaled only when weight is dropped or the three pass 1, so that weights
+  // already summing to 1 are written as they are.
+  bool scale = stored > 1.0;
+  double total = 0.0;
+  for (int s = 0; s < 4; ++s) {
+    if (!names(v, s) && w[s] != 0.0) {
+      w[s] = 0.0;
+      scale = true;
+    }
+    total += w[s];
+  }
+  if (total == 0.0) {
     int named = 0;
-    for (int s = 0; s < 4; ++s) named += bone[s] != 0.0f ? 1 : 0;
-    for (int s = 0; s < 4; ++s) w[s] = named == 0 ? (s == 0 ? 1.0 : 0.0) : (bone[s] != 0.0f ? 1.0 / named : 0.0);
+    for (int s = 0; s < 4; ++s) named += names(v, s) ? 1 : 0;
+    for (int s = 0; s < 4; ++s) w[s] = named == 0 ? (s == 0 ? 1.0 : 0.0) : (names(v, s) ? 1.0 / named : 0.0);
     return;
   }
-  const double sum = w[0] + w[1] + w[2];
-  w[3] = 1.0 - sum;
-  if (w[3] < 0.0) {
-    if (w[3] < -LENGTH_TOLERANCE) negative = true;
-    w[3] = 0.0;
-    for (int s = 0; s < 3; ++s) w[s] /= sum;
+  if (scale) {
+    for (int s = 0; s < 4; ++s) w[s] /= total;
   }
   if (negative) ++mends[Mend::weightsNormalized];
 }
@@ -100,7 +116,7 @@ VertexSkin vertexSkin(const Vertex& v, std::size_t joints, GlbMends& mends) {
   double w[4];
   std::size_t joint[4];
   for (int s = 0; s < 4; ++s) bone[s] = finite(v.boneIndices[s], mends);
-  weightsOf(v, bone, w, mends);
+  weightsOf(v, w, mends);
   jointsOf(bone, w, joints, joint, mends);
   mergeDuplicates(joint, w, mends);
   return roundedSkin(joint, w);

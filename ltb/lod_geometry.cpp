@@ -131,6 +131,8 @@ struct BoneData {
 
   void applyTo(std::vector<Vertex>& vertices) const {
     if (blocksGiven) {
+      // A vertex that no block covers names no bone.
+      for (Vertex& v : vertices) v.emptySlots = 0b1111;
       applyBlocks(blocks, vertices);
       return;
     }
@@ -139,6 +141,7 @@ struct BoneData {
       v.boneIndices[1] = 0.0f;
       v.boneIndices[2] = 0.0f;
       v.boneIndices[3] = 0.0f;
+      v.emptySlots = 0b1110;
     }
   }
 };

@@ -13,7 +13,8 @@
 
 namespace korvex {
 
-// Sets each vertex to the bones of the last block that covers it. Blocks are
+// Sets each vertex to the bones (and empty slots) of the last block that
+// covers it. Blocks are
 // walked from the last, and each vertex is set once: nextUnset[v] leads to
 // the first vertex from v on that no later block has set (with the path
 // halved on every lookup), so the cost is linear in blocks plus vertices
@@ -34,6 +35,7 @@ void applyBlocks(const std::vector<BlockRange>& blocks, std::vector<Vertex>& ver
   for (auto b = blocks.rbegin(); b != blocks.rend(); ++b) {
     for (std::uint32_t v = find(b->first); v < b->last; v = find(v + 1)) {
       std::copy(b->bones, b->bones + 4, vertices[v].boneIndices);
+      vertices[v].emptySlots = b->emptySlots;
       nextUnset[v] = v + 1;
     }
   }
@@ -77,7 +79,11 @@ std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, cons
     BlockRange& range = ranges.emplace_back();
     range.first = static_cast<std::uint32_t>(first);
     range.last = static_cast<std::uint32_t>(last);
-    for (int s = 0; s < 4; ++s) range.bones[s] = boneBytes[s] == 255 ? 0.0f : static_cast<float>(boneBytes[s]);
+    for (int s = 0; s < 4; ++s) {
+      const bool empty = boneBytes[s] == 255;
+      range.bones[s] = empty ? 0.0f : static_cast<float>(boneBytes[s]);
+      if (empty) range.emptySlots = static_cast<std::uint8_t>(range.emptySlots | (1u << s));
+    }
   }
   std::uint8_t trailer = in.u8();
   in.seekFromCurrent(trailer);

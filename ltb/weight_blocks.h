@@ -16,6 +16,7 @@ struct BlockRange {
   std::uint32_t first = 0;
   std::uint32_t last = 0;  // one past the last vertex
   float bones[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  std::uint8_t emptySlots = 0;  // bit s set: slot s names no bone (bones[s] is 0)
 };
 
 // The skin weight blocks that follow the index list of a LOD of vertexCount
@@ -23,7 +24,8 @@ struct BlockRange {
 std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, const Options& options, const RunContext& run,
                                         std::size_t vertexCount, const std::string& meshName,
                                         std::uint32_t lodNumber);
-// Sets each vertex's boneIndices to the bones of the last block that covers it.
+// Sets each vertex's boneIndices and emptySlots to those of the last block
+// that covers it.
 void applyBlocks(const std::vector<BlockRange>& blocks, std::vector<Vertex>& vertices);
 
 }  // namespace korvex

@@ -105,6 +105,9 @@ struct Vertex {
   float normal[3] = {0.0f, 0.0f, 0.0f};
   float weights[3] = {0.0f, 0.0f, 0.0f};        // blend weights of boneIndices[0..2]
   float boneIndices[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // bone numbers held as floats
+  // Bit s set: the file's slot s names no bone (byte 255); boneIndices[s] then
+  // holds 0, the number the LTA weight lines take for it.
+  std::uint8_t emptySlots = 0;
 };
 
 struct MeshLod {

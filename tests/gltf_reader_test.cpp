@@ -574,9 +574,10 @@ TEST(GltfReader, MendedValues) {
     std::vector<double> joints, weights;
   } skins[] = {
       {"weights above 1", 1, {1, 2, 0, 0}, {0.5, 0.5, 0, 0}},
-      {"a negative weight", 1, {1, 2, 0, 0}, {0.5, 0.25, 0, 0.25}},
+      // The fourth slot names no bone: 1 minus the three is no joint's weight.
+      {"a negative weight", 1, {1, 2, 0, 0}, {0.6666666269302368, 0.3333333432674408, 0, 0}},
       {"a bone named twice", 1, {1, 0, 0, 0}, {1, 0, 0, 0}},
-      {"a NaN weight", 1, {0, 2, 0, 0}, {0, 0.25, 0, 0.75}},
+      {"a NaN weight", 1, {0, 2, 0, 0}, {0, 1, 0, 0}},
   };
   for (const auto& row : skins) {
     GlbMends mends;
@@ -621,6 +622,72 @@ TEST(GltfReader, MendedValues) {
     GlbMends mends;
     const tinygltf::Model g = glb("a zero socket rotation", mends);
     EXPECT_EQ(g.nodes[nodeNamed(g, "Muzzle")].rotation, (std::vector<double>{0, 0, 0, 1}));
+  }
+}
+
+// The joints and weights of a vertex as the file stores its skin: the four
+// bone bytes of its block (255: no bone) and its three weights. Each row is
+// a one-mesh model of three such vertices.
+TEST(GltfReader, SkinningAsStored) {
+  constexpr std::uint8_t NO = 255;
+  const double third = 1.0 / 3.0;
+  const struct Row {
+    const char* what;
+    std::array<std::uint8_t, 4> bones;
+    std::array<float, 3> weights;
+    std::vector<double> joints, expected;
+    std::vector<std::pair<Mend, std::uint64_t>> mends;
+    bool covered = true;  // false: no block covers the vertices
+  } rows[] = {
+      {"empty slots take no weight", {2, 1, NO, NO}, {0.375f, 0.125f, 0.25f}, {2, 1, 0, 0}, {0.75, 0.25, 0, 0}, {}},
+      {"a fourth bone of no weight names no joint", {3, 1, NO, 2}, {0.5f, 0.25f, 0.25f}, {3, 1, 0, 0},
+       {2 * third, third, 0, 0}, {}},
+      {"a real bone 0 keeps its weight", {2, 0, NO, NO}, {0.25f, 0.25f, 0.25f}, {2, 0, 0, 0}, {0.5, 0.5, 0, 0}, {}},
+      {"the fourth bone takes 1 minus the three", {1, 2, 0, 3}, {0.5f, 0.125f, 0.125f}, {1, 2, 0, 3},
+       {0.5, 0.125, 0.125, 0.25}, {}},
+      {"an empty fourth slot: the three scaled to 1", {1, 2, 3, NO}, {0.5f, 0.125f, 0.125f}, {1, 2, 3, 0},
+       {2 * third, third / 2, third / 2, 0}, {}},
+      {"weights over 1", {1, 2, 3, 0}, {1.0f, 0.5f, 0.5f}, {1, 2, 3, 0}, {0.5, 0.25, 0.25, 0},
+       {{Mend::weightsNormalized, 3}}},
+      {"weights over 1 on empty slots", {1, NO, NO, NO}, {0.5f, 1.0f, 0.5f}, {1, 0, 0, 0}, {1, 0, 0, 0},
+       {{Mend::weightsNormalized, 3}}},
+      {"all zero: the named bones share, bone 0 among them", {1, 0, NO, 3}, {0, 0, 0}, {1, 0, 0, 3},
+       {third, third, 0, third}, {}},
+      {"all zero and no bone: the root", {NO, NO, NO, NO}, {0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {}},
+      {"weights but no bone: the root", {NO, NO, NO, NO}, {0.5f, 0.25f, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {}},
+      {"weights only on empty slots: the named bones share", {NO, 2, NO, NO}, {0.5f, 0, 0.5f}, {0, 2, 0, 0},
+       {0, 1, 0, 0}, {}},
+      {"no block: the root", {1, 2, NO, NO}, {0.5f, 0.5f, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {}, false},
+      {"a bone named twice", {1, 1, NO, NO}, {0.5f, 0.25f, 0.25f}, {1, 0, 0, 0}, {1, 0, 0, 0},
+       {{Mend::duplicateBones, 3}}},
+      {"a bone past the joints", {9, 1, NO, NO}, {0.5f, 0.5f, 0}, {0, 1, 0, 0}, {0.5, 0.5, 0, 0},
+       {{Mend::bonesOutOfRange, 3}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TLod lod = simpleLod(4, 3, 1);
+    for (TVertex& v : lod.vertices) std::copy(row.weights.begin(), row.weights.end(), v.weights);
+    TWeightBlock block;
+    block.count = 3;
+    std::copy(row.bones.begin(), row.bones.end(), block.bones);
+    if (row.covered) lod.blocks = {block};
+    GlbMends mends;
+    const tinygltf::Model g = load(glbOf(exampleWithMeshes({lod}), P_ROE, mends));
+    mends[Mend::rotationsNormalized] = 0;  // the example's packed keys
+    GlbMends expected;
+    for (const auto& [field, count] : row.mends) expected[field] = count;
+    EXPECT_EQ(mends.warningLine(), expected.warningLine());
+    const std::vector<double> j = attribute(g, 0, "JOINTS_0");
+    const std::vector<double> w = attribute(g, 0, "WEIGHTS_0");
+    ASSERT_EQ(j.size(), 12u);
+    ASSERT_EQ(w.size(), 12u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t s = 0; s < 4; ++s) {
+        EXPECT_EQ(j[4 * i + s], row.joints[s]) << "vertex " << i << " slot " << s;
+        EXPECT_NEAR(w[4 * i + s], row.expected[s], 1e-7) << "vertex " << i << " slot " << s;
+      }
+      EXPECT_NEAR(w[4 * i] + w[4 * i + 1] + w[4 * i + 2] + w[4 * i + 3], 1.0, 1e-7) << "vertex " << i;
+    }
   }
 }
 

@@ -160,6 +160,7 @@ TEST_P(LayoutTable, ReadsEveryPartOfTheLayoutAndEndsAtTheLod) {
     }
     EXPECT_EQ(v.boneIndices[2], 0.0f);
     EXPECT_EQ(v.boneIndices[3], 0.0f);
+    EXPECT_EQ(v.emptySlots, c.postData ? 0b1100 : 0b1110);  // a LOD of one bone fills slot 0 alone
   }
   EXPECT_EQ(got.indices, (std::vector<std::uint16_t>{0, 1, 2}));
 }
@@ -262,9 +263,12 @@ TEST(WeightBlocks, LaterBlocksWinAndRangesOutsideTheLodAreClipped) {
   EXPECT_EQ(r.consumed, r.sectionSize);
   float expected[8][4] = {{3, 0, 0, 0}, {5, 0, 6, 0}, {0, 0, 0, 0}, {0, 0, 0, 0},
                           {2, 7, 0, 0}, {2, 7, 0, 0}, {2, 7, 0, 0}, {8, 0, 0, 254}};
+  // Bit s: slot s held 255; vertices 2 and 3, which no block covers, name no bone.
+  const std::uint8_t empty[8] = {0b1000, 0b1010, 0b1111, 0b1111, 0b1100, 0b1100, 0b1100, 0b0110};
   const auto& v = r.model.meshes[0].lods[0].vertices;
   for (std::size_t i = 0; i < 8; ++i) {
     for (std::size_t s = 0; s < 4; ++s) EXPECT_EQ(v[i].boneIndices[s], expected[i][s]) << i << " " << s;
+    EXPECT_EQ(v[i].emptySlots, empty[i]) << i;
   }
 }
 
@@ -313,6 +317,7 @@ TEST(WeightBlocks, NoBlocksLeavesEveryVertexOnNoBone) {
   EXPECT_EQ(r.consumed, r.sectionSize);
   for (const Vertex& v : r.model.meshes[0].lods[0].vertices) {
     for (float b : v.boneIndices) EXPECT_EQ(b, 0.0f);
+    EXPECT_EQ(v.emptySlots, 0b1111);
   }
 }
 
