@@ -1,6 +1,7 @@
 #include "gltf/animations.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -28,20 +29,24 @@ std::shared_ptr<std::vector<std::uint32_t>> keptKeyframes(const Animation& a, Gl
   return kept;
 }
 
-// A sampler's output: the keys of a bone's translation or rotation.
+// A sampler's output: the keys of a bone's translation or rotation, or the
+// root's bind translation at every time.
 struct Output {
   std::size_t node;
   bool rotation;
   std::size_t byteOffset;  // in the animation's view
+  bool bindPose = false;
 };
 
 // The outputs of a's tracks after the times (keys of them each), and the
 // view's size. Bone 0 of a layout whose first slot is the reader's constant
-// pose has no track: it keeps its bind pose.
+// pose has no track: it keeps its bind pose, as does a bone whose track holds
+// no key.
 std::shared_ptr<std::vector<Output>> trackOutputs(const Animation& a, std::size_t bones, std::size_t firstBoneSlot,
                                                   std::size_t keys, std::size_t& size) {
   auto outputs = std::make_shared<std::vector<Output>>();
   size = keys * 4;
+  if (keys == 0) return outputs;
   for (std::size_t j = firstBoneSlot == 0 ? 1 : 0; j < bones; ++j) {
     const std::size_t slot = j + firstBoneSlot;
     if (slot >= a.tracks.size()) break;
@@ -60,10 +65,16 @@ std::shared_ptr<std::vector<Output>> trackOutputs(const Animation& a, std::size_
 
 // The times, then each output's keys, in one view.
 int addKeysView(GlbPlan& plan, const Animation& a, std::shared_ptr<std::vector<std::uint32_t>> kept,
-                std::shared_ptr<std::vector<Output>> outputs, std::size_t firstBoneSlot, std::size_t size) {
-  return plan.addView(size, NO_TARGET, [&a, kept, outputs, firstBoneSlot](BinarySink& out, GlbMends& m) {
-    for (std::uint32_t k : *kept) out.put(seconds(a.keyframes.times[k]));
+                std::shared_ptr<std::vector<float>> times, std::shared_ptr<std::vector<Output>> outputs,
+                std::array<float, 3> bindTranslation, std::size_t firstBoneSlot, std::size_t size) {
+  return plan.addView(size, NO_TARGET, [&a, kept, times, outputs, bindTranslation, firstBoneSlot](BinarySink& out,
+                                                                                                  GlbMends& m) {
+    for (float t : *times) out.put(t);
     for (const Output& o : *outputs) {
+      if (o.bindPose) {
+        for (std::size_t k = 0; k < times->size(); ++k) out.floats(bindTranslation.data(), 3);
+        continue;
+      }
       const TrackKeys track = a.track(o.node + firstBoneSlot);
       for (std::uint32_t k : *kept) {
         const NodeKey key = track.key(k);
@@ -91,20 +102,36 @@ Json keyframeStrings(const Animation& a) {
   return strings;
 }
 
+// The root's translation as its node holds it (already f32).
+std::array<float, 3> rootTranslation(const GlbPlan& plan) {
+  std::array<float, 3> t{};
+  const Json& stored = plan.nodes.at(0).at("translation");
+  for (std::size_t c = 0; c < 3; ++c) t[c] = static_cast<float>(stored.at(c).get<double>());
+  return t;
+}
+
+// An animation whose bones hold no key keeps a channel of the root's bind
+// translation, so that its name, times and keyframe strings are written.
 void planAnimation(GlbPlan& plan, const Animation& a, std::size_t bones, std::size_t firstBoneSlot, GlbMends& mends) {
   const auto kept = keptKeyframes(a, mends);
-  const std::size_t keys = kept->size();
+  auto times = std::make_shared<std::vector<float>>();
+  for (std::uint32_t k : *kept) times->push_back(seconds(a.keyframes.times[k]));
+  if (times->empty()) times->push_back(0.0f);
   std::size_t size = 0;
-  const auto outputs = trackOutputs(a, bones, firstBoneSlot, keys, size);
-  if (outputs->empty()) return;
+  const auto outputs = trackOutputs(a, bones, firstBoneSlot, kept->size(), size);
+  if (outputs->empty()) {
+    size = times->size() * 4;
+    outputs->push_back({0, false, size, true});
+    size += times->size() * 12;
+  }
 
-  const int view = addKeysView(plan, a, kept, outputs, firstBoneSlot, size);
-  const int input = plan.addAccessor(view, 0, FLOAT, keys, "SCALAR",
-                                     Json::array({static_cast<double>(seconds(a.keyframes.times[kept->front()]))}),
-                                     Json::array({static_cast<double>(seconds(a.keyframes.times[kept->back()]))}));
+  const int view = addKeysView(plan, a, kept, times, outputs, rootTranslation(plan), firstBoneSlot, size);
+  const int input = plan.addAccessor(view, 0, FLOAT, times->size(), "SCALAR",
+                                     Json::array({static_cast<double>(times->front())}),
+                                     Json::array({static_cast<double>(times->back())}));
   Json samplers = Json::array(), channels = Json::array();
   for (const Output& o : *outputs) {
-    const int output = plan.addAccessor(view, o.byteOffset, FLOAT, keys, o.rotation ? "VEC4" : "VEC3");
+    const int output = plan.addAccessor(view, o.byteOffset, FLOAT, times->size(), o.rotation ? "VEC4" : "VEC3");
     channels.push_back({{"sampler", samplers.size()},
                         {"target", {{"node", o.node}, {"path", o.rotation ? "rotation" : "translation"}}}});
     samplers.push_back({{"input", input}, {"output", output}, {"interpolation", "LINEAR"}});
@@ -121,9 +148,7 @@ void planAnimations(const Model& model, const Options& options, GlbPlan& plan, G
   if (!options.withAnims || plan.joints == 0) return;
   const std::size_t bones = std::min(writtenBoneCount(model, options), plan.joints);
   const std::size_t firstBoneSlot = slotOfBone0(options.profile);
-  for (const Animation& a : model.animations) {
-    if (!a.keyframes.empty()) planAnimation(plan, a, bones, firstBoneSlot, mends);
-  }
+  for (const Animation& a : model.animations) planAnimation(plan, a, bones, firstBoneSlot, mends);
 }
 
 }  // namespace korvex
