@@ -14,13 +14,13 @@ namespace {
 float seconds(std::uint32_t milliseconds) { return static_cast<float>(static_cast<double>(milliseconds) / 1000.0); }
 
 // The keyframes whose times increase; the others are dropped with their keys.
-std::shared_ptr<std::vector<std::uint32_t>> keptKeyframes(const Animation& a, GlbMends& mends) {
-  auto kept = std::make_shared<std::vector<std::uint32_t>>();
+std::vector<std::uint32_t> keptKeyframes(const Animation& a, GlbMends& mends) {
+  std::vector<std::uint32_t> kept;
   float last = 0.0f;
   for (std::size_t k = 0; k < a.keyframes.size(); ++k) {
     const float t = seconds(a.keyframes.times[k]);
     if (k == 0 || t > last) {
-      kept->push_back(static_cast<std::uint32_t>(k));
+      kept.push_back(static_cast<std::uint32_t>(k));
       last = t;
     } else {
       ++mends[Mend::keyframesDropped];
@@ -38,45 +38,53 @@ struct Output {
   bool bindPose = false;
 };
 
-// The outputs of a's tracks after the times (keys of them each), and the
-// view's size. Bone 0 of a layout whose first slot is the reader's constant
-// pose has no track: it keeps its bind pose, as does a bone whose track holds
-// no key.
-std::shared_ptr<std::vector<Output>> trackOutputs(const Animation& a, std::size_t bones, std::size_t firstBoneSlot,
-                                                  std::size_t keys, std::size_t& size) {
-  auto outputs = std::make_shared<std::vector<Output>>();
-  size = keys * 4;
-  if (keys == 0) return outputs;
-  for (std::size_t j = firstBoneSlot == 0 ? 1 : 0; j < bones; ++j) {
+// What an animation's view holds: the times, then each output's keys.
+struct AnimationKeys {
+  std::vector<std::uint32_t> kept;  // the keyframes written
+  std::vector<float> times;         // theirs in seconds; 0 alone without keyframes
+  std::vector<Output> outputs;
+  std::array<float, 3> bindTranslation{};  // the root's, for the output of the bind pose
+  std::size_t size = 0;                    // of the view
+};
+
+// The outputs of a's tracks after the times, keys of them each. Bone 0 of a
+// layout whose first slot is the reader's constant pose has no track: it keeps
+// its bind pose, as does a bone whose track holds no key. Without any, the
+// root's bind translation.
+void addOutputs(AnimationKeys& keys, const Animation& a, std::size_t bones, std::size_t firstBoneSlot) {
+  const std::size_t n = keys.times.size();
+  keys.size = n * 4;
+  for (std::size_t j = firstBoneSlot == 0 ? 1 : 0; j < bones && !keys.kept.empty(); ++j) {
     const std::size_t slot = j + firstBoneSlot;
     if (slot >= a.tracks.size()) break;
     const TrackKeys track = a.track(slot);
     if (!track.positions.empty()) {
-      outputs->push_back({j, false, size});
-      size += keys * 12;
+      keys.outputs.push_back({j, false, keys.size});
+      keys.size += n * 12;
     }
     if (!track.rotations.empty()) {
-      outputs->push_back({j, true, size});
-      size += keys * 16;
+      keys.outputs.push_back({j, true, keys.size});
+      keys.size += n * 16;
     }
   }
-  return outputs;
+  if (keys.outputs.empty()) {
+    keys.outputs.push_back({0, false, keys.size, true});
+    keys.size += n * 12;
+  }
 }
 
-// The times, then each output's keys, in one view.
-int addKeysView(GlbPlan& plan, const Animation& a, std::shared_ptr<std::vector<std::uint32_t>> kept,
-                std::shared_ptr<std::vector<float>> times, std::shared_ptr<std::vector<Output>> outputs,
-                std::array<float, 3> bindTranslation, std::size_t firstBoneSlot, std::size_t size) {
-  return plan.addView(size, NO_TARGET, [&a, kept, times, outputs, bindTranslation, firstBoneSlot](BinarySink& out,
-                                                                                                  GlbMends& m) {
-    for (float t : *times) out.put(t);
-    for (const Output& o : *outputs) {
+// The view of keys, formatted when its blob is written.
+int addKeysView(GlbPlan& plan, const Animation& a, std::shared_ptr<const AnimationKeys> keys,
+                std::size_t firstBoneSlot) {
+  return plan.addView(keys->size, NO_TARGET, [&a, keys, firstBoneSlot](BinarySink& out, GlbMends& m) {
+    for (float t : keys->times) out.put(t);
+    for (const Output& o : keys->outputs) {
       if (o.bindPose) {
-        for (std::size_t k = 0; k < times->size(); ++k) out.floats(bindTranslation.data(), 3);
+        for (std::size_t k = 0; k < keys->times.size(); ++k) out.floats(keys->bindTranslation.data(), 3);
         continue;
       }
       const TrackKeys track = a.track(o.node + firstBoneSlot);
-      for (std::uint32_t k : *kept) {
+      for (std::uint32_t k : keys->kept) {
         const NodeKey key = track.key(k);
         float v[4];
         if (o.rotation) {
@@ -113,25 +121,21 @@ std::array<float, 3> rootTranslation(const GlbPlan& plan) {
 // An animation whose bones hold no key keeps a channel of the root's bind
 // translation, so that its name, times and keyframe strings are written.
 void planAnimation(GlbPlan& plan, const Animation& a, std::size_t bones, std::size_t firstBoneSlot, GlbMends& mends) {
-  const auto kept = keptKeyframes(a, mends);
-  auto times = std::make_shared<std::vector<float>>();
-  for (std::uint32_t k : *kept) times->push_back(seconds(a.keyframes.times[k]));
-  if (times->empty()) times->push_back(0.0f);
-  std::size_t size = 0;
-  const auto outputs = trackOutputs(a, bones, firstBoneSlot, kept->size(), size);
-  if (outputs->empty()) {
-    size = times->size() * 4;
-    outputs->push_back({0, false, size, true});
-    size += times->size() * 12;
-  }
+  auto keys = std::make_shared<AnimationKeys>();
+  keys->kept = keptKeyframes(a, mends);
+  for (std::uint32_t k : keys->kept) keys->times.push_back(seconds(a.keyframes.times[k]));
+  if (keys->times.empty()) keys->times.push_back(0.0f);
+  keys->bindTranslation = rootTranslation(plan);
+  addOutputs(*keys, a, bones, firstBoneSlot);
 
-  const int view = addKeysView(plan, a, kept, times, outputs, rootTranslation(plan), firstBoneSlot, size);
-  const int input = plan.addAccessor(view, 0, FLOAT, times->size(), "SCALAR",
-                                     Json::array({static_cast<double>(times->front())}),
-                                     Json::array({static_cast<double>(times->back())}));
+  const int view = addKeysView(plan, a, keys, firstBoneSlot);
+  const std::size_t n = keys->times.size();
+  const int input =
+      plan.addAccessor(view, 0, FLOAT, n, "SCALAR", Json::array({static_cast<double>(keys->times.front())}),
+                       Json::array({static_cast<double>(keys->times.back())}));
   Json samplers = Json::array(), channels = Json::array();
-  for (const Output& o : *outputs) {
-    const int output = plan.addAccessor(view, o.byteOffset, FLOAT, times->size(), o.rotation ? "VEC4" : "VEC3");
+  for (const Output& o : keys->outputs) {
+    const int output = plan.addAccessor(view, o.byteOffset, FLOAT, n, o.rotation ? "VEC4" : "VEC3");
     channels.push_back({{"sampler", samplers.size()},
                         {"target", {{"node", o.node}, {"path", o.rotation ? "rotation" : "translation"}}}});
     samplers.push_back({{"input", input}, {"output", output}, {"interpolation", "LINEAR"}});
