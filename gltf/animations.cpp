@@ -1,6 +1,7 @@
 #include "gltf/animations.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -13,13 +14,13 @@ namespace {
 float seconds(std::uint32_t milliseconds) { return static_cast<float>(static_cast<double>(milliseconds) / 1000.0); }
 
 // The keyframes whose times increase; the others are dropped with their keys.
-std::shared_ptr<std::vector<std::uint32_t>> keptKeyframes(const Animation& a, GlbMends& mends) {
-  auto kept = std::make_shared<std::vector<std::uint32_t>>();
+std::vector<std::uint32_t> keptKeyframes(const Animation& a, GlbMends& mends) {
+  std::vector<std::uint32_t> kept;
   float last = 0.0f;
   for (std::size_t k = 0; k < a.keyframes.size(); ++k) {
     const float t = seconds(a.keyframes.times[k]);
     if (k == 0 || t > last) {
-      kept->push_back(static_cast<std::uint32_t>(k));
+      kept.push_back(static_cast<std::uint32_t>(k));
       last = t;
     } else {
       ++mends[Mend::keyframesDropped];
@@ -28,44 +29,62 @@ std::shared_ptr<std::vector<std::uint32_t>> keptKeyframes(const Animation& a, Gl
   return kept;
 }
 
-// A sampler's output: the keys of a bone's translation or rotation.
+// A sampler's output: the keys of a bone's translation or rotation, or the
+// root's bind translation at every time.
 struct Output {
   std::size_t node;
   bool rotation;
   std::size_t byteOffset;  // in the animation's view
+  bool bindPose = false;
 };
 
-// The outputs of a's tracks after the times (keys of them each), and the
-// view's size. Bone 0 of a layout whose first slot is the reader's constant
-// pose has no track: it keeps its bind pose.
-std::shared_ptr<std::vector<Output>> trackOutputs(const Animation& a, std::size_t bones, std::size_t firstBoneSlot,
-                                                  std::size_t keys, std::size_t& size) {
-  auto outputs = std::make_shared<std::vector<Output>>();
-  size = keys * 4;
-  for (std::size_t j = firstBoneSlot == 0 ? 1 : 0; j < bones; ++j) {
+// What an animation's view holds: the times, then each output's keys.
+struct AnimationKeys {
+  std::vector<std::uint32_t> kept;  // the keyframes written
+  std::vector<float> times;         // theirs in seconds; 0 alone without keyframes
+  std::vector<Output> outputs;
+  std::array<float, 3> bindTranslation{};  // the root's, for the output of the bind pose
+  std::size_t size = 0;                    // of the view
+};
+
+// The outputs of a's tracks after the times, keys of them each. Bone 0 of a
+// layout whose first slot is the reader's constant pose has no track: it keeps
+// its bind pose, as does a bone whose track holds no key. Without any, the
+// root's bind translation.
+void addOutputs(AnimationKeys& keys, const Animation& a, std::size_t bones, std::size_t firstBoneSlot) {
+  const std::size_t n = keys.times.size();
+  keys.size = n * 4;
+  for (std::size_t j = firstBoneSlot == 0 ? 1 : 0; j < bones && !keys.kept.empty(); ++j) {
     const std::size_t slot = j + firstBoneSlot;
     if (slot >= a.tracks.size()) break;
     const TrackKeys track = a.track(slot);
     if (!track.positions.empty()) {
-      outputs->push_back({j, false, size});
-      size += keys * 12;
+      keys.outputs.push_back({j, false, keys.size});
+      keys.size += n * 12;
     }
     if (!track.rotations.empty()) {
-      outputs->push_back({j, true, size});
-      size += keys * 16;
+      keys.outputs.push_back({j, true, keys.size});
+      keys.size += n * 16;
     }
   }
-  return outputs;
+  if (keys.outputs.empty()) {
+    keys.outputs.push_back({0, false, keys.size, true});
+    keys.size += n * 12;
+  }
 }
 
-// The times, then each output's keys, in one view.
-int addKeysView(GlbPlan& plan, const Animation& a, std::shared_ptr<std::vector<std::uint32_t>> kept,
-                std::shared_ptr<std::vector<Output>> outputs, std::size_t firstBoneSlot, std::size_t size) {
-  return plan.addView(size, NO_TARGET, [&a, kept, outputs, firstBoneSlot](BinarySink& out, GlbMends& m) {
-    for (std::uint32_t k : *kept) out.put(seconds(a.keyframes.times[k]));
-    for (const Output& o : *outputs) {
+// The view of keys, formatted when its blob is written.
+int addKeysView(GlbPlan& plan, const Animation& a, std::shared_ptr<const AnimationKeys> keys,
+                std::size_t firstBoneSlot) {
+  return plan.addView(keys->size, NO_TARGET, [&a, keys, firstBoneSlot](BinarySink& out, GlbMends& m) {
+    for (float t : keys->times) out.put(t);
+    for (const Output& o : keys->outputs) {
+      if (o.bindPose) {
+        for (std::size_t k = 0; k < keys->times.size(); ++k) out.floats(keys->bindTranslation.data(), 3);
+        continue;
+      }
       const TrackKeys track = a.track(o.node + firstBoneSlot);
-      for (std::uint32_t k : *kept) {
+      for (std::uint32_t k : keys->kept) {
         const NodeKey key = track.key(k);
         float v[4];
         if (o.rotation) {
@@ -91,20 +110,32 @@ Json keyframeStrings(const Animation& a) {
   return strings;
 }
 
-void planAnimation(GlbPlan& plan, const Animation& a, std::size_t bones, std::size_t firstBoneSlot, GlbMends& mends) {
-  const auto kept = keptKeyframes(a, mends);
-  const std::size_t keys = kept->size();
-  std::size_t size = 0;
-  const auto outputs = trackOutputs(a, bones, firstBoneSlot, keys, size);
-  if (outputs->empty()) return;
+// The root's translation as its node holds it (already f32).
+std::array<float, 3> rootTranslation(const GlbPlan& plan) {
+  std::array<float, 3> t{};
+  const Json& stored = plan.nodes.at(0).at("translation");
+  for (std::size_t c = 0; c < 3; ++c) t[c] = static_cast<float>(stored.at(c).get<double>());
+  return t;
+}
 
-  const int view = addKeysView(plan, a, kept, outputs, firstBoneSlot, size);
-  const int input = plan.addAccessor(view, 0, FLOAT, keys, "SCALAR",
-                                     Json::array({static_cast<double>(seconds(a.keyframes.times[kept->front()]))}),
-                                     Json::array({static_cast<double>(seconds(a.keyframes.times[kept->back()]))}));
+// An animation whose bones hold no key keeps a channel of the root's bind
+// translation, so that its name, times and keyframe strings are written.
+void planAnimation(GlbPlan& plan, const Animation& a, std::size_t bones, std::size_t firstBoneSlot, GlbMends& mends) {
+  auto keys = std::make_shared<AnimationKeys>();
+  keys->kept = keptKeyframes(a, mends);
+  for (std::uint32_t k : keys->kept) keys->times.push_back(seconds(a.keyframes.times[k]));
+  if (keys->times.empty()) keys->times.push_back(0.0f);
+  keys->bindTranslation = rootTranslation(plan);
+  addOutputs(*keys, a, bones, firstBoneSlot);
+
+  const int view = addKeysView(plan, a, keys, firstBoneSlot);
+  const std::size_t n = keys->times.size();
+  const int input =
+      plan.addAccessor(view, 0, FLOAT, n, "SCALAR", Json::array({static_cast<double>(keys->times.front())}),
+                       Json::array({static_cast<double>(keys->times.back())}));
   Json samplers = Json::array(), channels = Json::array();
-  for (const Output& o : *outputs) {
-    const int output = plan.addAccessor(view, o.byteOffset, FLOAT, keys, o.rotation ? "VEC4" : "VEC3");
+  for (const Output& o : keys->outputs) {
+    const int output = plan.addAccessor(view, o.byteOffset, FLOAT, n, o.rotation ? "VEC4" : "VEC3");
     channels.push_back({{"sampler", samplers.size()},
                         {"target", {{"node", o.node}, {"path", o.rotation ? "rotation" : "translation"}}}});
     samplers.push_back({{"input", input}, {"output", output}, {"interpolation", "LINEAR"}});
@@ -121,9 +152,7 @@ void planAnimations(const Model& model, const Options& options, GlbPlan& plan, G
   if (!options.withAnims || plan.joints == 0) return;
   const std::size_t bones = std::min(writtenBoneCount(model, options), plan.joints);
   const std::size_t firstBoneSlot = slotOfBone0(options.profile);
-  for (const Animation& a : model.animations) {
-    if (!a.keyframes.empty()) planAnimation(plan, a, bones, firstBoneSlot, mends);
-  }
+  for (const Animation& a : model.animations) planAnimation(plan, a, bones, firstBoneSlot, mends);
 }
 
 }  // namespace korvex

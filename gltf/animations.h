@@ -1,6 +1,8 @@
 // The animations stage of the .glb writer: one glTF animation per animation
-// with keyframes, a translation and a rotation channel per bone track, the
-// times in seconds.
+// of the model, a translation and a rotation channel per bone track that
+// holds keys, the times in seconds. Where no bone holds a key, one channel
+// holds the root's bind translation at the keyframes' times (at time 0
+// without keyframes).
 #pragma once
 
 #include "gltf/plan.h"

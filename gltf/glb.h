@@ -8,8 +8,9 @@
 //   skeleton   the bone tree the LTA hierarchy writes, one node per bone, the
 //              bone matrix read as the bind pose in model space; one skin
 //   sockets    nodes under their parent bone
-//   animations one per animation with keyframes, a translation and a rotation
-//              channel per bone track (the times in seconds)
+//   animations one per animation, a translation and a rotation channel per
+//              bone track that holds keys (the times in seconds); the root's
+//              bind translation where no bone holds a key
 // Data that glTF cannot hold as it is gets mended and counted (GlbMends); the
 // LTA path never sees any of it. No model stops the writer: a bone tree whose
 // child counts run past the bones (which stops the LTA writer) is written as

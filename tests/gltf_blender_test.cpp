@@ -13,9 +13,11 @@
 //   bones      every bone of the tree, in one armature
 //   empties    the sockets, objects without data
 //   on_bones   objects parented to a bone: the sockets again
-//   actions    one per animation with keyframes and a keyed track (all
-//              channels go to bones, so to the armature's one action)
-//   fcurves    3 per track with positions, 4 per track with rotations
+//   actions    one per animation (all channels go to bones, so to the
+//              armature's one action)
+//   fcurves    3 per track with positions, 4 per track with rotations; 3
+//              (the root's bind translation) where no track holds a key or
+//              there is no keyframe
 // The counts come from the builder's description of each model, not from the
 // reader. Skips with a message when Blender (or numpy, which its importer
 // needs) is missing. `make test-blender` installs both and runs this program
@@ -107,13 +109,13 @@ Counts expectedCounts(const TModel& m, bool lod0Only) {
   c["bones"] = static_cast<long long>(m.bones.size());
   c["empties"] = c["on_bones"] = static_cast<long long>(m.sockets.size());
   for (const TAnimation& a : m.animations) {
-    if (a.keyframes.empty()) continue;
     long long curves = 0;
-    for (const TTrack& t : a.tracks)
-      curves += (hasPositions(t, a.compression) ? 3 : 0) + (hasRotations(t, a.compression) ? 4 : 0);
-    if (curves == 0) continue;
+    if (!a.keyframes.empty()) {
+      for (const TTrack& t : a.tracks)
+        curves += (hasPositions(t, a.compression) ? 3 : 0) + (hasRotations(t, a.compression) ? 4 : 0);
+    }
     ++c["actions"];
-    c["fcurves"] += curves;
+    c["fcurves"] += curves == 0 ? 3 : curves;  // no key: the root's bind translation
   }
   return c;
 }
@@ -227,7 +229,7 @@ TModel lodsModel() {
 
 // A view model: Root > Arms > (Left, Right > Weapon), every LOD bound to one
 // bone, three sockets; every bone has a track (bone 0 too), and an animation
-// without keyframes gives none.
+// without keyframes gives the root's bind translation alone.
 TModel viewModel() {
   TModel m = exampleModel();
   m.bones = {bone("Root", 1), bone("Arms", 2), bone("Left", 0), bone("Right", 1), bone("Weapon", 0)};

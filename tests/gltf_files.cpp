@@ -95,6 +95,33 @@ TModel mendBase() {
   return m;
 }
 
+// The example whose root stands at (2, -1, 0.5), so that its bind pose is
+// no identity.
+TModel movedRootExample() {
+  TModel m = exampleModel();
+  m.bones[0].matrix[3] = 2.0f;
+  m.bones[0].matrix[7] = -1.0f;
+  m.bones[0].matrix[11] = 0.5f;
+  return m;
+}
+
+// The moved-root example with one bone: one mesh bound to it, no weight set
+// or socket, and animations of no track (the first slot is the constant pose).
+TModel oneBoneModel() {
+  TModel m = movedRootExample();
+  m.bones.resize(1);
+  m.bones[0].childCount = 0;
+  TMesh mesh;
+  mesh.name = "Block";
+  mesh.distances = {0.0f};
+  mesh.lods = {simpleLod(1, 3, 1)};
+  m.meshes = {mesh};
+  m.weightSets.clear();
+  m.sockets.clear();
+  for (TAnimation& a : m.animations) a.tracks.clear();
+  return m;
+}
+
 }  // namespace
 
 TModel meshTypesModel() {
@@ -141,6 +168,20 @@ std::vector<GltfCase> builderCases() {
     for (TAnimation& a : c.model.animations) a.tracks.resize(slots - 1, a.tracks.front());
   }
   return cases;
+}
+
+std::vector<GltfCase> keylessCases() {
+  TModel walkKeyless = movedRootExample();
+  walkKeyless.animations[1].tracks.clear();
+  walkKeyless.animations[1].keylessTracks = 3;
+  TModel noKeyframes = walkKeyless;
+  noKeyframes.animations[1].keyframes.clear();
+  return {
+      {"tracks without keys", walkKeyless, P_ROE},
+      {"one bone -roe", oneBoneModel(), P_ROE},
+      {"one bone -tron", oneBoneModel(), P_TRON},
+      {"no keyframes", noKeyframes, P_ROE},
+  };
 }
 
 std::vector<MendCase> mendCases() {

@@ -31,6 +31,12 @@ struct GltfCase {
 // holds anything to mend but packed rotations, which are not of length 1.
 std::vector<GltfCase> builderCases();
 
+// Animations where no bone holds a key, on a root at (2, -1, 0.5): the
+// example whose Walk has tracks of no key, one-bone models under Rubies and
+// Tron (their one slot the constant pose), and Walk without keyframes. An
+// animation of no track in the builder's model is one of them.
+std::vector<GltfCase> keylessCases();
+
 // The example with one mesh per LOD layout (types 1 to 5, with and without
 // texture coordinates), all of one LOD.
 TModel meshTypesModel();

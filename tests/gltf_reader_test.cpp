@@ -250,12 +250,12 @@ TEST(GltfReader, EveryModelHoldsWhatTheReaderRead) {
     }
     EXPECT_EQ(gm, g.meshes.size());
 
-    // Animations: one per animation with keyframes; times in seconds, every
-    // key of every channel the track's key at that keyframe.
+    // Animations: one per animation; times in seconds, every key of every
+    // channel the track's key at that keyframe. One whose bones hold no key
+    // has the root's bind-pose channel alone (EveryAnimationIsWritten).
     const std::size_t slot0 = slotOfBone0(options.profile);
     std::size_t ga = 0;
     for (const Animation& a : model.animations) {
-      if (a.keyframes.empty()) continue;
       ASSERT_LT(ga, g.animations.size());
       const tinygltf::Animation& anim = g.animations[ga++];
       EXPECT_EQ(anim.name, a.name);
@@ -263,6 +263,10 @@ TEST(GltfReader, EveryModelHoldsWhatTheReaderRead) {
       for (std::size_t j = slot0 == 0 ? 1 : 0; j < writtenBoneCount(model, options) && j < joints; ++j) {
         const TrackKeys t = a.track(j + slot0);
         expectedChannels += (t.positions.empty() ? 0 : 1) + (t.rotations.empty() ? 0 : 1);
+      }
+      if (expectedChannels == 0 || a.keyframes.empty()) {
+        EXPECT_EQ(anim.channels.size(), 1u);
+        continue;
       }
       EXPECT_EQ(anim.channels.size(), expectedChannels);
       for (const tinygltf::AnimationChannel& ch : anim.channels) {
@@ -374,6 +378,63 @@ TEST(GltfReader, ExampleNamesAndReadings) {
   ASSERT_EQ(strings.ArrayLen(), 1u);
   EXPECT_EQ(strings.Get(0).Get("time").GetNumberAsDouble(), 0.5);
   EXPECT_EQ(strings.Get(0).Get("value").Get<std::string>(), "sound");
+}
+
+// Every animation is a glTF animation with its name, its keyframes' times in
+// seconds (time 0 alone without keyframes) and its keyframe strings; where no
+// bone holds a key (an animation of no track in the builder's model), its one
+// channel holds the root's bind translation at every time. The names are the
+// reader's (Walk's binding renames it).
+TEST(GltfReader, EveryAnimationIsWritten) {
+  const std::vector<double> rootTranslation = {2.0, -1.0, 0.5};
+  for (const GltfCase& c : keylessCases()) {
+    SCOPED_TRACE(c.name);
+    Options options;
+    const Model model = modelOf(c, options);
+    GlbMends mends;
+    const tinygltf::Model g = load(glbOf(c.model, c.profile, mends));
+    mends[Mend::rotationsNormalized] = 0;
+    EXPECT_EQ(mends.warningLine(), "");
+    ASSERT_FALSE(g.nodes.empty());
+    EXPECT_EQ(g.nodes[0].translation, rootTranslation);
+    ASSERT_EQ(g.animations.size(), c.model.animations.size());
+    for (std::size_t i = 0; i < g.animations.size(); ++i) {
+      const TAnimation& want = c.model.animations[i];
+      const tinygltf::Animation& anim = g.animations[i];
+      SCOPED_TRACE(want.name);
+      EXPECT_EQ(anim.name, model.animations.at(i).name);  // a binding may rename it
+      std::vector<double> times;
+      for (const TKeyframe& k : want.keyframes) times.push_back(static_cast<float>(k.time / 1000.0));
+      if (times.empty()) times = {0.0};
+
+      const tinygltf::Value& strings = anim.extras.Get("keyframeStrings");
+      std::size_t s = 0;
+      for (const TKeyframe& k : want.keyframes) {
+        if (k.value.empty()) continue;
+        ASSERT_LT(s, strings.ArrayLen());
+        EXPECT_EQ(strings.Get(static_cast<int>(s)).Get("time").GetNumberAsDouble(),
+                  static_cast<float>(k.time / 1000.0));
+        EXPECT_EQ(strings.Get(static_cast<int>(s)).Get("value").Get<std::string>(), k.value);
+        ++s;
+      }
+      EXPECT_EQ(s, strings.ArrayLen());
+
+      ASSERT_FALSE(anim.channels.empty());
+      for (const tinygltf::AnimationChannel& ch : anim.channels) {
+        const tinygltf::AnimationSampler& sampler = anim.samplers.at(static_cast<std::size_t>(ch.sampler));
+        EXPECT_EQ(values(g, sampler.input), times);
+      }
+      if (!want.tracks.empty()) continue;
+      ASSERT_EQ(anim.channels.size(), 1u);
+      EXPECT_EQ(anim.channels[0].target_node, 0);
+      EXPECT_EQ(anim.channels[0].target_path, "translation");
+      const std::vector<double> out = values(g, anim.samplers.at(0).output);
+      ASSERT_EQ(out.size(), 3 * times.size());
+      for (std::size_t k = 0; k < times.size(); ++k) {
+        EXPECT_EQ(std::vector<double>(out.begin() + 3 * k, out.begin() + 3 * k + 3), rootTranslation) << "key " << k;
+      }
+    }
+  }
 }
 
 // A socket whose node is no bone of the tree stands in the scene.

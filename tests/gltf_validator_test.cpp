@@ -64,6 +64,7 @@ Input convertingInput(std::string name, TModel m, std::uint16_t profile) {
 std::vector<Input> inputs() {
   std::vector<Input> out;
   for (const GltfCase& c : builderCases()) out.push_back(convertingInput("builder: " + c.name, c.model, c.profile));
+  for (const GltfCase& c : keylessCases()) out.push_back(convertingInput("keyless: " + c.name, c.model, c.profile));
   for (const MendCase& c : mendCases()) out.push_back(convertingInput("mend: " + c.name, c.model, P_ROE));
   out.push_back(convertingInput("house", houseModel(), P_ROE));
 
