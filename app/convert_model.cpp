@@ -262,22 +262,24 @@ bool chooseLayoutFirst(ModelRun& run, LayoutChoice& choice) {
   return false;
 }
 
-// Prints what the reader prints of reading ("Trying to Open", its lines).
-void printReading(ModelRun& run, const ModelReading& reading) {
-  if (!run.output.printsReading()) return;
+// The lines a reading begins with: "Trying to Open", "Success... Continuing".
+void printOpened(ModelRun& run) {
   printTryingToOpen(run.path, run.options.profile, run.console);
   run.console.text("Success... Continuing\n");
+}
+
+// Prints what the reader printed of a reading kept (an -auto trial's).
+void printReading(ModelRun& run, const ModelReading& reading) {
+  if (!run.output.printsReading()) return;
+  printOpened(run);
   run.console.text(reading.printed);
 }
 
-// Reads the model under run.options and prints what the reader prints.
+// Reads the model under run.options, the reader's text shown as it reads.
 ModelReading readAndPrint(ModelRun& run) {
-  const ReadingText text = !run.output.printsReading()    ? ReadingText::Dropped
-                           : run.console.escapesNames() ? ReadingText::KeptForTerminal
-                                                          : ReadingText::Kept;
-  ModelReading reading = readModel(*run.input, run.options, run.context, text);
-  printReading(run, reading);
-  return reading;
+  if (!run.output.printsReading()) return readModel(*run.input, run.options, run.context);
+  printOpened(run);
+  return readModel(*run.input, run.options, run.context, ReadingText::Shown, &run.console);
 }
 
 // Hands reading to the output; returns the stop of the reading or of the
@@ -458,9 +460,7 @@ int convertBytes(const std::uint8_t* data, std::size_t size, Options options, co
 
 int convertInput(const ModelInput& input, const Options& options, const RunContext& run, TextSink& sink,
                  Console& console) {
-  ModelReading reading = readModel(input, options, run,
-                                   console.escapesNames() ? ReadingText::KeptForTerminal : ReadingText::Kept);
-  console.text(reading.printed);
+  ModelReading reading = readModel(input, options, run, ReadingText::Shown, &console);
   std::optional<Stop> stop = reading.stop;
   if (!stop) {
     if (reading.incomplete) console.alert(INCOMPLETE_WARNING);

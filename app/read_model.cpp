@@ -52,11 +52,15 @@ std::unique_ptr<ByteReader> ModelInput::reader() const {
   return std::make_unique<ByteReader>(data_, static_cast<std::size_t>(size_));
 }
 
-ModelReading readModel(const ModelInput& input, const Options& named, const RunContext& run, ReadingText text) {
+ModelReading readModel(const ModelInput& input, const Options& named, const RunContext& run, ReadingText text,
+                       Console* shownOn) {
   ModelReading reading;
   Options options = named;
-  Console console(text == ReadingText::Dropped ? Console::Mode::Silent : Console::Mode::Capture);
-  console.setTerminal(text == ReadingText::KeptForTerminal);
+  const bool shown = text == ReadingText::Shown && shownOn != nullptr;
+  Console own(text == ReadingText::Kept || text == ReadingText::KeptForTerminal ? Console::Mode::Capture
+                                                                                  : Console::Mode::Silent);
+  own.setTerminal(text == ReadingText::KeptForTerminal);
+  Console& console = shown ? *shownOn : own;
   reading.model.inputPath = input.name();
   reading.stop = runGuarded([&] {
     std::unique_ptr<ByteReader> in = input.reader();
@@ -67,7 +71,7 @@ ModelReading readModel(const ModelInput& input, const Options& named, const RunC
     reading.endsAtLastByte = !in->endOfFile() && in->position() == in->size();
   });
   reading.profile = options.profile;
-  reading.printed = console.captured();
+  reading.printed = own.captured();
   return reading;
 }
 

@@ -21,6 +21,7 @@
 namespace korvex {
 
 class ByteReader;
+class Console;
 
 // The bytes of one model: a file opened once (every reading of the run goes
 // through the same open file) or bytes in memory.
@@ -48,12 +49,14 @@ class ModelInput {
 };
 
 // The console text of a reading: dropped, or kept as a file or a pipe gets
-// it, or as a terminal gets it (names escaped, see Console::name).
-enum class ReadingText { Dropped, Kept, KeptForTerminal };
+// it, or as a terminal gets it (names escaped, see Console::name), or shown
+// on a console as it is read (held nowhere: the text of a file made to be
+// hostile can be hundreds of times its size).
+enum class ReadingText { Dropped, Kept, KeptForTerminal, Shown };
 
 struct ModelReading {
   Model model;                // as far as it was read
-  std::string printed;        // the reader's console text (kept when asked for)
+  std::string printed;        // the reader's console text (when kept)
   std::uint16_t profile = 0;  // the layout read: the one named, with the header's game when none was
   bool incomplete = false;    // read without a stop, but the bytes end inside the last value read
   bool endsAtLastByte = false;  // read without a stop exactly to the last byte
@@ -64,9 +67,10 @@ struct ModelReading {
 // the first one switched off, under the layout options.profile names, or under
 // the game the header's version names when it names none. Nothing is thrown:
 // a stop ends up in the reading.
-// The dumps of -debug are placed as run says.
+// The dumps of -debug are placed as run says; with ReadingText::Shown the
+// text goes to shownOn.
 ModelReading readModel(const ModelInput& input, const Options& options, const RunContext& run = RunContext(),
-                       ReadingText text = ReadingText::Dropped);
+                       ReadingText text = ReadingText::Dropped, Console* shownOn = nullptr);
 
 // For a model whose reading stopped: the stop that names the cause when the
 // file is empty ("PATH is empty"), or when its first bytes are text ("PATH is
