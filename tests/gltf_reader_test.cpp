@@ -6,16 +6,19 @@
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "gltf_files.h"
 #include "model/facts.h"
 #include "support/example_model.h"
+#include "text/ordered_pool.h"
 
 namespace korvex::test {
 namespace {
@@ -636,6 +639,32 @@ TEST(GltfReader, SameModelSameBytesOnAnyThreads) {
       GlbMends mends;
       EXPECT_EQ(glbOf(c.model, c.profile, mends, Options(), threads), bytes) << c.name << ", " << threads << " threads";
       EXPECT_EQ(mends.warningLine(), one.warningLine()) << c.name << ", " << threads << " threads";
+    }
+  }
+}
+
+// Threads that cannot be started: the .glb is formatted on those that can,
+// down to the caller's alone, and its bytes and mends are those of one thread.
+std::atomic<int> threadsGranted{0};
+void refuseThreadsPastGranted() {
+  if (threadsGranted.fetch_sub(1) <= 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+TEST(GltfReader, RefusedThreadsGiveTheSameBytes) {
+  std::vector<GltfCase> cases = builderCases();
+  for (MendCase& c : mendCases()) cases.push_back({c.name, std::move(c.model), P_ROE});
+  for (const GltfCase& c : cases) {
+    GlbMends one;
+    const std::vector<std::uint8_t> bytes = glbOf(c.model, c.profile, one);
+    for (int granted : {0, 1, 3}) {
+      threadsGranted = granted;
+      OrderedPool::beforeThreadStart = refuseThreadsPastGranted;
+      GlbMends mends;
+      std::vector<std::uint8_t> refused;
+      EXPECT_NO_THROW(refused = glbOf(c.model, c.profile, mends, Options(), 16)) << c.name << ", " << granted;
+      OrderedPool::beforeThreadStart = nullptr;
+      EXPECT_EQ(refused, bytes) << c.name << ", " << granted << " threads granted";
+      EXPECT_EQ(mends.warningLine(), one.warningLine()) << c.name << ", " << granted << " threads granted";
     }
   }
 }
