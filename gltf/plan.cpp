@@ -28,6 +28,14 @@ std::string decimal(std::uint32_t v) {
 
 std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+std::string dumped(const NamedJson& item) {
+  std::string name = text(item.name);
+  if (item.lod > 0) name += " LOD " + decimal(static_cast<std::uint32_t>(item.lod));
+  Json j = item.body;
+  j["name"] = std::move(name);
+  return dumped(j);
+}
+
 void BinarySink::overrun() { throw std::logic_error("a glTF blob is larger than its plan"); }
 
 void JsonList::push_back(const Json& item) {

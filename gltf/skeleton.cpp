@@ -134,12 +134,11 @@ void planSkeleton(const Model& model, const Options& options, GlbPlan& plan, Glb
   const BoneTree tree = boneTree(depths);
   for (std::size_t i = 0; i < plan.joints; ++i) {
     const Trs local = localTransform(poses, i, tree.parent[i], mends);
-    Json node = {{"name", text(model.bones[i].name)},
-                 {"translation", numbers(local.translation, 3)},
+    Json node = {{"translation", numbers(local.translation, 3)},
                  {"rotation", numbers(local.rotation, 4)},
                  {"scale", numbers(local.scale, 3)}};
     if (!tree.children[i].empty()) node["children"] = tree.children[i];
-    plan.nodes.push_back(std::move(node));
+    plan.nodes.push_back({std::move(node), model.bones[i].name});
   }
   plan.sceneNodes.push_back(0);
   addSkin(plan, std::move(poses.inverse));
@@ -153,12 +152,12 @@ void planSockets(const Model& model, const Options& options, GlbPlan& plan, GlbM
     for (int i = 0; i < 3; ++i) scale[i] = finite(s.scale[i], mends);
     rotation(s.rotation, rotationXyzw, mends);
     const std::size_t index = plan.nodes.size();
-    plan.nodes.push_back({{"name", text(s.name)},
-                          {"translation", numbers(position, 3)},
-                          {"rotation", numbers(rotationXyzw, 4)},
-                          {"scale", numbers(scale, 3)}});
+    plan.nodes.push_back({{{"translation", numbers(position, 3)},
+                           {"rotation", numbers(rotationXyzw, 4)},
+                           {"scale", numbers(scale, 3)}},
+                          s.name});
     if (s.nodeIndex < plan.joints) {
-      plan.nodes[s.nodeIndex]["children"].push_back(index);
+      plan.nodes[s.nodeIndex].body["children"].push_back(index);
     } else {
       plan.sceneNodes.push_back(index);
     }
