@@ -42,6 +42,12 @@ void jsonText(const GlbPlan& plan, const std::string& scenes, Put&& put) {
     key(name);
     put(dumped(j));
   };
+  // Fixed members as their text: a tree made here would allocate as it goes
+  // when a piece's write throws.
+  const auto member = [&](const char* name, std::string_view value) {
+    key(name);
+    put(value);
+  };
   const auto named = [&](const char* name, const std::vector<NamedJson>& items) {
     if (items.empty()) return;
     key(name);
@@ -53,16 +59,15 @@ void jsonText(const GlbPlan& plan, const std::string& scenes, Put&& put) {
   };
   list("accessors", plan.accessors);
   list("animations", plan.animations);
-  tree("asset", Json{{"generator", "korvex"}, {"version", "2.0"}});
+  member("asset", R"({"generator":"korvex","version":"2.0"})");
   list("bufferViews", plan.views);
-  if (plan.binarySize != 0) tree("buffers", Json::array({{{"byteLength", plan.binarySize}}}));
-  if (plan.lodsUsed) tree("extensionsUsed", Json::array({"MSFT_lod"}));
+  if (plan.binarySize != 0) member("buffers", R"([{"byteLength":)" + std::to_string(plan.binarySize) + "}]");
+  if (plan.lodsUsed) member("extensionsUsed", R"(["MSFT_lod"])");
   tree("materials", plan.materials);
   named("meshes", plan.meshes);
   named("nodes", plan.nodes);
-  tree("scene", Json(0));
-  key("scenes");
-  put(scenes);
+  member("scene", "0");
+  member("scenes", scenes);
   tree("skins", plan.skins);
   put("}");
 }
@@ -140,9 +145,9 @@ void writeBlobs(const std::vector<Blob>& blobs, unsigned threads, GlbOutput& out
 }  // namespace
 
 void writeContainer(GlbPlan& plan, const std::string& sceneName, unsigned threads, GlbOutput& out, GlbMends& mends) {
-  Json scene = {{"name", text(sceneName)}};
-  if (!plan.sceneNodes.empty()) scene["nodes"] = std::move(plan.sceneNodes);
-  const std::string scenes = dumped(Json::array({std::move(scene)}));
+  std::string scenes = R"([{"name":)" + dumped(Json(text(sceneName)));
+  if (!plan.sceneNodes.empty()) scenes += R"(,"nodes":)" + dumped(plan.sceneNodes);
+  scenes += "}]";
   std::size_t jsonBytes = 0;
   jsonText(plan, scenes, [&jsonBytes](std::string_view piece) { jsonBytes += piece.size(); });
   const std::size_t jsonPadded = padded(jsonBytes);

@@ -146,8 +146,19 @@ struct NamedJson {
 // item as JSON text, its name among its members.
 std::string dumped(const NamedJson& item);
 
+// Empties j, children first, without allocating: the JSON library's
+// destructor moves the children of a non-empty array or object onto a vector
+// of its own, which throws when memory runs out, and a destructor that throws
+// ends the program.
+void releaseTree(Json& j) noexcept;
+
 // The document as the stages plan it.
 struct GlbPlan {
+  GlbPlan() = default;
+  GlbPlan(const GlbPlan&) = delete;
+  GlbPlan& operator=(const GlbPlan&) = delete;
+  ~GlbPlan();  // releases the trees, so that unwinding past the plan allocates nothing
+
   std::vector<Blob> blobs;
   std::size_t binarySize = 0;  // the binary chunk's length, the blobs padded
   std::size_t joints = 0;      // bones written as nodes 0 to joints - 1; 0: no skin
