@@ -113,7 +113,7 @@ Json keyframeStrings(const Animation& a) {
 // The root's translation as its node holds it (already f32).
 std::array<float, 3> rootTranslation(const GlbPlan& plan) {
   std::array<float, 3> t{};
-  const Json& stored = plan.nodes.at(0).at("translation");
+  const Json& stored = plan.nodes.at(0).body.at("translation");
   for (std::size_t c = 0; c < 3; ++c) t[c] = static_cast<float>(stored.at(c).get<double>());
   return t;
 }

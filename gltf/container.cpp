@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,42 +18,83 @@ static_assert(std::endian::native == std::endian::little, "the binary chunk is w
 
 namespace {
 
-// The JSON chunk's text, padded with blanks to 4 bytes: the members in name
-// order, as a JSON object of them would hold them.
-std::string jsonChunk(GlbPlan& plan, const std::string& sceneName) {
-  Json scene = {{"name", text(sceneName)}};
-  if (!plan.sceneNodes.empty()) scene["nodes"] = std::move(plan.sceneNodes);
-  std::vector<std::pair<const char*, std::string>> members;
-  const auto list = [&members](const char* key, const JsonList& l) {
-    if (!l.empty()) members.emplace_back(key, l.text());
+// The JSON chunk's text in pieces, each given to put: the members in name
+// order, as a JSON object of them would hold them. It is made twice, once to
+// count its bytes for the header and once to write them, so that it is never
+// held whole: thousands of nodes may each write a long name.
+template <class Put>
+void jsonText(const GlbPlan& plan, const std::string& scenes, Put&& put) {
+  bool first = true;
+  const auto key = [&](const char* name) {
+    put(first ? std::string_view("{\"") : std::string_view(",\""));
+    first = false;
+    put(name);
+    put("\":");
   };
-  const auto tree = [&members](const char* key, const Json& j) {
-    if (!j.empty()) members.emplace_back(key, dumped(j));
+  const auto list = [&](const char* name, const JsonList& l) {
+    if (l.empty()) return;
+    key(name);
+    put(l.open());
+    put("]");
+  };
+  const auto tree = [&](const char* name, const Json& j) {
+    if (j.empty()) return;
+    key(name);
+    put(dumped(j));
+  };
+  // Fixed members as their text: a tree made here would allocate as it goes
+  // when a piece's write throws.
+  const auto member = [&](const char* name, std::string_view value) {
+    key(name);
+    put(value);
+  };
+  const auto named = [&](const char* name, const std::vector<NamedJson>& items) {
+    if (items.empty()) return;
+    key(name);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      put(i == 0 ? "[" : ",");
+      put(dumped(items[i]));
+    }
+    put("]");
   };
   list("accessors", plan.accessors);
   list("animations", plan.animations);
-  tree("asset", Json{{"generator", "korvex"}, {"version", "2.0"}});
+  member("asset", R"({"generator":"korvex","version":"2.0"})");
   list("bufferViews", plan.views);
-  if (plan.binarySize != 0) tree("buffers", Json::array({{{"byteLength", plan.binarySize}}}));
-  if (plan.lodsUsed) tree("extensionsUsed", Json::array({"MSFT_lod"}));
+  if (plan.binarySize != 0) member("buffers", R"([{"byteLength":)" + std::to_string(plan.binarySize) + "}]");
+  if (plan.lodsUsed) member("extensionsUsed", R"(["MSFT_lod"])");
   tree("materials", plan.materials);
-  tree("meshes", plan.meshes);
-  tree("nodes", plan.nodes);
-  tree("scene", Json(0));
-  tree("scenes", Json::array({std::move(scene)}));
+  named("meshes", plan.meshes);
+  named("nodes", plan.nodes);
+  member("scene", "0");
+  member("scenes", scenes);
   tree("skins", plan.skins);
-  std::string json = "{";
-  for (const auto& [key, value] : members) {
-    if (json.size() > 1) json += ',';
-    json += '"';
-    json += key;
-    json += "\":";
-    json += value;
-  }
-  json += '}';
-  json.resize(padded(json.size()), ' ');
-  return json;
+  put("}");
 }
+
+// Where the JSON chunk's pieces go: a buffer of its own, written to out when
+// full.
+class JsonChunkWriter {
+ public:
+  explicit JsonChunkWriter(GlbOutput& out) : out_(out) { buffer_.reserve(BUFFER_BYTES); }
+  void operator()(std::string_view piece) {
+    if (buffer_.size() + piece.size() > BUFFER_BYTES) flush();
+    if (piece.size() >= BUFFER_BYTES) {
+      out_.write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+    } else {
+      buffer_.append(piece);
+    }
+  }
+  void flush() {
+    out_.write(reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size());
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t BUFFER_BYTES = std::size_t{64} << 10;
+  GlbOutput& out_;
+  std::string buffer_;
+};
 
 void writeWords(GlbOutput& out, const std::uint32_t* words, std::size_t n) {
   std::uint8_t bytes[20];
@@ -103,17 +145,31 @@ void writeBlobs(const std::vector<Blob>& blobs, unsigned threads, GlbOutput& out
 }  // namespace
 
 void writeContainer(GlbPlan& plan, const std::string& sceneName, unsigned threads, GlbOutput& out, GlbMends& mends) {
-  std::string json = jsonChunk(plan, sceneName);
+  std::string scenes = R"([{"name":)" + dumped(Json(text(sceneName)));
+  if (!plan.sceneNodes.empty()) scenes += R"(,"nodes":)" + dumped(plan.sceneNodes);
+  scenes += "}]";
+  std::size_t jsonBytes = 0;
+  jsonText(plan, scenes, [&jsonBytes](std::string_view piece) { jsonBytes += piece.size(); });
+  const std::size_t jsonPadded = padded(jsonBytes);
   const std::size_t binChunk = plan.binarySize == 0 ? 0 : 8 + plan.binarySize;
-  const std::size_t total = 12 + 8 + json.size() + binChunk;
+  const std::size_t total = 12 + 8 + jsonPadded + binChunk;
   // Past the 32-bit length fields the file would be corrupt: refused whole.
   if (total > out.sizeLimit()) throw fileStop(FileStep::WriteGlb, out.name(), GLB_TOO_LARGE);
 
-  const std::uint32_t header[5] = {0x46546C67, 2, static_cast<std::uint32_t>(total),      // "glTF"
-                                   static_cast<std::uint32_t>(json.size()), 0x4E4F534A};  // "JSON"
+  const std::uint32_t header[5] = {0x46546C67, 2, static_cast<std::uint32_t>(total),     // "glTF"
+                                   static_cast<std::uint32_t>(jsonPadded), 0x4E4F534A};  // "JSON"
   writeWords(out, header, 5);
-  out.write(reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
-  json = std::string();
+  {
+    JsonChunkWriter writer(out);
+    std::size_t written = 0;
+    jsonText(plan, scenes, [&](std::string_view piece) {
+      written += piece.size();
+      writer(piece);
+    });
+    if (written != jsonBytes) throw std::logic_error("the glTF JSON chunk changed between its passes");
+    writer(std::string_view("   ", jsonPadded - jsonBytes));
+    writer.flush();
+  }
   if (binChunk == 0) return;
   const std::uint32_t chunk[2] = {static_cast<std::uint32_t>(plan.binarySize), 0x004E4942};  // "BIN\0"
   writeWords(out, chunk, 2);

@@ -33,7 +33,7 @@ namespace korvex {
 // section switches -no_lods, -no_anims and -no_bones apply) to out. The scene
 // is named after the file name of model.inputPath, without its extension.
 // The binary chunk is formatted on run.writerThreads threads (the same
-// bytes for any number) and never held whole.
+// bytes for any number); neither it nor the JSON chunk is held whole.
 void writeGlb(const Model& model, const Options& options, const RunContext& run, GlbOutput& out, GlbMends& mends);
 
 // The same, into memory.

@@ -30,6 +30,8 @@ constexpr MendText MEND_TEXTS[] = {
      "bone matrices written as their nearest translation, rotation and scale"},
     {Mend::singularMatrices, "singular bone matrix written as the identity",
      "singular bone matrices written as the identity"},
+    {Mend::translationsOutOfRange, "bone translation past the float range written as 0",
+     "bone translations past the float range written as 0"},
     {Mend::keyframesDropped, "keyframe whose time does not increase dropped",
      "keyframes whose times do not increase dropped"},
     {Mend::rotationsNormalized, "rotation normalized", "rotations normalized"},

@@ -122,13 +122,6 @@ VertexSkin vertexSkin(const Vertex& v, std::size_t joints, GlbMends& mends) {
   return roundedSkin(joint, w);
 }
 
-// "<mesh name>" for LOD 0, "<mesh name> LOD <n>" for LOD n.
-std::string lodName(const Mesh& mesh, std::size_t k) {
-  std::string name = text(mesh.name.str());
-  if (k > 0) name += " LOD " + decimal(static_cast<std::uint32_t>(k));
-  return name;
-}
-
 bool whole(const MeshLod& lod, std::size_t t) {
   const std::size_t vertices = lod.vertices.size();
   return lod.indices[t] < vertices && lod.indices[t + 1] < vertices && lod.indices[t + 2] < vertices;
@@ -293,18 +286,19 @@ int planLod(GlbPlan& plan, Materials& materials, const Mesh& mesh, std::size_t k
   Json primitive = {{"attributes", std::move(attributes)}, {"indices", addIndices(plan, lod, triangles)}};
   const int m = materials.of(plan, lod);
   if (m >= 0) primitive["material"] = m;
-  plan.meshes.push_back({{"name", lodName(mesh, k)}, {"primitives", Json::array({std::move(primitive)})}});
+  plan.meshes.push_back({{{"primitives", Json::array({std::move(primitive)})}}, mesh.name.str(), k});
   return static_cast<int>(plan.meshes.size() - 1);
 }
 
-Json lodNode(const GlbPlan& plan, const Mesh& mesh, std::size_t k, int meshIndex, GlbMends& mends) {
-  Json node = {{"name", lodName(mesh, k)}};
+// The node of LOD k, named "<mesh name>" for LOD 0, "<mesh name> LOD <k>" past it.
+NamedJson lodNode(const GlbPlan& plan, const Mesh& mesh, std::size_t k, int meshIndex, GlbMends& mends) {
+  Json node = Json::object();
   if (meshIndex >= 0) {
     node["mesh"] = meshIndex;
     if (plan.joints > 0) node["skin"] = 0;
   }
   if (k < mesh.lodDistances.size()) node["extras"] = {{"lodDistance", number(finite(mesh.lodDistances[k], mends))}};
-  return node;
+  return {std::move(node), mesh.name.str(), k};
 }
 
 }  // namespace
@@ -325,7 +319,7 @@ void planMeshes(const Model& model, const Options& options, GlbPlan& plan, GlbMe
       plan.nodes.push_back(lodNode(plan, mesh, k, m, mends));
     }
     if (!ids.empty()) {
-      plan.nodes[first]["extensions"] = {{"MSFT_lod", {{"ids", std::move(ids)}}}};
+      plan.nodes[first].body["extensions"] = {{"MSFT_lod", {{"ids", std::move(ids)}}}};
       plan.lodsUsed = true;
     }
   }

@@ -28,11 +28,56 @@ std::string decimal(std::uint32_t v) {
 
 std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+std::string dumped(const NamedJson& item) {
+  std::string name = text(item.name);
+  if (item.lod > 0) name += " LOD " + decimal(static_cast<std::uint32_t>(item.lod));
+  // The members in name order with "name" among them, as the JSON library
+  // writes an object; the body is not copied (a copy that fails half made
+  // would allocate as it is taken apart).
+  std::string out = "{";
+  bool named = false;
+  const auto member = [&out](std::string_view key, const std::string& value) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+    out += value;
+  };
+  for (const auto& [key, value] : item.body.get_ref<const Json::object_t&>()) {
+    if (!named && key > "name") {
+      member("name", dumped(Json(std::move(name))));
+      named = true;
+    }
+    member(key, dumped(value));
+  }
+  if (!named) member("name", dumped(Json(std::move(name))));
+  out += '}';
+  return out;
+}
+
 void BinarySink::overrun() { throw std::logic_error("a glTF blob is larger than its plan"); }
 
 void JsonList::push_back(const Json& item) {
   text_ += size_++ == 0 ? '[' : ',';
   text_ += dumped(item);
+}
+
+void releaseTree(Json& j) noexcept {
+  if (j.is_array()) {
+    Json::array_t& array = *j.get_ptr<Json::array_t*>();
+    for (Json& item : array) releaseTree(item);
+    array.clear();
+  } else if (j.is_object()) {
+    Json::object_t& object = *j.get_ptr<Json::object_t*>();
+    for (auto& member : object) releaseTree(member.second);
+    object.clear();
+  }
+}
+
+GlbPlan::~GlbPlan() {
+  for (NamedJson& item : nodes) releaseTree(item.body);
+  for (NamedJson& item : meshes) releaseTree(item.body);
+  for (Json* tree : {&materials, &skins, &sceneNodes}) releaseTree(*tree);
 }
 
 std::size_t GlbPlan::addBlob(std::size_t size, Emit emit) {

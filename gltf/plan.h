@@ -1,6 +1,7 @@
 // The records the stages of the .glb writer share. The skeleton, meshes and
 // animations stages walk the model once each and add to one GlbPlan: the JSON
-// of the document (counts, bounds, offsets) and the list of the binary
+// of the document (counts, bounds, offsets; the names of nodes and meshes as
+// the model's bytes) and the list of the binary
 // chunk's blobs, each a size and the function that formats it. The container
 // then writes the JSON and formats the blobs in order, each just before it is
 // written; a blob's size is fixed by the plan and checked when it is formatted.
@@ -117,7 +118,8 @@ class JsonList {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   void push_back(const Json& item);
-  std::string text() const { return text_ + ']'; }
+  // The list without its closing bracket.
+  std::string_view open() const { return text_; }
 
  private:
   std::string text_;
@@ -132,14 +134,37 @@ struct Blob {
   Emit emit;
 };
 
+// A node or a mesh whose name is made from the model's bytes only as the JSON
+// is written: thousands of meshes may share one long name, which no item
+// holds a copy of.
+struct NamedJson {
+  Json body;              // the members but "name"
+  std::string_view name;  // the model's bytes, alive while the plan is written
+  std::size_t lod = 0;    // past 0: named "<name> LOD <lod>"
+};
+
+// item as JSON text, its name among its members.
+std::string dumped(const NamedJson& item);
+
+// Empties j, children first, without allocating: the JSON library's
+// destructor moves the children of a non-empty array or object onto a vector
+// of its own, which throws when memory runs out, and a destructor that throws
+// ends the program.
+void releaseTree(Json& j) noexcept;
+
 // The document as the stages plan it.
 struct GlbPlan {
+  GlbPlan() = default;
+  GlbPlan(const GlbPlan&) = delete;
+  GlbPlan& operator=(const GlbPlan&) = delete;
+  ~GlbPlan();  // releases the trees, so that unwinding past the plan allocates nothing
+
   std::vector<Blob> blobs;
   std::size_t binarySize = 0;  // the binary chunk's length, the blobs padded
   std::size_t joints = 0;      // bones written as nodes 0 to joints - 1; 0: no skin
   bool lodsUsed = false;       // a node lists LODs through MSFT_lod
-  Json nodes = Json::array();
-  Json meshes = Json::array();
+  std::vector<NamedJson> nodes;
+  std::vector<NamedJson> meshes;
   Json materials = Json::array();
   Json skins = Json::array();
   Json sceneNodes = Json::array();

@@ -76,8 +76,8 @@ BoneTree boneTree(const std::vector<std::size_t>& depths) {
 // nearest one is written, and counted as such unless its matrix was counted
 // already. Its world is then not its matrix; its inverse bind matrix becomes
 // the inverse of the world written, so that the mesh stays as stored in the
-// bind pose. The parent's inverse is that of its world as written: the bones
-// come in pre-order.
+// bind pose; so too for a translation written as 0. The parent's inverse is
+// that of its world as written: the bones come in pre-order.
 Trs localTransform(BindPoses& poses, std::size_t i, std::size_t parent, GlbMends& mends) {
   Trs local = poses.bind[i];
   if (parent == SIZE_MAX) return local;
@@ -85,7 +85,16 @@ Trs localTransform(BindPoses& poses, std::size_t i, std::size_t parent, GlbMends
   const TrsFit fit = fitTrs(multiply(parentInverse, poses.world[i]), local);
   if (fit == TrsFit::nearest && !poses.fitted[i]) ++mends[Mend::matricesFitted];
   if (fit == TrsFit::singular && !poses.fitted[i]) ++mends[Mend::singularMatrices];
-  if (fit != TrsFit::exact) {
+  // A translation past f32's range under a parent scaled very small: 0 is
+  // written, and the inverse bind matrix follows the world written.
+  bool outOfRange = false;
+  for (double& t : local.translation) {
+    if (std::isfinite(static_cast<float>(t))) continue;
+    t = 0.0;
+    outOfRange = true;
+  }
+  if (outOfRange) ++mends[Mend::translationsOutOfRange];
+  if (fit != TrsFit::exact || outOfRange) {
     Matrix4 localInverse;  // a singular fit is the identity, which inverts
     if (!invertTrs(local, localInverse)) {
       local = Trs{};
@@ -125,12 +134,11 @@ void planSkeleton(const Model& model, const Options& options, GlbPlan& plan, Glb
   const BoneTree tree = boneTree(depths);
   for (std::size_t i = 0; i < plan.joints; ++i) {
     const Trs local = localTransform(poses, i, tree.parent[i], mends);
-    Json node = {{"name", text(model.bones[i].name)},
-                 {"translation", numbers(local.translation, 3)},
+    Json node = {{"translation", numbers(local.translation, 3)},
                  {"rotation", numbers(local.rotation, 4)},
                  {"scale", numbers(local.scale, 3)}};
     if (!tree.children[i].empty()) node["children"] = tree.children[i];
-    plan.nodes.push_back(std::move(node));
+    plan.nodes.push_back({std::move(node), model.bones[i].name});
   }
   plan.sceneNodes.push_back(0);
   addSkin(plan, std::move(poses.inverse));
@@ -144,12 +152,12 @@ void planSockets(const Model& model, const Options& options, GlbPlan& plan, GlbM
     for (int i = 0; i < 3; ++i) scale[i] = finite(s.scale[i], mends);
     rotation(s.rotation, rotationXyzw, mends);
     const std::size_t index = plan.nodes.size();
-    plan.nodes.push_back({{"name", text(s.name)},
-                          {"translation", numbers(position, 3)},
-                          {"rotation", numbers(rotationXyzw, 4)},
-                          {"scale", numbers(scale, 3)}});
+    plan.nodes.push_back({{{"translation", numbers(position, 3)},
+                           {"rotation", numbers(rotationXyzw, 4)},
+                           {"scale", numbers(scale, 3)}},
+                          s.name});
     if (s.nodeIndex < plan.joints) {
-      plan.nodes[s.nodeIndex]["children"].push_back(index);
+      plan.nodes[s.nodeIndex].body["children"].push_back(index);
     } else {
       plan.sceneNodes.push_back(index);
     }

@@ -228,6 +228,14 @@ std::vector<MendCase> mendCases() {
       },
       {{Mend::matricesFitted, 1}});
   add("an unturned bone under a bone stretched along one axis", [](TModel& m) { m.bones[1].matrix[0] = 2.0f; }, {});
+  // Spine scaled by 1e-29 with Head 1e10 away: Head's translation under
+  // Spine is past f32's range.
+  add("a bone translation past the float range",
+      [](TModel& m) {
+        for (int d : {0, 5, 10}) m.bones[1].matrix[d] = 1e-29f;
+        m.bones[2].matrix[3] = 1e10f;
+      },
+      {{Mend::translationsOutOfRange, 1}});
   add("a projective bone matrix", [](TModel& m) { m.bones[3].matrix[12] = 0.25f; }, {{Mend::matricesFitted, 1}});
   add("a singular bone matrix", [](TModel& m) { std::fill(m.bones[2].matrix, m.bones[2].matrix + 16, 0.0f); },
       {{Mend::singularMatrices, 1}});

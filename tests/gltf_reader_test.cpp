@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "gltf_files.h"
 #include "model/facts.h"
 #include "support/example_model.h"
+#include "text/ordered_pool.h"
 
 namespace korvex::test {
 namespace {
@@ -768,6 +773,32 @@ TEST(GltfReader, SameModelSameBytesOnAnyThreads) {
   }
 }
 
+// Threads that cannot be started: the .glb is formatted on those that can,
+// down to the caller's alone, and its bytes and mends are those of one thread.
+std::atomic<int> threadsGranted{0};
+void refuseThreadsPastGranted() {
+  if (threadsGranted.fetch_sub(1) <= 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+TEST(GltfReader, RefusedThreadsGiveTheSameBytes) {
+  std::vector<GltfCase> cases = builderCases();
+  for (MendCase& c : mendCases()) cases.push_back({c.name, std::move(c.model), P_ROE});
+  for (const GltfCase& c : cases) {
+    GlbMends one;
+    const std::vector<std::uint8_t> bytes = glbOf(c.model, c.profile, one);
+    for (int granted : {0, 1, 3}) {
+      threadsGranted = granted;
+      OrderedPool::beforeThreadStart = refuseThreadsPastGranted;
+      GlbMends mends;
+      std::vector<std::uint8_t> refused;
+      EXPECT_NO_THROW(refused = glbOf(c.model, c.profile, mends, Options(), 16)) << c.name << ", " << granted;
+      OrderedPool::beforeThreadStart = nullptr;
+      EXPECT_EQ(refused, bytes) << c.name << ", " << granted << " threads granted";
+      EXPECT_EQ(mends.warningLine(), one.warningLine()) << c.name << ", " << granted << " threads granted";
+    }
+  }
+}
+
 // The container: header, a JSON chunk padded with blanks and a binary chunk
 // padded with zeros, each 4-byte aligned, the lengths adding up.
 TEST(GltfReader, ContainerLayout) {
@@ -846,6 +877,43 @@ TEST(GltfReader, AFileLargerThanItsLengthFieldsIsRefusedUnwritten) {
   writeGlb(model, options, RunContext(), at, m2);
   EXPECT_EQ(at.bytes, glb);
   EXPECT_EQ(GlbOutput::GLB_SIZE_LIMIT, 0xFFFFFFFFu);
+}
+
+// Meshes that share one long name give a JSON chunk far larger than the file;
+// it reaches the output in pieces of about one node or mesh each, never
+// whole, and its bytes are those written into memory.
+TEST(GltfReader, AJsonChunkOfSharedLongNamesIsWrittenInPieces) {
+  TModel shared;
+  shared.bones = {bone("root", 0)};
+  TMesh mesh;
+  mesh.lods = {simpleLod(1, 3, 1), simpleLod(1, 3, 1)};
+  shared.meshes.assign(100, mesh);
+  shared.meshes[0].name = std::string(65535, 'm');
+  shared.version = versionFor(P_ROE);
+  Options options;
+  options.profile = P_ROE;
+  Model model;
+  ASSERT_TRUE(readModel(buildLtb(shared, P_ROE), options, model));
+  GlbMends whole;
+  const std::vector<std::uint8_t> bytes = writeGlb(model, options, RunContext(), whole);
+  std::uint32_t json;
+  ASSERT_GE(bytes.size(), 20u);
+  std::memcpy(&json, bytes.data() + 12, 4);
+  EXPECT_GT(json, 400u * 65535u);  // 200 glTF meshes and 200 nodes of the name
+
+  class LargestWrite : public GlbOutput {
+   public:
+    void write(const std::uint8_t* data, std::size_t size) override {
+      largest = std::max(largest, size);
+      bytes.insert(bytes.end(), data, data + size);
+    }
+    std::vector<std::uint8_t> bytes;
+    std::size_t largest = 0;
+  } out;
+  GlbMends mends;
+  writeGlb(model, options, RunContext(), out, mends);
+  EXPECT_EQ(out.bytes, bytes);
+  EXPECT_LT(out.largest, std::size_t{200} << 10);
 }
 
 // An output that fails in the middle ends the file there on any number of

@@ -172,6 +172,7 @@ void OrderedPool::wakeWritersLocked() {
 void OrderedPool::startWorkerLocked() {
   if (stopping_ || workers_.size() >= helpers_) return;
   try {
+    if (beforeThreadStart != nullptr) beforeThreadStart();
     const unsigned thread = static_cast<unsigned>(workers_.size() + 1);
     workers_.emplace_back([this, thread] { work(thread); });
   } catch (...) {

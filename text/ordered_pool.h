@@ -62,6 +62,10 @@ class OrderedPool {
   // Jobs submitted so far.
   std::uint64_t submitted() const { return submitted_; }
 
+  // For tests: called before each worker thread starts; what it throws
+  // stands for a thread refused (std::thread's std::system_error).
+  static inline void (*beforeThreadStart)() = nullptr;
+
  private:
   struct Slot;
 

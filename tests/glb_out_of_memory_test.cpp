@@ -1,0 +1,97 @@
+// Memory that runs out while the .glb is written ends the writer with
+// std::bad_alloc (the memory stop), never std::terminate: a global operator
+// new of this program's own fails every allocation from the Nth on, for every
+// N until the writing gets through, and the plan is taken apart while
+// allocations still fail, as an exception's unwinding takes it apart.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "gltf/animations.h"
+#include "gltf/container.h"
+#include "gltf/meshes.h"
+#include "gltf/skeleton.h"
+#include "gltf_files.h"
+
+namespace {
+
+std::atomic<bool> armed{false};
+std::atomic<std::int64_t> allocationsLeft{0};
+
+void* allocate(std::size_t size) {
+  if (armed.load() && allocationsLeft.fetch_sub(1) <= 0) throw std::bad_alloc();
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace korvex::test {
+namespace {
+
+class MemoryOutput : public GlbOutput {
+ public:
+  void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+  std::vector<std::uint8_t> bytes;
+};
+
+std::unique_ptr<GlbPlan> planOf(const Model& model, const Options& options, GlbMends& mends) {
+  auto plan = std::make_unique<GlbPlan>();
+  planSkeleton(model, options, *plan, mends);
+  planSockets(model, options, *plan, mends);
+  planMeshes(model, options, *plan, mends);
+  planAnimations(model, options, *plan, mends);
+  return plan;
+}
+
+TEST(GlbOutOfMemory, EveryFailedAllocationOfTheContainerEndsItWithBadAlloc) {
+  TModel laid = mendCases().front().model;  // the example, nothing to mend
+  laid.version = versionFor(P_ROE);
+  Options options;
+  options.profile = P_ROE;
+  Model model;
+  model.inputPath = "models/test.ltb";
+  ASSERT_TRUE(readModel(buildLtb(laid, P_ROE), options, model));
+  for (unsigned threads : {1u, 4u}) {
+    GlbMends whole;
+    MemoryOutput expected;
+    writeContainer(*planOf(model, options, whole), "test", threads, expected, whole);
+    bool written = false;
+    std::int64_t failAt = 0;
+    for (; !written && failAt < 1000000; ++failAt) {
+      GlbMends mends;
+      std::unique_ptr<GlbPlan> plan = planOf(model, options, mends);
+      MemoryOutput out;
+      allocationsLeft = failAt;
+      armed = true;
+      try {
+        writeContainer(*plan, "test", threads, out, mends);
+        written = true;
+      } catch (const std::bad_alloc&) {
+      }
+      plan.reset();
+      armed = false;
+      if (written) {
+        EXPECT_EQ(out.bytes, expected.bytes) << threads << " threads";
+      }
+    }
+    EXPECT_TRUE(written) << threads << " threads";
+    EXPECT_GT(failAt, 5) << threads << " threads";
+  }
+}
+
+}  // namespace
+}  // namespace korvex::test
