@@ -364,6 +364,14 @@ TModel repeatedMeshNames(std::uint32_t meshes) {
   return m;
 }
 
+// The same with two one-triangle LODs a mesh: every LOD's console line, and
+// the .glb's meshes and nodes, name the long name.
+TModel repeatedMeshNamesWithLods(std::uint32_t meshes) {
+  TModel m = repeatedMeshNames(meshes);
+  for (TMesh& mesh : m.meshes) mesh.lods = {test::simpleLod(1, 3, 1), test::simpleLod(1, 3, 1)};
+  return m;
+}
+
 // Records of a few bytes each, 4 M of them: child models of no name (2 bytes),
 // weight sets of no name and no weight (6 bytes), keyframes of no string
 // (6 bytes).
@@ -406,6 +414,7 @@ const HostileCase HOSTILE_CASES[] = {
     {"weight_sets", "4 M weight sets of no name and no weight", 0, 0},
     {"keyframes", "4 M keyframes of no string", 0, 0},
     {"empty_tracks", "1,000 animations of one keyframe over 8,192 bones, no track gives a key", 0, 0},
+    {"mesh_name_lods", "4,000 two-LOD meshes taking the 65,535-byte name of the first", 0, 0},
 };
 const std::size_t HOSTILE_CASE_COUNT = sizeof HOSTILE_CASES / sizeof HOSTILE_CASES[0];
 
@@ -432,8 +441,10 @@ TModel hostileModel(std::size_t i) {
     case 8:
     case 9:
       return manySmallRecords(static_cast<int>(i) - 7);
-    default:
+    case 10:
       return keylessAnimations(1000, 1);
+    default:
+      return repeatedMeshNamesWithLods(4000);
   }
 }
 
