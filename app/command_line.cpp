@@ -14,6 +14,7 @@
 #include "app/output_files.h"
 #include "app/output_paths.h"
 #include "app/output_plan.h"
+#include "app/pack_model.h"
 #include "app/output_record.h"
 #include "app/report.h"
 #include "model/layouts.h"
@@ -190,20 +191,39 @@ bool runFolders(const CommandLine& line, Console& console, std::vector<ReportEnt
 // started (the report would replace a file of the run).
 bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntry>& report, int& status) {
   const std::string& path = line.inputs.front();
+  RunOptions options = line.options;
+  // An LTA document is packed into an LTB file, whatever its name.
+  if (!options.pack && isLtaDocument(path)) options.pack = true;
+  if (options.pack) {
+    std::string refused = line.ltaToStandardOutput() ? std::string("-o - writes an LTA document; give -o the path of the LTB file")
+                                                     : packOptionRefusal(options);
+    if (!refused.empty()) {
+      printStop(console, Stop(refused, EXIT_USAGE, Stop::Shown::Line));
+      status = EXIT_USAGE;
+      return false;
+    }
+  }
   OutputPaths outputs = line.ltaToStandardOutput()   ? outputsToStandardOutput(path)
                         : !line.outputFile.empty()   ? outputsAt(path, line.outputFile)
                         : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
                                                      : outputsBeside(path);
-  if (line.options.glb) outputs = glbOutputs(outputs);
+  if (options.pack) {
+    outputs = packOutputs(outputs);
+  } else if (options.glb) {
+    outputs = glbOutputs(outputs);
+  }
   // Every file of the run is known before the first is written; standard
   // output is none of them.
   OutputPlan plan;
   plan.addInput(0, path, path, true);
-  std::vector<PlannedFile> files = modelFiles(outputs, outputs, line.options, false);
+  std::vector<PlannedFile> files = modelFiles(outputs, outputs, options, false);
   if (outputs.ltaToStandardOutput) {
     std::erase_if(files, [&](const PlannedFile& f) { return f.path == outputs.lta; });
   }
-  const std::string clash = plan.claimModelFiles(0, path, files);
+  std::string clash = plan.claimModelFiles(0, path, files);
+  // A file korvex did not write is never replaced by a packed model: beside
+  // the document it is most likely the game's own.
+  if (clash.empty() && options.pack && !options.info) clash = packOutputRefusal(outputs.lta);
   if (!line.reportFile.empty() && !line.reportToStandardOutput()) {
     std::string refused = plan.claimRunFile(plannedReport(line.reportFile), true);
     if (!refused.empty()) {
@@ -214,7 +234,6 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   }
   // One model: its document is formatted on the cores (folder mode keeps
   // one thread per file, the files being the parallel work there).
-  const RunOptions& options = line.options;
   RunContext context;
   context.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   context.dumpFilter = &plan;
@@ -233,7 +252,8 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   } else if (clash.empty()) {
     useOneHeapWithLargePages();
     context.outputTime = modelTime;
-    r = runInputFile(path, options, context, console, std::string(), outputs);
+    r = options.pack ? runPackFile(path, options, context, console, outputs)
+                     : runInputFile(path, options, context, console, std::string(), outputs);
     compactRecords();
     reportKeptFiles(keptLines(r.kept) + recordWarnings(), console);
   } else {

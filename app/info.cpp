@@ -188,6 +188,19 @@ std::unique_ptr<ModelOutput> infoOutput(const std::string& path, const OutputPat
   return std::make_unique<InfoOutput>(path, outputs, preview);
 }
 
+void printLtaInfo(const std::string& path, std::uint64_t size, const Model& model, const Options& options,
+                  Console& console) {
+  labelLine(console, "File", escapedForLine(path));
+  labelLine(console, "Size", decimalText(size) + " bytes");
+  labelLine(console, "Document", "LTA text");
+  if ((options.profile & GAME_BITS) != 0) {
+    labelLine(console, "Packs as", layoutName(options.profile) + " (" + layoutOptionWords(options.profile) + ")");
+  }
+  printInfoBody(model, options, console);
+  console.alert("\n");
+  console.flush();
+}
+
 void printInfoFailure(const std::string& path, const std::string& failure, Console& console) {
   labelLine(console, "File", escapedForLine(path));
   printBlockText(console, escapedForLine(failure) + "\n\n");

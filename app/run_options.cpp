@@ -178,6 +178,12 @@ constexpr OptionRow OPTIONS[] = {
              "hold is mended and named (\"Warning: glTF: ...\"), exit status 0",
      .member = &RunOptions::glb,
      .value = true},
+    {.words = {"-pack", ""},
+     .help = "pack the LTA documents among the inputs and in folders into LTB\n"
+             "files of the game option's layout (their LTB models are not\n"
+             "converted); a single LTA document is packed without it",
+     .member = &RunOptions::pack,
+     .value = true},
     {.words = {"-report", ""},
      .help = "write a JSON record of every input to the file F (no folder)\n"
              "at the end; -report - writes it to standard output (console\n"
