@@ -163,6 +163,13 @@ void waitForLine(std::FILE* input) {
 // started (a file of the run's end would replace one of the run): nothing
 // more is written then.
 bool runFolders(const CommandLine& line, Console& console, std::vector<ReportEntry>& report, int& status) {
+  if (line.options.pack) {
+    if (std::string refused = packOptionRefusal(line.options); !refused.empty()) {
+      printStop(console, Stop(refused, EXIT_USAGE, Stop::Shown::Line));
+      status = EXIT_USAGE;
+      return false;
+    }
+  }
   // A report on standard output is no file of the run.
   BatchRun run = runBatch(line.inputs, line.options, line.outputFolder, console,
                           line.reportToStandardOutput() ? std::string() : line.reportFile, !line.reportFile.empty());
