@@ -30,7 +30,7 @@ def _supply_numpy_bool():
     # of its mesh import), a name numpy 1.24 removed and numpy 2 brings back:
     # Debian's Blender 3.4.1 with numpy 1.24 cannot import a mesh without it.
     import numpy
-    if not hasattr(numpy, "bool"):
+    if "bool" not in vars(numpy):  # hasattr would warn on numpy 1.24
         numpy.bool = bool
 
 

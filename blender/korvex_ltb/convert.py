@@ -9,7 +9,7 @@ import subprocess
 STATUS_MEANINGS = {
     1: "the file cannot be opened, or korvex refused its command line",
     2: "a count or structure in the file that the model cannot hold",
-    3: "the file ends before its reading does: the layout does not fit, or the file is cut short",
+    3: "the file does not fit the game layout, is cut short, or is no LTB model",
     4: "the .glb could not be written",
     6: "not enough memory to convert the model",
     7: "an error of korvex's own, not of the model; please report it",
