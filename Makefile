@@ -54,7 +54,7 @@ blender-picture:
 	blender -b --factory-startup --python-exit-code 1 --python blender/render_picture.py -- \
 	  $(CURDIR)/$(BUILD)/korvex_ltb.zip $(CURDIR)/$(BUILD)/korvex $(CURDIR)/$(BUILD)/house.ltb $(CURDIR)/docs/blender-import.png
 
-# Every test but gltf_blender_test (label blender), which needs Blender: `make test-blender`.
+# Every test but those labelled blender (gltf_blender_test, blender_addon_test), which need Blender: `make test-blender`.
 # A test that skipped for want of an npm package is named after the run.
 test: test-deps build gltf-validator
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE blender $(CTEST_FLAGS); status=$$?; \

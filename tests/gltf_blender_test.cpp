@@ -20,8 +20,8 @@
 //              there is no keyframe
 // The counts come from the builder's description of each model, not from the
 // reader. Skips with a message when Blender (or numpy, which its importer
-// needs) is missing. `make test-blender` installs both and runs this program
-// alone; `make test` leaves it out (label blender).
+// needs) is missing. `make test-blender` installs both and runs the programs
+// labelled blender; `make test` leaves them out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
