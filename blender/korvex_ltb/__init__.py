@@ -122,7 +122,7 @@ class ImportLtb(bpy.types.Operator, ImportHelper):
     """Import LTB models through korvex and Blender's glTF importer"""
     bl_idname = "import_scene.korvex_ltb"
     bl_label = "Import LTB model"
-    bl_options = {"REGISTER", "UNDO", "PRESET"}
+    bl_options = {"REGISTER", "UNDO"}
 
     filename_ext = ".ltb"
     filter_glob: StringProperty(default="*.ltb", options={"HIDDEN"})
@@ -155,11 +155,13 @@ class ImportLtb(bpy.types.Operator, ImportHelper):
 
     def draw(self, context):
         layout = self.layout
-        layout.prop(self, "game")
+        layout.label(text="Game layout")
+        layout.prop(self, "game", text="")
         row = layout.row()
         row.enabled = self.game != "AUTO"
         row.prop(self, "view_model")
-        layout.prop(self, "lods")
+        layout.label(text="Levels of detail")
+        layout.prop(self, "lods", text="")
 
     def execute(self, context):
         paths = [os.path.join(self.directory, f.name) for f in self.files if f.name]
