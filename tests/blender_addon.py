@@ -49,16 +49,6 @@ def base(name):
     return re.sub(r"\.\d{3}$", "", name)
 
 
-def layer_of(root, collection):
-    if root.collection == collection:
-        return root
-    for child in root.children:
-        found = layer_of(child, collection)
-        if found is not None:
-            return found
-    return None
-
-
 def describe_objects(collection):
     out = []
     for obj in sorted(collection.objects, key=lambda o: o.name):
@@ -75,10 +65,9 @@ def describe_model(collection, view_layer):
     model = {"name": collection.name, "props": props(collection),
              "objects": describe_objects(collection), "lods": None, "bones": [], "tracks": []}
     for child in collection.children:
-        layer = layer_of(view_layer.layer_collection, child)
+        layer = view_layer.layer_collection.children[collection.name].children[child.name]
         model["lods"] = {"name": child.name, "objects": describe_objects(child),
-                         "hidden": bool(layer is not None and layer.hide_viewport),
-                         "hide_render": child.hide_render}
+                         "hidden": layer.hide_viewport, "hide_render": child.hide_render}
     for obj in collection.objects:
         if obj.type != "ARMATURE":
             continue
