@@ -78,6 +78,9 @@ std::vector<AddonCase> cases() {
        "by itself"},
       {"no LTB model", {"notes.ltb"}, json::object(), "binary", false, {}, false,
        "notes.ltb: korvex stopped: not an LTB model (exit status 3"},
+      {"a file that is not there", {"gone.ltb"}, json::object(), "binary", false, {}, false,
+       "gone.ltb: korvex stopped: No such file or directory (exit status 1: the file cannot be opened, or korvex "
+       "refused its command line)"},
       {"korvex not on PATH", {"lods.ltb"}, json::object(), "", false, {}, false,
        "korvex was not found on PATH: install it, or set its path in the add-on's preferences"},
       {"preference naming no program", {"lods.ltb"}, json::object(), "missing", false, {}, false,
@@ -130,6 +133,7 @@ void expectMeshObjects(const json& objects, const TModel& m, bool lod0) {
       for (const json& o : objects) {
         if (o.at("name") != name) continue;
         EXPECT_FLOAT_EQ(o.at("props").value("lodDistance", -1.0f), mesh.distances[k]) << name;
+        EXPECT_FALSE(o.at("props").contains("_korvex_lod")) << name;  // the add-on's mark, removed
         ASSERT_EQ(o.at("materials").size(), 1u) << name;
         const json& material = o.at("materials")[0];
         EXPECT_TRUE(material.contains("renderStyle") && material.contains("renderPriority")) << material;

@@ -169,21 +169,26 @@ class ImportLtb(bpy.types.Operator, ImportHelper):
             paths = [self.filepath]
         addon = context.preferences.addons.get(__package__)  # None: registered by a script
         try:
-            korvex = convert.find_korvex(addon.preferences.korvex_path if addon else "")
+            korvex = convert.find_korvex(bpy.path.abspath(addon.preferences.korvex_path) if addon else "")
         except convert.KorvexError as e:
             self.report({"ERROR"}, str(e))
             return {"CANCELLED"}
         imported = 0
-        for path in paths:
-            name = os.path.splitext(os.path.basename(path))[0]
-            try:
-                warnings = self._import_model(context, korvex, path, name)
-            except (convert.KorvexError, glb.GlbError, OSError) as e:
-                self.report({"ERROR"}, "%s: %s" % (os.path.basename(path), e))
-                continue
-            for warning in warnings:
-                self.report({"WARNING"}, "%s: %s" % (os.path.basename(path), warning))
-            imported += 1
+        context.window_manager.progress_begin(0, len(paths))
+        try:
+            for done, path in enumerate(paths):
+                context.window_manager.progress_update(done)
+                name = os.path.splitext(os.path.basename(path))[0]
+                try:
+                    warnings = self._import_model(context, korvex, path, name)
+                except (convert.KorvexError, glb.GlbError, OSError) as e:
+                    self.report({"ERROR"}, "%s: %s" % (os.path.basename(path), e))
+                    continue
+                for warning in warnings:
+                    self.report({"WARNING"}, "%s: %s" % (os.path.basename(path), warning))
+                imported += 1
+        finally:
+            context.window_manager.progress_end()
         return {"FINISHED"} if imported else {"CANCELLED"}
 
     def _import_model(self, context, korvex, path, name):
