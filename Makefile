@@ -46,12 +46,14 @@ blender-addon:
 	cmake --build $(BUILD) --target korvex_blender_addon
 
 # Rewrites docs/blender-import.png: background Blender imports a builder model
-# through the add-on and renders it (blender/render_picture.py).
+# through the add-on and renders it (blender/render_picture.py); BLENDER names
+# another Blender.
+BLENDER ?= blender
 blender-picture:
 	@$(DEPS) blender
 	@$(MAKE) --no-print-directory build
 	$(BUILD)/tests/make_example $(BUILD)/house.ltb house
-	blender -b --factory-startup --python-exit-code 1 --python blender/render_picture.py -- \
+	$(BLENDER) -b --factory-startup --python-exit-code 1 --python blender/render_picture.py -- \
 	  $(CURDIR)/$(BUILD)/korvex_ltb.zip $(CURDIR)/$(BUILD)/korvex $(CURDIR)/$(BUILD)/house.ltb $(CURDIR)/docs/blender-import.png
 
 # Every test but those labelled blender (gltf_blender_test, blender_addon_test), which need Blender: `make test-blender`.

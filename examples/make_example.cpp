@@ -1,4 +1,4 @@
-// Writes the bundled example model, or with "house" the builder's house (three
+// Writes the bundled example model, or with "house" the builder's house (two
 // boxes and a roof over the example's skeleton, the picture of the Blender
 // add-on's docs): make_example OUTPUT.ltb [house]
 #include <cstdio>

@@ -34,16 +34,6 @@ def _supply_numpy_bool():
         numpy.bool = bool
 
 
-def _layer_collection(root, collection):
-    if root.collection == collection:
-        return root
-    for child in root.children:
-        found = _layer_collection(child, collection)
-        if found is not None:
-            return found
-    return None
-
-
 def _import_glb(path):
     """Runs Blender's glTF importer on path; returns the objects and actions it
     made. A failed import is undone and raises KorvexError."""
@@ -87,10 +77,9 @@ def _place(context, name, objects, actions, animations, model_extras):
         for holder in list(obj.users_collection):
             holder.objects.unlink(obj)
         target.objects.link(obj)
-    if lods is not None:
-        layer = _layer_collection(context.view_layer.layer_collection, lods)
-        if layer is not None:
-            layer.hide_viewport = True
+    if lods is not None:  # hidden in the view layer: the outliner's eye shows it again
+        layers = context.view_layer.layer_collection.children[collection.name].children
+        layers[lods.name].hide_viewport = True
 
     for token, animation, extras in animations:
         for action in actions:
