@@ -79,7 +79,7 @@ def prepare(path):
 def store(block, key, value):
     """Sets a custom property as Blender's importer sets extras: the value as
     it is where Blender can hold it (numbers, strings, lists, objects), else
-    its JSON text (null, or lists that mix kinds)."""
+    its JSON text (an integer past 32 bits, a list of numbers and strings)."""
     try:
         block[key] = value
     except (TypeError, ValueError, OverflowError):
