@@ -98,8 +98,8 @@ void checkAnimations(const Model& model, const Options& options, std::uint32_t s
     }
     nodeKeys += std::uint64_t{slots} * a.keyframes.size();
     if (nodeKeys > MAX_NODE_KEYS) {
-      stopPacking(record, "the animations' node keys (bone slots x keyframes) reach " + std::to_string(nodeKeys) +
-                              " here, past the " + std::to_string(MAX_NODE_KEYS) + " the reader takes");
+      stopPacking(record, "the animations' node keys (bone slots x keyframes) reach " + groupedCount(nodeKeys) +
+                              " here, past the " + groupedCount(MAX_NODE_KEYS) + " the reader takes");
     }
     if (slotOfBone0(options.profile) == 0 && slots > 0 && !a.keyframes.empty()) checkBone0Pose(a, record);
   }

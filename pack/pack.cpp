@@ -31,7 +31,6 @@ std::uint16_t headerVersion(std::uint16_t profile) {
 }  // namespace
 
 void packLtbInto(ByteSink& out, const Model& model, const Options& options) {
-  checkModel(model, options);
   const PackRecord header;
   const std::size_t bones = writtenBoneCount(model, options);
   const std::size_t animations = packedAnimationCount(model, options);
@@ -59,6 +58,9 @@ void packLtbInto(ByteSink& out, const Model& model, const Options& options) {
   packAnimationSection(out, model, options);
   packSocketSection(out, model, options);
   packAnimationBindings(out, model, options);
+  // What the LTA writer stops on and no record above names (a bone tree
+  // that runs past the bones or nests too deep).
+  checkModel(model, options);
 }
 
 std::vector<std::uint8_t> packLtb(const Model& model, const Options& options) {

@@ -23,8 +23,9 @@ std::string_view sectionWord(PackSection section) {
   return "record";
 }
 
-// "1,234,567": counts in messages, grouped as the docs write them.
-std::string grouped(std::uint64_t v) {
+}  // namespace
+
+std::string groupedCount(std::uint64_t v) {
   const std::string digits = decimalText(v);
   std::string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -33,8 +34,6 @@ std::string grouped(std::uint64_t v) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string describeRecord(const PackRecord& r) {
   std::string out(sectionWord(r.section));
@@ -66,7 +65,7 @@ void stopPacking(const PackRecord& record, std::string_view what, SourcePlace ra
 void checkNameLength(std::string_view name, const PackRecord& record, std::string_view what, SourcePlace raised) {
   if (name.size() <= 0xFFFF) return;
   stopPacking(record,
-              "its " + std::string(what) + " is " + grouped(name.size()) +
+              "its " + std::string(what) + " is " + groupedCount(name.size()) +
                   " bytes long, past the 65,535 of its length field",
               raised);
 }
@@ -74,7 +73,7 @@ void checkNameLength(std::string_view name, const PackRecord& record, std::strin
 void checkCount(std::uint64_t count, std::uint64_t maxValue, const PackRecord& record, std::string_view what,
                 SourcePlace raised) {
   if (count <= maxValue) return;
-  stopPacking(record, std::string(what) + " " + grouped(count) + " is past the " + grouped(maxValue) +
+  stopPacking(record, std::string(what) + " " + groupedCount(count) + " is past the " + groupedCount(maxValue) +
                           " its field holds",
               raised);
 }

@@ -53,6 +53,9 @@ class PackStop : public Stop {
 // long name cut to its first 64 bytes).
 std::string describeRecord(const PackRecord& record);
 
+// "1,234,567": a count as the messages write it.
+std::string groupedCount(std::uint64_t v);
+
 // Throws PackStop("Cannot pack RECORD: WHAT"), raised at the caller's line.
 [[noreturn]] void stopPacking(const PackRecord& record, std::string_view what,
                               SourcePlace raised = SourcePlace::current());
