@@ -48,6 +48,11 @@ class ByteSink {
   // own fault (status 7).
   void name(std::string_view s);
 
+  // Room for n bytes in a sink without flush, taken at once.
+  void reserve(std::size_t n) {
+    if (!flush_ && n > buffer_.size()) buffer_.resize(n);
+  }
+
   // Bytes written so far, flushed ones included.
   std::uint64_t size() const { return flushed_ + used_; }
   // Hands the bytes held to flush (a sink without one keeps them).

@@ -63,18 +63,31 @@ void packLtbInto(ByteSink& out, const Model& model, const Options& options) {
   checkModel(model, options);
 }
 
+namespace {
+
+// The size of model's file: a pass that only counts, and takes every stop.
+std::uint64_t packedSize(const Model& model, const Options& options, std::size_t chunkBytes) {
+  ByteSink counting([](const std::uint8_t*, std::size_t) {}, chunkBytes);
+  packLtbInto(counting, model, options);
+  counting.finish();
+  return counting.size();
+}
+
+}  // namespace
+
+// Counted first, then written into room taken once: a buffer grown by
+// doubling would copy the file over and over, and hold up to twice it.
 std::vector<std::uint8_t> packLtb(const Model& model, const Options& options) {
+  const std::uint64_t size = packedSize(model, options, std::size_t{1} << 16);
   ByteSink out;
+  out.reserve(static_cast<std::size_t>(size));
   packLtbInto(out, model, options);
   return out.take();
 }
 
 std::uint64_t packLtb(const Model& model, const Options& options, const ByteSink::Flush& flush,
                       std::size_t chunkBytes) {
-  {
-    ByteSink counting([](const std::uint8_t*, std::size_t) {}, chunkBytes);
-    packLtbInto(counting, model, options);
-  }
+  packedSize(model, options, chunkBytes);
   ByteSink out(flush, chunkBytes);
   packLtbInto(out, model, options);
   out.finish();

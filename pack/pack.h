@@ -22,12 +22,13 @@ namespace korvex {
 // them (weight sets, child models, animations, sockets) is packed empty, so a
 // model read with -no_anims packs no animation. The file is whole under every
 // option; it reads back to the same LTA text under options' own. A model the
-// LTA writer stops on (model/model_check) stops here too.
+// LTA writer stops on (model/model_check) stops here too. The model is packed
+// once into a sink that only counts, then into a buffer of the file's size.
 std::vector<std::uint8_t> packLtb(const Model& model, const Options& options);
 
-// The same bytes handed to flush in chunks of chunkBytes. The model is packed
-// once into a sink that only counts, so that a stop comes before any byte is
-// flushed; returns the file's size.
+// The same bytes handed to flush in chunks of chunkBytes, after the pass that
+// only counts, so that a stop comes before any byte is flushed; returns the
+// file's size.
 std::uint64_t packLtb(const Model& model, const Options& options, const ByteSink::Flush& flush,
                       std::size_t chunkBytes = std::size_t{1} << 20);
 
