@@ -15,45 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "ltb/byte_reader.h"
-#include "ltb/reader.h"
-#include "models.h"
+#include "in_process.h"
 #include "pack/pack.h"
-#include "platform/console.h"
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds(const std::function<void()>& f) {
-  const Clock::time_point start = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: korvex_pack_bench DIR [RUNS]\n");
-    return 1;
-  }
-  const std::string dir = argv[1];
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  std::filesystem::create_directories(dir);
-
-  const struct {
-    const char* name;
-    unsigned scale;
-  } models[] = {{"large", 1}, {"huge", 5}};
+  using korvex::bench::median;
+  using korvex::bench::seconds;
+  std::string dir;
+  int runs = 0;
+  if (!korvex::bench::dirAndRuns(argc, argv, "korvex_pack_bench", dir, runs)) return 1;
   std::printf("%-6s %9s %9s %9s %8s %8s\n", "model", "read", "pack mem", "pack file", "LTB MB", "packed");
   bool ok = true;
-  for (const auto& m : models) {
+  for (const korvex::bench::ScaledModel& m : korvex::bench::SCALED_MODELS) {
     korvex::Options options;
     options.profile = korvex::test::P_ROE;
     korvex::Model model;
@@ -65,11 +38,7 @@ int main(int argc, char** argv) {
       ltbBytes = ltb.size();
       for (int r = 0; r < runs; ++r) {
         model = korvex::Model();
-        read.push_back(seconds([&] {
-          korvex::Console silent(korvex::Console::Mode::Silent);
-          korvex::ByteReader in(ltb.data(), ltb.size());
-          readLtbBytes(in, model, options, korvex::RunContext(), silent);
-        }));
+        read.push_back(seconds([&] { korvex::bench::readBenchModel(ltb, options, model); }));
       }
     }
     const std::string path = dir + "/" + m.name + ".ltb";
