@@ -33,47 +33,42 @@ bool noWeight(const float* w) { return w[0] == 0.0f && w[1] == 0.0f && w[2] == 0
 bool hasBits(const Uv& uv) { return std::bit_cast<std::uint32_t>(uv.u) != 0 || std::bit_cast<std::uint32_t>(uv.v) != 0; }
 
 // The weights of each vertex record. The reader gives a record of no weight
-// the weights of the vertex before it, so:
-//   - a vertex bound wholly to bone 0, which only no weight writes, needs
-//     every record up to it of no weight: those vertices are written with
-//     none, which must write their lines as their own weights do;
-//   - after that a vertex's own weights are written, and one of no weight
-//     after a record of weights gets its bones' equal shares, which write
-//     the same line.
+// the weights of the vertex before it, so the vertices from the first on
+// whose lines no weight also writes are written without weights (all of a
+// LOD of one bone each, or of bone shares); a vertex bound wholly to bone 0,
+// which only no weight writes, must be one of them. After them each vertex's
+// own weights are written, and one of no weight gets its bones' equal
+// shares, which write the same line.
 class WeightRecords {
  public:
   WeightRecords(const std::vector<Vertex>& vertices, const PackRecord& record) : vertices_(vertices) {
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-      if (weightLineOf(vertices[i]).wholeToBone0) zeroUntil_ = i + 1;
-    }
     const float none[3] = {0.0f, 0.0f, 0.0f};
-    for (std::size_t i = 0; i < zeroUntil_; ++i) {
-      const Vertex& v = vertices[i];
-      if (!sameWeightLine(weightLineOf(none, v.boneIndices), weightLineOf(v))) {
+    while (zeroUntil_ < vertices.size()) {
+      const Vertex& v = vertices[zeroUntil_];
+      if (!sameWeightLine(weightLineOf(none, v.boneIndices), weightLineOf(v))) break;
+      ++zeroUntil_;
+    }
+    for (std::size_t i = vertices.size(); i-- > zeroUntil_;) {
+      if (weightLineOf(vertices[i]).wholeToBone0) {
         PackRecord at = record;
-        at.item = i;
-        stopPacking(at, "its weights write a line that no weight does not, and vertex " +
-                            std::to_string(zeroUntil_ - 1) +
+        at.item = zeroUntil_;
+        stopPacking(at, "its weights write a line that no weight does not, and vertex " + std::to_string(i) +
                             " after it is bound wholly to bone 0, which needs every vertex up to it written without "
                             "weights (the reader gives a vertex of no weight the weights of the one before)");
       }
     }
-    for (std::size_t i = zeroUntil_; i < vertices.size() && !anyWeight_; ++i) {
-      anyWeight_ = !noWeight(vertices[i].weights);
-    }
   }
 
   // Whether some record holds a weight.
-  bool anyWeight() const { return anyWeight_; }
+  bool anyWeight() const { return zeroUntil_ < vertices_.size(); }
 
   // The record of vertex i; called for each vertex in order.
-  void next(std::size_t i, float* out) {
+  void next(std::size_t i, float* out) const {
     const Vertex& v = vertices_[i];
-    if (i < zeroUntil_ || (noWeight(v.weights) && !written_)) {
+    if (i < zeroUntil_) {
       out[0] = out[1] = out[2] = 0.0f;
     } else if (!noWeight(v.weights)) {
       std::copy(v.weights, v.weights + 3, out);
-      written_ = true;
     } else {
       shareWeights(v.boneIndices, out);
     }
@@ -81,9 +76,7 @@ class WeightRecords {
 
  private:
   const std::vector<Vertex>& vertices_;
-  std::size_t zeroUntil_ = 0;
-  bool anyWeight_ = false;
-  bool written_ = false;  // a record of weights came before
+  std::size_t zeroUntil_ = 0;  // the vertices written without weights
 };
 
 // The one bone of every vertex, where the LOD needs no more: no weight, and
@@ -132,7 +125,7 @@ void packLodGeometry(ByteSink& out, const MeshLod& lod, const PackRecord& record
     const Vertex& v = vertices[i];
     out.f32s(v.position, 3);
     if (layout.includeWeights) {
-      float w[3];
+      float w[3] = {0.0f, 0.0f, 0.0f};
       weights.next(i, w);
       out.f32s(w, 3);
     }

@@ -162,7 +162,8 @@ TEST(PackRoundTrip, EveryBuilderModelUnderEverySwitch) {
 
 // Edits that the reader never makes but parsed text can hold, each packed in
 // its own way: an all-zero key after another, a vertex of no weight after
-// weighted ones, bound to bones or wholly to bone 0.
+// weighted ones, bound to bones or wholly to bone 0; each as edited and cut
+// down to what its LTA carries.
 TEST(PackRoundTrip, ValuesTheReaderTakesForOthers) {
   struct Edit {
     std::string name;
@@ -211,11 +212,32 @@ TEST(PackRoundTrip, ValuesTheReaderTakesForOthers) {
       const Options options = optionsFor(profile, switchTable().front());
       Model m = *readUnder(exampleFileFor(profile), options);
       e.apply(m);
-      keepWhatTheLtaCarries(m, options);
       const std::string lta = ltaOf(m, options);
+      expectReadsBackTo(packLtb(m, options), options, lta);
+      keepWhatTheLtaCarries(m, options);
       expectReadsBackTo(packLtb(m, options), options, lta);
     }
   }
+}
+
+// What the packer chooses for a parsed example, as the reader sees it: the
+// layout's header version, plain keys, bones numbered by position, type 2
+// with texture coordinates for the skinned Body and type 1 of one bone for
+// the Gun, the child model's .ltb.
+TEST(PackRoundTrip, AParsedExampleTakesTheDocumentedChoices) {
+  const Options options = optionsFor(P_TRON, switchTable().front());
+  Model m = *readUnder(exampleFileFor(P_TRON), options);
+  keepWhatTheLtaCarries(m, options);
+  const std::vector<std::uint8_t> packed = packLtb(m, options);
+  ASSERT_GT(packed.size(), 22u);
+  EXPECT_EQ(packed[20] | (packed[21] << 8), 23);
+  const Model back = *readUnder(packed, options);
+  EXPECT_EQ(back.childModels[0], "Models\\arm.ltb");
+  for (const Animation& a : back.animations) EXPECT_EQ(a.compression, 1u);
+  for (std::size_t i = 0; i < back.bones.size(); ++i) EXPECT_EQ(back.bones[i].index, i);
+  EXPECT_EQ(back.meshes[0].lods[0].meshType, 2u);
+  EXPECT_EQ(back.meshes[1].lods[0].meshType, 1u);
+  EXPECT_EQ(back.meshes[0].lods[0].vertices[1].emptySlots, 0b1100);
 }
 
 // The real binary converts the packed file of a model as it converts the
