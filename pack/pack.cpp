@@ -28,6 +28,14 @@ std::uint16_t headerVersion(std::uint16_t profile) {
   return (layout != nullptr ? *layout : layoutOfOtherVersions()).headerVersion;
 }
 
+// The size of model's file: a pass that only counts, and takes every stop.
+std::uint64_t packedSize(const Model& model, const Options& options, std::size_t chunkBytes) {
+  ByteSink counting([](const std::uint8_t*, std::size_t) {}, chunkBytes);
+  packLtbInto(counting, model, options);
+  counting.finish();
+  return counting.size();
+}
+
 }  // namespace
 
 void packLtbInto(ByteSink& out, const Model& model, const Options& options) {
@@ -62,18 +70,6 @@ void packLtbInto(ByteSink& out, const Model& model, const Options& options) {
   // that runs past the bones or nests too deep).
   checkModel(model, options);
 }
-
-namespace {
-
-// The size of model's file: a pass that only counts, and takes every stop.
-std::uint64_t packedSize(const Model& model, const Options& options, std::size_t chunkBytes) {
-  ByteSink counting([](const std::uint8_t*, std::size_t) {}, chunkBytes);
-  packLtbInto(counting, model, options);
-  counting.finish();
-  return counting.size();
-}
-
-}  // namespace
 
 // Counted first, then written into room taken once: a buffer grown by
 // doubling would copy the file over and over, and hold up to twice it.
