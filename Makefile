@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install blender-addon blender-picture test test-deps gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf windows test-windows example clean
+.PHONY: all build build-korvex demo install blender-addon blender-picture test test-deps gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf bench-pack windows test-windows example clean
 
 all: build
 
@@ -134,14 +134,14 @@ BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
 BENCH_WINDOWS ?= 1
 # `make bench` runs the main table (`make bench-run`), the hostile table, the
-# cost of -preview and the .glb writer's time, each its own target, so that
-# `make -k bench` runs every one when one misses its target.
-bench: bench-hostile bench-preview bench-gltf bench-run
+# cost of -preview, the .glb writer's time and the packer's, each its own
+# target, so that `make -k bench` runs every one when one misses its target.
+bench: bench-hostile bench-preview bench-gltf bench-pack bench-run
 
 bench-build:
 	@$(DEPS) korvex tests
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench korvex_gltf_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench korvex_gltf_bench korvex_pack_bench
 
 ifeq ($(BENCH_WINDOWS),1)
 bench-run: bench-build windows
@@ -171,6 +171,11 @@ bench-preview: bench-build
 # huge model, in one process (files in $(BENCH_BUILD)/bench/gltf, removed after).
 bench-gltf: bench-build
 	$(BENCH_BUILD)/bench/korvex_gltf_bench $(BENCH_BUILD)/bench/gltf $(BENCH_RUNS)
+
+# The packer's time on the large and the huge model, in one process (files in
+# $(BENCH_BUILD)/bench/pack, removed after).
+bench-pack: bench-build
+	$(BENCH_BUILD)/bench/korvex_pack_bench $(BENCH_BUILD)/bench/pack $(BENCH_RUNS)
 
 # Rewrites the seed corpus fuzz/corpus from the test builder.
 fuzz-seeds: build
