@@ -23,13 +23,12 @@
 #include "lta/memory_sink.h"
 #include "ltb/byte_reader.h"
 #include "ltb/reader.h"
+#include "in_process.h"
 #include "models.h"
 #include "targets.h"
 #include "platform/console.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class FileOutput : public korvex::GlbOutput {
  public:
@@ -43,49 +42,25 @@ class FileOutput : public korvex::GlbOutput {
   std::FILE* file_;
 };
 
-double seconds(const std::function<void()>& f) {
-  const Clock::time_point start = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 std::uintmax_t fileSize(const std::string& path) { return std::filesystem::file_size(path); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: korvex_gltf_bench DIR [RUNS]\n");
-    return 1;
-  }
-  const std::string dir = argv[1];
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  std::filesystem::create_directories(dir);
+  std::string dir;
+  int runs = 0;
+  if (!korvex::bench::dirAndRuns(argc, argv, "korvex_gltf_bench", dir, runs)) return 1;
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   double worstRatio = 0;
 
-  const struct {
-    const char* name;
-    unsigned scale;
-  } models[] = {{"large", 1}, {"huge", 5}};
   std::printf("%-6s %9s %9s %9s %9s %8s %8s %8s %8s\n", "model", "lta -j1", "glb -j1", "lta -jN", "glb -jN",
               "ratio 1", "ratio N", "lta MB", "glb MB");
-  for (const auto& m : models) {
+  for (const korvex::bench::ScaledModel& m : korvex::bench::SCALED_MODELS) {
     korvex::Options options;
     options.profile = korvex::test::P_ROE;
     korvex::Model model;
-    {
-      const std::vector<std::uint8_t> ltb = korvex::test::buildLtb(korvex::bench::benchModel(m.scale, options.profile),
-                                                                   options.profile);
-      korvex::Console silent(korvex::Console::Mode::Silent);
-      korvex::ByteReader in(ltb.data(), ltb.size());
-      readLtbBytes(in, model, options, korvex::RunContext(), silent);
-    }
+    korvex::bench::readBenchModel(
+        korvex::test::buildLtb(korvex::bench::benchModel(m.scale, options.profile), options.profile), options, model);
     const std::string lta = dir + "/" + m.name + ".lta";
     const std::string glb = dir + "/" + m.name + ".glb";
     auto writeLta = [&](unsigned writerThreads) {
@@ -110,13 +85,13 @@ int main(int argc, char** argv) {
     };
     std::vector<double> lta1, glb1, ltaN, glbN;
     for (int r = 0; r < runs; ++r) {
-      lta1.push_back(seconds([&] { writeLta(1); }));
-      glb1.push_back(seconds([&] { writeGlbFile(1); }));
-      ltaN.push_back(seconds([&] { writeLta(threads); }));
-      glbN.push_back(seconds([&] { writeGlbFile(threads); }));
+      lta1.push_back(korvex::bench::seconds([&] { writeLta(1); }));
+      glb1.push_back(korvex::bench::seconds([&] { writeGlbFile(1); }));
+      ltaN.push_back(korvex::bench::seconds([&] { writeLta(threads); }));
+      glbN.push_back(korvex::bench::seconds([&] { writeGlbFile(threads); }));
     }
     const std::uintmax_t ltaBytes = fileSize(lta), glbBytes = fileSize(glb);
-    const double a1 = median(lta1), g1 = median(glb1), aN = median(ltaN), gN = median(glbN);
+    const double a1 = korvex::bench::median(lta1), g1 = korvex::bench::median(glb1), aN = korvex::bench::median(ltaN), gN = korvex::bench::median(glbN);
     std::printf("%-6s %8.3fs %8.3fs %8.3fs %8.3fs %8.3f %8.3f %8.1f %8.1f\n", m.name, a1, g1, aN, gN, g1 / a1,
                 gN / aN, static_cast<double>(ltaBytes) / 1e6, static_cast<double>(glbBytes) / 1e6);
     worstRatio = std::max({worstRatio, g1 / a1, gN / aN});

@@ -128,10 +128,6 @@ void dumpPosition(DumpFile& dump, const ByteReader& in, bool leadingNewline) {
 
 }  // namespace
 
-std::uint32_t trackSlotCount(std::uint16_t boneCount, std::uint16_t profile) {
-  return std::uint32_t{boneCount} + static_cast<std::uint32_t>(slotOfBone0(profile));
-}
-
 void readAnimationSection(ByteReader& in, Model& model, const Options& options, const RunContext& run, Console& console) {
   console.text("=============================\nReading in Animations: ...\n");
   console.flush();

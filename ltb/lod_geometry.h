@@ -6,6 +6,7 @@
 
 #include "ltb/dumps.h"
 #include "ltb/byte_reader.h"
+#include "model/ltb_format.h"
 #include "model/model.h"
 #include "model/options.h"
 #include "model/run_context.h"
@@ -13,18 +14,6 @@
 namespace korvex {
 
 class Console;
-
-// Which optional parts the vertex records of a LOD have.
-struct VertexLayout {
-  bool includeWeights = false;
-  bool includeUVs = true;
-  std::uint32_t skipDataSize = 0;  // bytes of extra data after the normal
-  bool includePostData = false;    // skin weight blocks follow the index list
-};
-
-// The mesh type of a LOD from its two type words.
-std::uint32_t meshTypeOf(std::uint32_t first, std::uint32_t second, std::uint16_t profile);
-VertexLayout layoutFor(std::uint32_t type, std::uint32_t first, std::uint32_t lodKind, std::uint16_t profile);
 
 // What the mesh section knows of a LOD when its geometry is read.
 struct LodContext {

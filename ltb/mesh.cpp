@@ -20,8 +20,6 @@ namespace korvex {
 
 namespace {
 
-// A LOD has four texture slots; a larger count means the header was misread.
-constexpr std::uint32_t MAX_TEXTURE_COUNT = 256;
 // The fewest bytes of a mesh record without LODs, and of a LOD without
 // vertices or triangles: room is reserved for no more than the file can hold.
 constexpr std::size_t MIN_MESH_BYTES = 14;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "ltb/dumps.h"
+#include "model/ltb_format.h"
 
 namespace korvex {
 
@@ -80,7 +81,7 @@ std::vector<BlockRange> readBlockRanges(ByteReader& in, const Model& model, cons
     range.first = static_cast<std::uint32_t>(first);
     range.last = static_cast<std::uint32_t>(last);
     for (int s = 0; s < 4; ++s) {
-      const bool empty = boneBytes[s] == 255;
+      const bool empty = boneBytes[s] == NO_BONE;
       range.bones[s] = empty ? 0.0f : static_cast<float>(boneBytes[s]);
       if (empty) range.emptySlots = static_cast<std::uint8_t>(range.emptySlots | (1u << s));
     }

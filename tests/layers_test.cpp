@@ -23,6 +23,7 @@ const std::map<std::string, std::set<std::string>> ALLOWED = {
     {"lta", {"model", "text", "platform"}},
     {"preview", {"model", "text", "platform"}},
     {"gltf", {"model", "text", "platform"}},
+    {"pack", {"model", "text"}},
     {"app", {"model", "text", "platform", "ltb", "lta", "preview", "gltf"}},
 };
 
