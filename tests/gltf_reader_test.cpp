@@ -485,6 +485,96 @@ TEST(GltfReader, EveryAnimationIsWritten) {
   }
 }
 
+// A part at +X on a bone "Right" rotated about Y, with the socket "Hand" on
+// it, and its mirror image at -X on "Left": each triangle's normals along
+// the cross product of its edges, as the engine's front faces are.
+TModel sidesModel() {
+  TModel m = exampleModel();
+  m.animations.clear();
+  m.weightSets.clear();
+  m.bones = {bone("Root", 2), bone("Right", 0), bone("Left", 0)};
+  const float c = std::cos(0.5f), s = std::sin(0.5f);
+  const float right[16] = {c, 0, s, 1.5f, 0, 1, 0, 0.5f, -s, 0, c, 0, 0, 0, 0, 1};
+  std::copy(right, right + 16, m.bones[1].matrix);
+  m.bones[2].matrix[3] = -1.5f;
+  m.bones[2].matrix[7] = 0.5f;
+  for (std::uint16_t i = 0; i < 3; ++i) m.bones[i].index = i;
+  // The front (-Z) and the outer side (+X) of the right part.
+  const float corners[6][3] = {{1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 0, 1}};
+  const float normals[2][3] = {{0, 0, -1}, {1, 0, 0}};
+  m.meshes.clear();
+  for (float side : {1.0f, -1.0f}) {
+    TLod lod = simpleLod(1, 6, 2);
+    lod.bone = side > 0 ? 1 : 2;
+    for (std::size_t v = 0; v < 6; ++v) {
+      for (int e = 0; e < 3; ++e) {
+        lod.vertices[v].position[e] = corners[v][e] * (e == 0 ? side : 1.0f);
+        lod.vertices[v].normal[e] = normals[v / 3][e] * (e == 0 ? side : 1.0f);
+      }
+    }
+    // The mirror image winds the other way.
+    lod.indices = side > 0 ? std::vector<std::uint16_t>{0, 1, 2, 3, 4, 5} : std::vector<std::uint16_t>{0, 2, 1, 3, 5, 4};
+    TMesh mesh;
+    mesh.name = side > 0 ? "RightPart" : "LeftPart";
+    mesh.distances = {0.0f};
+    mesh.lods = {lod};
+    m.meshes.push_back(mesh);
+  }
+  TSocket hand;
+  hand.nodeIndex = 1;
+  hand.name = "Hand";
+  hand.position[0] = 0.5f;
+  hand.rotation[1] = std::sin(0.25f);  // about Y
+  hand.rotation[3] = std::cos(0.25f);
+  m.sockets = {hand};
+  return m;
+}
+
+// In glTF's frame the right part, its bone and its socket are at -X, and the
+// left ones at +X; every triangle winds counter-clockwise seen from outside
+// (its edges' cross product along its normals). -stored_frame keeps +X.
+TEST(GltfReader, SidesInGltfsFrame) {
+  for (const Frame& frame : FRAMES) {
+    SCOPED_TRACE(frame.name);
+    const double x = frame.mirror ? -1.0 : 1.0;  // where the right side is
+    GlbMends mends;
+    const tinygltf::Model g = load(glbOf(sidesModel(), P_ROE, mends, frame.options()));
+    EXPECT_EQ(mends.warningLine(), "");
+    for (const auto& [mesh, side] : {std::pair{0, 1.0}, std::pair{1, -1.0}}) {
+      SCOPED_TRACE(g.meshes.at(static_cast<std::size_t>(mesh)).name);
+      const tinygltf::Primitive& prim = g.meshes[static_cast<std::size_t>(mesh)].primitives.at(0);
+      const tinygltf::Accessor& bounds = g.accessors.at(static_cast<std::size_t>(prim.attributes.at("POSITION")));
+      EXPECT_EQ(bounds.minValues[0], side * x > 0 ? 1.0 : -2.0);
+      EXPECT_EQ(bounds.maxValues[0], side * x > 0 ? 2.0 : -1.0);
+      const std::vector<double> p = attribute(g, mesh, "POSITION");
+      const std::vector<double> n = attribute(g, mesh, "NORMAL");
+      const std::vector<double> corner = values(g, prim.indices);
+      ASSERT_EQ(corner.size(), 6u);
+      for (std::size_t t = 0; t < corner.size(); t += 3) {
+        const std::size_t a = 3 * static_cast<std::size_t>(corner[t]), b = 3 * static_cast<std::size_t>(corner[t + 1]),
+                          c = 3 * static_cast<std::size_t>(corner[t + 2]);
+        const double u[3] = {p[b] - p[a], p[b + 1] - p[a + 1], p[b + 2] - p[a + 2]};
+        const double v[3] = {p[c] - p[a], p[c + 1] - p[a + 1], p[c + 2] - p[a + 2]};
+        const double cross[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        for (std::size_t k : {a, b, c}) {
+          EXPECT_GT(cross[0] * n[k] + cross[1] * n[k + 1] + cross[2] * n[k + 2], 0.0) << "triangle " << t / 3;
+        }
+      }
+    }
+    const Mat4 right = worldOf(g, nodeNamed(g, "Right"));
+    EXPECT_NEAR(right[3], 1.5 * x, 1e-6);
+    EXPECT_NEAR(worldOf(g, nodeNamed(g, "Left"))[3], -1.5 * x, 1e-6);
+    // The bone turns +Z towards its own side: towards -X in glTF's frame.
+    EXPECT_NEAR(right[2], std::sin(0.5) * x, 1e-6);
+    // The hand, 0.5 along the bone's turned X: (1.5 + 0.5 cos 0.5, 0.5, -0.5 sin 0.5) as stored.
+    const Mat4 hand = worldOf(g, nodeNamed(g, "Hand"));
+    EXPECT_NEAR(hand[3], (1.5 + 0.5 * std::cos(0.5)) * x, 1e-6);
+    EXPECT_NEAR(hand[7], 0.5, 1e-6);
+    EXPECT_NEAR(hand[11], -0.5 * std::sin(0.5), 1e-6);
+    EXPECT_NEAR(g.nodes[static_cast<std::size_t>(nodeNamed(g, "Hand"))].rotation.at(1), std::sin(0.25) * x, 1e-6);
+  }
+}
+
 // A socket whose node is no bone of the tree stands in the scene.
 TEST(GltfReader, SocketOfNoBoneStandsInTheScene) {
   TModel m = exampleModel();
@@ -727,6 +817,11 @@ TEST(GltfReader, MendedValues) {
     EXPECT_EQ(values(g, s.output).size(), 9u);
     // Every keyframe string is kept, also of a dropped keyframe.
     EXPECT_EQ(g.animations[0].extras.Get("keyframeStrings").ArrayLen(), 2u);
+  }
+  {
+    GlbMends mends;
+    const tinygltf::Model g = glb("a bone scale past the float range", mends);
+    EXPECT_EQ(g.nodes[2].scale, (std::vector<double>{1, 1, 1}));
   }
   {
     GlbMends mends;
