@@ -103,7 +103,7 @@ Trs localTransform(BindPoses& poses, std::size_t i, std::size_t parent, GlbMends
     if (fit == TrsFit::singular && !poses.fitted[i]) ++mends[Mend::singularMatrices];
   }
   // Past f32's range under a parent scaled very small: a translation is
-  // written as 0, a scale as 1 (-1 on a mirrored axis; a root's too, whose
+  // written as 0, a scale as 1 (-1 where it is negative; a root's too, whose
   // columns are longer than f32 holds), and the inverse bind matrix follows
   // the world written.
   const bool translationPast = outOfRange(local.translation, 0.0);
