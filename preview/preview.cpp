@@ -92,16 +92,19 @@ Point place(const Vertex& v, const Fit& fit) {
   return p;
 }
 
-// Front looks along -Z (X right, Y up), side along +X (Z right, Y up), top
-// along -Y (X right, -Z up); screen y grows downwards.
+// The file's axes are left-handed, as the game's camera sees them: X right,
+// Y up, Z forward. Each view keeps that handedness, so that it shows the model
+// as the game does, not mirrored: front looks along -Z (X left, Y up), side
+// along +X (Z left, Y up), top along -Y (X left, -Z up). Screen y grows
+// downwards.
 ScreenPoint project(const Point& p, int view) {
   switch (view) {
     case 0:
-      return {VIEW_CENTRE + p.x, VIEW_CENTRE - p.y, p.z};
+      return {VIEW_CENTRE - p.x, VIEW_CENTRE - p.y, p.z};
     case 1:
-      return {VIEW_CENTRE + p.z, VIEW_CENTRE - p.y, -static_cast<std::int64_t>(p.x)};
+      return {VIEW_CENTRE - p.z, VIEW_CENTRE - p.y, -static_cast<std::int64_t>(p.x)};
     default:
-      return {VIEW_CENTRE + p.x, VIEW_CENTRE + p.z, p.y};
+      return {VIEW_CENTRE - p.x, VIEW_CENTRE + p.z, p.y};
   }
 }
 
@@ -229,7 +232,7 @@ class Rasterizer {
   void fill(int k, ScreenPoint a, ScreenPoint b, ScreenPoint c, Rgb colour) {
     std::int64_t area = edge(a, b, c.x, c.y);
     if (area == 0) return;
-    if (area < 0) {
+    if (area < 0) {  // faces show from both sides: either winding is drawn
       std::swap(b, c);
       area = -area;
     }

@@ -59,8 +59,9 @@ struct Picture {
 // The three views side by side, each PREVIEW_VIEW pixels square with a frame
 // one pixel wide. All views share one scale: the largest side of the box
 // around the finite vertices of LOD 0 of every mesh spans PREVIEW_VIEW - 2 x
-// PREVIEW_MARGIN pixels, and each view is centred on the box. Screen axes:
-// front X right and Y up, side Z right and Y up, top X right and -Z up.
+// PREVIEW_MARGIN pixels, and each view is centred on the box. Screen axes,
+// as the game's left-handed axes show them: front X left and Y up, side Z
+// left and Y up, top X left and -Z up.
 // Triangles with a vertex that is not finite or past the vertex list are
 // skipped; faces are shaded from the normal of their three positions.
 // The picture is drawn in buffers kept for later pictures and passed to

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -110,8 +111,9 @@ class ExpectedPicture {
 // Three right triangles (stored normals NaN), each in a plane that one view
 // sees face-on and the other two edge-on, together spanning the box
 // [0, 240]^3: one model unit is one pixel, and model (x, y, z) is pixel
-// (8 + x, 248 - y) in front, (8 + z, 248 - y) at the side and (8 + x, 8 + z)
-// on top. Each hypotenuse rises one in two, so no pixel centre lies on an edge.
+// (248 - x, 248 - y) in front, (248 - z, 248 - y) at the side and (248 - x,
+// 8 + z) on top. Each hypotenuse rises one in two, so no pixel centre lies on
+// an edge.
 TEST(Preview, OneTriangleInEachViewAtItsPlaceInItsMeshColour) {
   std::vector<TLod> lods = {
       lodOf({{0, 0, 240}, {120, 0, 240}, {0, 240, 240}}, {0, 1, 2}),    // z = 240: front
@@ -119,10 +121,76 @@ TEST(Preview, OneTriangleInEachViewAtItsPlaceInItsMeshColour) {
       lodOf({{0, 240, 240}, {240, 240, 240}, {0, 240, 120}}, {0, 1, 2}),  // y = 240: top
   };
   ExpectedPicture expected;
-  expected.triangle(0, {{{8, 248}, {128, 248}, {8, 8}}}, PREVIEW_PALETTE[0]);
-  expected.triangle(1, {{{248, 8}, {8, 8}, {248, 128}}}, PREVIEW_PALETTE[1]);
-  expected.triangle(2, {{{8, 248}, {248, 248}, {8, 128}}}, PREVIEW_PALETTE[2]);
+  expected.triangle(0, {{{248, 248}, {128, 248}, {248, 8}}}, PREVIEW_PALETTE[0]);
+  expected.triangle(1, {{{8, 8}, {248, 8}, {8, 128}}}, PREVIEW_PALETTE[1]);
+  expected.triangle(2, {{{248, 248}, {8, 248}, {248, 128}}}, PREVIEW_PALETTE[2]);
   expected.expectEqual(pictureOf(fileWithMeshes(lods)));
+}
+
+// The views keep the file's left-handed axes (X right, Y up, Z forward, as
+// the game's camera sees them), so a part on one side of the model shows on
+// that side, not mirrored: a body at the origin and one part along one axis,
+// each a small tetrahedron, and where each view shows the part beside the body.
+TEST(Preview, APartShowsOnTheSideTheGameShowsItOn) {
+  // The part against the body in one view; along the direction of view the
+  // two cover the same pixels and the nearer hides the other.
+  enum Place { LEFT, ABOVE, BELOW, HIDES_THE_BODY, HIDDEN };
+  auto tetrahedron = [](float x, float y, float z) {
+    return lodOf({{x, y, z}, {x + 10, y, z}, {x, y + 10, z}, {x, y, z + 10}}, {0, 1, 2, 0, 1, 3, 0, 2, 3, 1, 2, 3});
+  };
+  struct Row {
+    const char* part;
+    Position at;
+    Place front, side, top;  // front along -Z (X left), side along +X (Z left), top along -Y (-Z up)
+  } rows[] = {
+      {"+X", {100, 0, 0}, LEFT, HIDDEN, LEFT},
+      {"+Y", {0, 100, 0}, ABOVE, ABOVE, HIDES_THE_BODY},
+      {"+Z", {0, 0, 100}, HIDES_THE_BODY, LEFT, BELOW},
+  };
+  // Every shade of a mesh's colour, for telling its pixels from the other's.
+  auto shadesOf = [](Rgb colour) {
+    std::vector<std::uint32_t> shades;
+    for (std::uint32_t shade = 64; shade <= 256; ++shade) {
+      shades.push_back(packed({static_cast<std::uint8_t>(colour.r * shade >> 8),
+                               static_cast<std::uint8_t>(colour.g * shade >> 8),
+                               static_cast<std::uint8_t>(colour.b * shade >> 8)}));
+    }
+    return shades;
+  };
+  struct Box {
+    int x0 = PREVIEW_VIEW, x1 = -1, y0 = PREVIEW_VIEW, y1 = -1;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.part);
+    DecodedPng png = pictureOf(fileWithMeshes({tetrahedron(0, 0, 0), tetrahedron(row.at[0], row.at[1], row.at[2])}));
+    const Place places[PREVIEW_VIEWS] = {row.front, row.side, row.top};
+    for (int view = 0; view < PREVIEW_VIEWS; ++view) {
+      SCOPED_TRACE(view);
+      Box boxes[2];  // of the body's and the part's pixels
+      for (int mesh = 0; mesh < 2; ++mesh) {
+        const std::vector<std::uint32_t> shades = shadesOf(PREVIEW_PALETTE[static_cast<std::size_t>(mesh)]);
+        Box& box = boxes[mesh];
+        for (int y = 0; y < PREVIEW_VIEW; ++y) {
+          for (int x = 0; x < PREVIEW_VIEW; ++x) {
+            if (std::find(shades.begin(), shades.end(), png.pixel(view * PREVIEW_VIEW + x, y)) == shades.end()) continue;
+            box = {std::min(box.x0, x), std::max(box.x1, x), std::min(box.y0, y), std::max(box.y1, y)};
+          }
+        }
+      }
+      const Box &body = boxes[0], &part = boxes[1];
+      const bool bodyShows = body.x0 <= body.x1, partShows = part.x0 <= part.x1;
+      switch (places[view]) {
+        case LEFT: EXPECT_LT(part.x1, body.x0); break;
+        case ABOVE: EXPECT_LT(part.y1, body.y0); break;
+        case BELOW: EXPECT_GT(part.y0, body.y1); break;
+        case HIDES_THE_BODY: EXPECT_TRUE(partShows && !bodyShows); break;
+        case HIDDEN: EXPECT_TRUE(bodyShows && !partShows); break;
+      }
+      if (places[view] < HIDES_THE_BODY) {
+        EXPECT_TRUE(bodyShows && partShows);
+      }
+    }
+  }
 }
 
 // The same scene in-process, for what the rasterizer decides: the nearer
@@ -153,7 +221,7 @@ TEST(Preview, NearerFaceWinsInEitherOrder) {
   for (bool nearFirst : {true, false}) {
     SCOPED_TRACE(nearFirst ? "near mesh first" : "far mesh first");
     Picture p = renderPreview(modelOf(nearFirst ? std::vector{near, far} : std::vector{far, near}));
-    EXPECT_EQ(p.at(40, 200), PREVIEW_PALETTE[nearFirst ? 0 : 1]);
+    EXPECT_EQ(p.at(215, 200), PREVIEW_PALETTE[nearFirst ? 0 : 1]);  // model (32.5, 47.5)
   }
 }
 
@@ -174,7 +242,7 @@ TEST(Preview, FacesTurnedFromTheViewerAreDarker) {
     SCOPED_TRACE(depth);
     // A face rising by depth in z from left to right, seen from the front.
     Picture p = renderPreview(modelOf({{{0, 0, 0}, {240, 0, depth}, {0, 240, 0}}}));
-    Rgb seen = p.at(PREVIEW_VIEW / 2 - 60, PREVIEW_VIEW / 2 + 60);
+    Rgb seen = p.at(188, 188);  // model (59.5, 59.5)
     EXPECT_NE(seen, PREVIEW_BACKGROUND);
     EXPECT_LT(brightness(seen), last);
     last = brightness(seen);
