@@ -2,31 +2,189 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "model/stop.h"
 #include "preview/scratch.h"
-#include "text/number_format.h"
 
 namespace korvex {
 
 namespace {
 
-constexpr int COMPRESSION_LEVEL = 6;
+constexpr std::uint32_t ADLER_MOD = 65521;
+constexpr std::size_t MAX_MATCH = 258;
 
-// Checks what a zlib call returned against what it returns on success. Memory
-// that zlib cannot have is the memory stop (folder mode tries such a file
-// again alone); any other failure stops with what failed, status 4.
-void checkZlib(int code, int success, const char* call) {
-  if (code == success) return;
-  if (code == Z_MEM_ERROR) throw std::bad_alloc();
-  throw Stop("Could not make the picture: zlib " + std::string(call) + " failed (" + signedText(code) + ")",
-             EXIT_WRITE_FAILED, false);
+// One code of deflate's fixed Huffman table for literals and lengths, bits
+// reversed as the stream sends them (least significant first).
+struct Code {
+  std::uint16_t bits = 0;
+  std::uint8_t length = 0;
+};
+
+constexpr std::uint16_t reversed(std::uint32_t code, int length) {
+  std::uint32_t out = 0;
+  for (int i = 0; i < length; ++i) out |= ((code >> i) & 1u) << (length - 1 - i);
+  return static_cast<std::uint16_t>(out);
 }
+
+constexpr std::array<Code, 288> fixedLiteralCodes() {
+  std::array<Code, 288> codes{};
+  for (std::uint32_t c = 0; c < 288; ++c) {
+    std::uint32_t code = 0;
+    int length = 0;
+    if (c < 144) code = 0x30 + c, length = 8;
+    else if (c < 256) code = 0x190 + (c - 144), length = 9;
+    else if (c < 280) code = c - 256, length = 7;
+    else code = 0xC0 + (c - 280), length = 8;
+    codes[c] = {reversed(code, length), static_cast<std::uint8_t>(length)};
+  }
+  return codes;
+}
+
+constexpr std::array<Code, 288> LITERAL_CODES = fixedLiteralCodes();
+constexpr std::uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::uint16_t DISTANCE_BASE[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                                             33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                                             1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint8_t DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                             6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+}  // namespace
+
+void AdlerSums::add(std::uint8_t byte) {
+  a = (a + byte) % ADLER_MOD;
+  b = (b + a) % ADLER_MOD;
+}
+
+void AdlerSums::addRun(const std::uint8_t* pixel, std::size_t size, std::size_t count) {
+  // count copies of a pixel of size bytes: each copy adds its byte sum S to
+  // a, and to b size times the a before it plus W, the bytes weighted by
+  // size, size - 1, ..., 1.
+  std::uint64_t sum = 0, weighted = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    sum += pixel[i];
+    weighted += (size - i) * pixel[i];
+  }
+  const std::uint64_t n = count;
+  const std::uint64_t before = a;
+  a = static_cast<std::uint32_t>((before + n * sum) % ADLER_MOD);
+  b = static_cast<std::uint32_t>(
+      (b + size * n % ADLER_MOD * before + size * sum % ADLER_MOD * (n * (n - 1) / 2 % ADLER_MOD) + n * weighted) %
+      ADLER_MOD);
+}
+
+void AdlerSums::append(const AdlerSums& next, std::size_t nextSize) {
+  b = static_cast<std::uint32_t>((b + nextSize % ADLER_MOD * a + next.b) % ADLER_MOD);
+  a = (a + next.a) % ADLER_MOD;
+}
+
+void RunDeflater::start() {
+  out_.clear();
+  bits_ = 0;
+  filled_ = 0;
+  adler_ = {1, 0};
+  // The zlib header (deflate, 32 KiB window, fastest), then one final block
+  // of the fixed Huffman codes.
+  out_.push_back(0x78);
+  out_.push_back(0x01);
+  putBits(1, 1);
+  putBits(1, 2);
+}
+
+void RunDeflater::putBits(std::uint32_t bits, int count) {
+  bits_ |= static_cast<std::uint64_t>(bits) << filled_;
+  filled_ += count;
+  if (filled_ >= 32) {
+    const std::uint32_t word = static_cast<std::uint32_t>(bits_);
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
+                                   static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
+    out_.insert(out_.end(), bytes, bytes + 4);
+    bits_ >>= 32;
+    filled_ -= 32;
+  }
+}
+
+void RunDeflater::literal(std::uint8_t byte) {
+  const Code& code = LITERAL_CODES[byte];
+  putBits(code.bits, code.length);
+}
+
+void RunDeflater::match(std::size_t length, std::size_t distance) {
+  int d = 29;
+  while (DISTANCE_BASE[d] > distance) --d;
+  while (length > 0) {
+    // Pieces of at most MAX_MATCH, none shorter than 3.
+    std::size_t piece = length <= MAX_MATCH ? length : length - MAX_MATCH < 3 ? length - 3 : MAX_MATCH;
+    length -= piece;
+    int l = 28;
+    while (LENGTH_BASE[l] > piece) --l;
+    const Code& code = LITERAL_CODES[257 + l];
+    putBits(code.bits, code.length);
+    if (LENGTH_EXTRA[l] != 0) putBits(static_cast<std::uint32_t>(piece - LENGTH_BASE[l]), LENGTH_EXTRA[l]);
+    putBits(reversed(static_cast<std::uint32_t>(d), 5), 5);
+    if (DISTANCE_EXTRA[d] != 0) putBits(static_cast<std::uint32_t>(distance - DISTANCE_BASE[d]), DISTANCE_EXTRA[d]);
+  }
+}
+
+void RunDeflater::bytes(const std::uint8_t* data, std::size_t size, std::size_t pixelSize) {
+  std::size_t i = 0;
+  while (i < size) {
+    // The run of pixels equal to the one at i.
+    std::size_t end = i + pixelSize;
+    while (end + pixelSize <= size && std::memcmp(data + end, data + i, pixelSize) == 0) end += pixelSize;
+    const std::size_t copies = (end - i) / pixelSize;
+    for (std::size_t k = 0; k < pixelSize; ++k) {
+      literal(data[i + k]);
+      row_.add(data[i + k]);
+    }
+    if (copies > 1) {
+      const std::size_t repeated = (copies - 1) * pixelSize;
+      if (repeated >= 3) {
+        match(repeated, pixelSize);
+      } else {
+        for (std::size_t k = 0; k < repeated; ++k) literal(data[i + pixelSize + k]);
+      }
+      row_.addRun(data + i, pixelSize, copies - 1);
+    }
+    i = end;
+  }
+}
+
+void RunDeflater::row(const std::uint8_t* data, std::size_t size, std::size_t pixelSize, bool sameAsLast) {
+  const std::size_t withFilter = size + 1;
+  if (sameAsLast && lastRowSize_ == withFilter) {
+    match(withFilter, withFilter);
+  } else {
+    row_ = {};
+    literal(0);  // filter type None
+    row_.add(0);
+    bytes(data, size, pixelSize);
+    lastRow_ = row_;
+    lastRowSize_ = withFilter;
+  }
+  adler_.append(lastRow_, withFilter);
+}
+
+const std::vector<std::uint8_t>& RunDeflater::finish() {
+  putBits(LITERAL_CODES[256].bits, LITERAL_CODES[256].length);
+  while (filled_ > 0) {
+    out_.push_back(static_cast<std::uint8_t>(bits_));
+    bits_ >>= 8;
+    filled_ = filled_ > 8 ? filled_ - 8 : 0;
+  }
+  const std::uint32_t adler = adler_.b << 16 | adler_.a;
+  for (int shift = 24; shift >= 0; shift -= 8) out_.push_back(static_cast<std::uint8_t>(adler >> shift));
+  lastRowSize_ = 0;
+  return out_;
+}
+
+namespace {
 
 void appendU32(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v >> 24));
@@ -46,68 +204,43 @@ void appendChunk(std::string& out, const char type[4], const std::uint8_t* data,
   appendU32(out, static_cast<std::uint32_t>(crc));
 }
 
-// A deflate state and buffers, kept from one picture to the next:
-// the state alone is a quarter of a megabyte to allocate and clear, the rows
-// and the output another 1.2 MB. deflateReset gives the state deflateInit
-// gives but for the window's bytes: a first input that fills the whole
-// window (REUSE_FROM bytes) overwrites them before anything reads them, so
-// such input compresses to the same bytes as in a new state. Smaller input
-// gets a new state.
-class Compressor {
- public:
-  static constexpr std::size_t REUSE_FROM = std::size_t{2} << 15;  // twice the 32 KiB window
-
-  Compressor() {
-    checkZlib(deflateInit(&stream_, COMPRESSION_LEVEL), Z_OK, "deflateInit");
-  }
-  ~Compressor() { deflateEnd(&stream_); }
-  Compressor(const Compressor&) = delete;
-  Compressor& operator=(const Compressor&) = delete;
-
-  // Compresses raw in one piece, as compress2 does, into packed()'s bytes
-  // (valid until the next call), and returns their count.
-  std::size_t compress(const std::vector<std::uint8_t>& raw) {
-    if (raw.size() >= REUSE_FROM) {
-      checkZlib(deflateReset(&stream_), Z_OK, "deflateReset");
-    } else {
-      deflateEnd(&stream_);
-      checkZlib(deflateInit(&stream_, COMPRESSION_LEVEL), Z_OK, "deflateInit");
-    }
-    std::size_t bound = deflateBound(&stream_, static_cast<uLong>(raw.size()));
-    if (packed_.size() < bound) packed_.resize(bound);
-    stream_.next_in = const_cast<Bytef*>(raw.data());
-    stream_.avail_in = static_cast<uInt>(raw.size());
-    stream_.next_out = packed_.data();
-    stream_.avail_out = static_cast<uInt>(packed_.size());
-    // The whole output fits (deflateBound), so one call finishes unless
-    // memory runs out.
-    checkZlib(deflate(&stream_, Z_FINISH), Z_STREAM_END, "deflate");
-    return stream_.total_out;
-  }
-
-  const std::uint8_t* packed() const { return packed_.data(); }
-
-  std::vector<std::uint8_t> rows;  // the filtered rows, refilled for each picture
-
- private:
-  z_stream stream_{};
-  std::vector<std::uint8_t> packed_;  // only grows, so that no picture pays for clearing it
+// A deflater and a row, kept from one picture to the next.
+struct Encoder {
+  RunDeflater deflater;
+  std::vector<std::uint8_t> row;
 };
 
 }  // namespace
 
 std::string encodePng(const Picture& picture) {
-  static ScratchPool<Compressor> pool;
-  ScratchPool<Compressor>::Lease compressor = pool.take();
-  const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
-  std::vector<std::uint8_t>& raw = compressor->rows;
-  raw.resize((rowBytes + 1) * static_cast<std::size_t>(picture.height));
+  static ScratchPool<Encoder> pool;
+  ScratchPool<Encoder>::Lease encoder = pool.take();
+  const bool indexed = picture.palette.size() <= 256;
+  const std::size_t width = static_cast<std::size_t>(picture.width);
+  const std::size_t pixelSize = indexed ? 1 : 3;
+  std::vector<std::uint8_t>& row = encoder->row;
+  row.resize(width * pixelSize);
+  RunDeflater& deflater = encoder->deflater;
+  deflater.start();
   for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
-    std::uint8_t* out = raw.data() + y * (rowBytes + 1);
-    out[0] = 0;  // filter type None
-    std::memcpy(out + 1, picture.rgb.data() + y * rowBytes, rowBytes);
+    const std::uint16_t* pixels = picture.pixels.data() + y * width;
+    // A row of the same palette entries as the one above is the same bytes.
+    const bool same = y > 0 && std::memcmp(pixels, pixels - width, width * sizeof *pixels) == 0;
+    if (!same) {
+      if (indexed) {
+        for (std::size_t x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(pixels[x]);
+      } else {
+        for (std::size_t x = 0; x < width; ++x) {
+          const Rgb& c = picture.palette[pixels[x]];
+          row[3 * x] = c.r;
+          row[3 * x + 1] = c.g;
+          row[3 * x + 2] = c.b;
+        }
+      }
+    }
+    deflater.row(row.data(), row.size(), pixelSize, same);
   }
-  const std::size_t packedSize = compressor->compress(raw);
+  const std::vector<std::uint8_t>& packed = deflater.finish();
 
   std::uint8_t header[13] = {};
   auto putU32 = [&](std::size_t at, std::uint32_t v) {
@@ -118,12 +251,19 @@ std::string encodePng(const Picture& picture) {
   };
   putU32(0, static_cast<std::uint32_t>(picture.width));
   putU32(4, static_cast<std::uint32_t>(picture.height));
-  header[8] = 8;  // bits per sample
-  header[9] = 2;  // colour type RGB; compression, filter and interlace methods stay 0
+  header[8] = 8;                 // bits per sample, or per palette index
+  header[9] = indexed ? 3 : 2;   // colour type palette or RGB; compression, filter and interlace methods stay 0
 
   std::string out("\x89PNG\r\n\x1a\n", 8);
+  out.reserve(packed.size() + 3 * 256 + 64);
   appendChunk(out, "IHDR", header, sizeof header);
-  appendChunk(out, "IDAT", compressor->packed(), packedSize);
+  if (indexed) {
+    std::vector<std::uint8_t> entries;
+    entries.reserve(picture.palette.size() * 3);
+    for (const Rgb& c : picture.palette) entries.insert(entries.end(), {c.r, c.g, c.b});
+    appendChunk(out, "PLTE", entries.data(), entries.size());
+  }
+  appendChunk(out, "IDAT", packed.data(), packed.size());
   appendChunk(out, "IEND", nullptr, 0);
   return out;
 }

@@ -20,6 +20,12 @@ constexpr std::int64_t VIEW_CENTRE = PREVIEW_VIEW * SUB / 2;
 constexpr std::int32_t NOT_FINITE = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t DEPTH_STEPS = 256;
 constexpr std::int32_t NOTHING_DRAWN = std::numeric_limits<std::int32_t>::min();
+// The first two palette entries of every picture.
+constexpr std::uint16_t BACKGROUND_ENTRY = 0;
+constexpr std::uint16_t FRAME_ENTRY = 1;
+constexpr std::uint16_t NO_ENTRY = std::numeric_limits<std::uint16_t>::max();
+// A face's shade: 64 (edge-on) to 256 (face-on) 256ths of its mesh's colour.
+constexpr int SHADES = 256 - 64 + 1;
 
 // A vertex in sub-pixel steps from the centre of the box; x is NOT_FINITE
 // for a vertex that is drawn nowhere.
@@ -149,15 +155,15 @@ class Rasterizer {
   Rasterizer() {
     picture_.width = PREVIEW_WIDTH;
     picture_.height = PREVIEW_HEIGHT;
-    picture_.rgb.assign(static_cast<std::size_t>(PREVIEW_WIDTH) * PREVIEW_HEIGHT * 3, PREVIEW_BACKGROUND.r);
-    static_assert(PREVIEW_BACKGROUND.r == PREVIEW_BACKGROUND.g && PREVIEW_BACKGROUND.r == PREVIEW_BACKGROUND.b,
-                  "the background is filled bytewise");
+    picture_.pixels.assign(static_cast<std::size_t>(PREVIEW_WIDTH) * PREVIEW_HEIGHT, BACKGROUND_ENTRY);
     for (View& view : views_) view.depth.assign(static_cast<std::size_t>(PREVIEW_VIEW) * PREVIEW_VIEW, NOTHING_DRAWN);
   }
 
   // Back to the background and an empty depth buffer where the last picture
-  // drew, and a full budget.
+  // drew, a palette of the background and the frame, and a full budget.
   void start() {
+    picture_.palette.assign({PREVIEW_BACKGROUND, PREVIEW_FRAME});
+    for (auto& entries : shadeEntries_) entries.fill(NO_ENTRY);
     for (int k = 0; k < PREVIEW_VIEWS; ++k) {
       View& view = views_[k];
       view.budget = PREVIEW_PIXEL_BUDGET;
@@ -166,7 +172,8 @@ class Rasterizer {
       for (int y = view.y0; y <= view.y1; ++y) {
         std::int32_t* depth = &view.depth[static_cast<std::size_t>(y) * PREVIEW_VIEW + static_cast<std::size_t>(view.x0)];
         std::fill(depth, depth + width, NOTHING_DRAWN);
-        std::memset(pixel(k, view.x0, y), PREVIEW_BACKGROUND.r, width * 3);
+        std::uint16_t* pixels = pixel(k, view.x0, y);
+        std::fill(pixels, pixels + width, BACKGROUND_ENTRY);
       }
       view.x0 = view.y0 = PREVIEW_VIEW;
       view.x1 = view.y1 = -1;
@@ -174,7 +181,7 @@ class Rasterizer {
   }
 
   // Draws the triangle in every view, shaded by how squarely it faces each.
-  void triangle(const Point& a, const Point& b, const Point& c, Rgb colour) {
+  void triangle(const Point& a, const Point& b, const Point& c, std::size_t colour) {
     std::int64_t u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
     std::int64_t v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
     std::int64_t normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
@@ -188,19 +195,17 @@ class Rasterizer {
       if (along == 0) continue;  // seen edge-on
       // A quarter of the colour edge-on, all of it face-on.
       std::uint64_t shade = 64 + std::min<std::uint64_t>(192, 192 * along / length);
-      Rgb shaded{static_cast<std::uint8_t>(colour.r * shade >> 8), static_cast<std::uint8_t>(colour.g * shade >> 8),
-                 static_cast<std::uint8_t>(colour.b * shade >> 8)};
-      fill(k, project(a, k), project(b, k), project(c, k), shaded);
+      fill(k, project(a, k), project(b, k), project(c, k), entry(colour, static_cast<int>(shade)));
     }
   }
 
   const Picture& finish() {
     for (int k = 0; k < PREVIEW_VIEWS; ++k) {
       for (int i = 0; i < PREVIEW_VIEW; ++i) {
-        put(k, i, 0, PREVIEW_FRAME);
-        put(k, i, PREVIEW_VIEW - 1, PREVIEW_FRAME);
-        put(k, 0, i, PREVIEW_FRAME);
-        put(k, PREVIEW_VIEW - 1, i, PREVIEW_FRAME);
+        *pixel(k, i, 0) = FRAME_ENTRY;
+        *pixel(k, i, PREVIEW_VIEW - 1) = FRAME_ENTRY;
+        *pixel(k, 0, i) = FRAME_ENTRY;
+        *pixel(k, PREVIEW_VIEW - 1, i) = FRAME_ENTRY;
       }
     }
     return picture_;
@@ -215,21 +220,29 @@ class Rasterizer {
     int x0 = PREVIEW_VIEW, x1 = -1, y0 = PREVIEW_VIEW, y1 = -1;
   };
 
-  std::uint8_t* pixel(int view, int x, int y) {
-    return &picture_.rgb[(static_cast<std::size_t>(y) * PREVIEW_WIDTH + static_cast<std::size_t>(view * PREVIEW_VIEW + x)) *
-                         3];
+  std::uint16_t* pixel(int view, int x, int y) {
+    return &picture_.pixels[static_cast<std::size_t>(y) * PREVIEW_WIDTH + static_cast<std::size_t>(view * PREVIEW_VIEW + x)];
   }
 
-  void put(int view, int x, int y, Rgb colour) {
-    std::uint8_t* p = pixel(view, x, y);
-    p[0] = colour.r;
-    p[1] = colour.g;
-    p[2] = colour.b;
+  // The palette entry of a shade of PREVIEW_PALETTE[colour], added when the
+  // picture has none of that colour yet.
+  std::uint16_t entry(std::size_t colour, int shade) {
+    std::uint16_t& known = shadeEntries_[colour][static_cast<std::size_t>(shade - 64)];
+    if (known != NO_ENTRY) return known;
+    const Rgb base = PREVIEW_PALETTE[colour];
+    const auto part = [shade](std::uint8_t c) { return static_cast<std::uint8_t>(c * shade >> 8); };
+    const Rgb shaded{part(base.r), part(base.g), part(base.b)};
+    for (const std::uint16_t& other : shadeEntries_[colour]) {
+      if (other != NO_ENTRY && picture_.palette[other] == shaded) return known = other;
+    }
+    known = static_cast<std::uint16_t>(picture_.palette.size());
+    picture_.palette.push_back(shaded);
+    return known;
   }
 
   // The pixels of one view whose centres the triangle covers, where it is
   // nearer than what is there: half-space tests stepped by whole pixels.
-  void fill(int k, ScreenPoint a, ScreenPoint b, ScreenPoint c, Rgb colour) {
+  void fill(int k, ScreenPoint a, ScreenPoint b, ScreenPoint c, std::uint16_t colour) {
     std::int64_t area = edge(a, b, c.x, c.y);
     if (area == 0) return;
     if (area < 0) {  // faces show from both sides: either winding is drawn
@@ -281,7 +294,7 @@ class Rasterizer {
           entered = true;
           if (z > depth[x]) {
             depth[x] = static_cast<std::int32_t>(z);
-            put(k, static_cast<int>(x), static_cast<int>(y), colour);
+            *pixel(k, static_cast<int>(x), static_cast<int>(y)) = colour;
           }
         } else if (entered) {
           break;  // a triangle's pixels on a row are one run
@@ -298,6 +311,8 @@ class Rasterizer {
 
   Picture picture_;
   View views_[PREVIEW_VIEWS];
+  // The palette entry of each shade of each colour, NO_ENTRY until drawn.
+  std::array<std::array<std::uint16_t, SHADES>, PREVIEW_PALETTE.size()> shadeEntries_;
 };
 
 }  // namespace
@@ -315,7 +330,7 @@ void drawPreview(const Model& model, const std::function<void(const Picture&)>& 
     points.clear();
     points.reserve(lod.vertices.size());
     for (const Vertex& v : lod.vertices) points.push_back(place(v, fit));
-    const Rgb colour = PREVIEW_PALETTE[m % PREVIEW_PALETTE.size()];
+    const std::size_t colour = m % PREVIEW_PALETTE.size();
     for (std::size_t i = 0; i + 2 < lod.indices.size(); i += 3) {
       std::uint32_t n0 = lod.indices[i], n1 = lod.indices[i + 1], n2 = lod.indices[i + 2];
       if (n0 >= points.size() || n1 >= points.size() || n2 >= points.size()) continue;

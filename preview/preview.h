@@ -44,15 +44,16 @@ constexpr std::array<Rgb, 8> PREVIEW_PALETTE{{
     {136, 104, 64},   // brown
 }};
 
+// The pixels as entries of the picture's palette: the background, the frame,
+// then each shade of a mesh's colour in the order it was first drawn.
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> rgb;  // rows from the top, 3 bytes a pixel
+  std::vector<std::uint16_t> pixels;  // rows from the top, a palette entry a pixel
+  std::vector<Rgb> palette;
 
   Rgb at(int x, int y) const {
-    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                  static_cast<std::size_t>(x)) * 3];
-    return {p[0], p[1], p[2]};
+    return palette[pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]];
   }
 };
 

@@ -31,10 +31,11 @@ std::vector<std::uint8_t> fileWithMeshes(const std::vector<TLod>& lods) {
   return buildLtb(exampleWithMeshes(lods), P_ROE);
 }
 
-// What the writer promises: 8-bit RGB without interlace, nothing that libpng warns about.
-void expectWriterFormat(const DecodedPng& png) {
+// What the writer promises: 8-bit palette indices (RGB past 256 colours)
+// without interlace, nothing that libpng warns about.
+void expectWriterFormat(const DecodedPng& png, int colourType = PNG_COLOR_TYPE_PALETTE) {
   EXPECT_EQ(png.bitDepth, 8);
-  EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(png.colourType, colourType);
   EXPECT_FALSE(png.interlaced);
   EXPECT_TRUE(png.warnings.empty()) << ::testing::PrintToString(png.warnings);
 }
