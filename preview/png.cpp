@@ -49,6 +49,17 @@ constexpr std::uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  
                                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+// The length symbol (less 257) of each match length from 3 to MAX_MATCH.
+constexpr std::array<std::uint8_t, MAX_MATCH + 1> lengthSymbols() {
+  std::array<std::uint8_t, MAX_MATCH + 1> symbols{};
+  int l = 0;
+  for (std::size_t length = 3; length <= MAX_MATCH; ++length) {
+    while (l < 28 && LENGTH_BASE[l + 1] <= length) ++l;
+    symbols[length] = static_cast<std::uint8_t>(l);
+  }
+  return symbols;
+}
+constexpr std::array<std::uint8_t, MAX_MATCH + 1> LENGTH_SYMBOLS = lengthSymbols();
 constexpr std::uint16_t DISTANCE_BASE[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
                                              33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
                                              1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
@@ -58,29 +69,25 @@ constexpr std::uint8_t DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4,
 }  // namespace
 
 void AdlerSums::add(std::uint8_t byte) {
-  a = (a + byte) % ADLER_MOD;
-  b = (b + a) % ADLER_MOD;
+  a += byte;
+  b += a;
 }
 
 void AdlerSums::addRun(const std::uint8_t* pixel, std::size_t size, std::size_t count) {
-  // count copies of a pixel of size bytes: each copy adds its byte sum S to
-  // a, and to b size times the a before it plus W, the bytes weighted by
-  // size, size - 1, ..., 1.
+  // Each copy adds its byte sum to a, and to b size times the a before it
+  // plus its bytes weighted by size, size - 1, ..., 1.
   std::uint64_t sum = 0, weighted = 0;
   for (std::size_t i = 0; i < size; ++i) {
     sum += pixel[i];
     weighted += (size - i) * pixel[i];
   }
   const std::uint64_t n = count;
-  const std::uint64_t before = a;
-  a = static_cast<std::uint32_t>((before + n * sum) % ADLER_MOD);
-  b = static_cast<std::uint32_t>(
-      (b + size * n % ADLER_MOD * before + size * sum % ADLER_MOD * (n * (n - 1) / 2 % ADLER_MOD) + n * weighted) %
-      ADLER_MOD);
+  b += size * n * a + size * sum * (n * (n - 1) / 2) + n * weighted;
+  a += n * sum;
 }
 
 void AdlerSums::append(const AdlerSums& next, std::size_t nextSize) {
-  b = static_cast<std::uint32_t>((b + nextSize % ADLER_MOD * a + next.b) % ADLER_MOD);
+  b = (b + nextSize % ADLER_MOD * a + next.b) % ADLER_MOD;
   a = (a + next.a) % ADLER_MOD;
 }
 
@@ -89,6 +96,7 @@ void RunDeflater::start() {
   bits_ = 0;
   filled_ = 0;
   adler_ = {1, 0};
+  rowSize_ = lastRowSize_ = 0;
   // The zlib header (deflate, 32 KiB window, fastest), then one final block
   // of the fixed Huffman codes.
   out_.push_back(0x78);
@@ -116,14 +124,13 @@ void RunDeflater::literal(std::uint8_t byte) {
 }
 
 void RunDeflater::match(std::size_t length, std::size_t distance) {
-  int d = 29;
-  while (DISTANCE_BASE[d] > distance) --d;
+  int d = 0;
+  while (d < 29 && DISTANCE_BASE[d + 1] <= distance) ++d;
   while (length > 0) {
     // Pieces of at most MAX_MATCH, none shorter than 3.
     std::size_t piece = length <= MAX_MATCH ? length : length - MAX_MATCH < 3 ? length - 3 : MAX_MATCH;
     length -= piece;
-    int l = 28;
-    while (LENGTH_BASE[l] > piece) --l;
+    const int l = LENGTH_SYMBOLS[piece];
     const Code& code = LITERAL_CODES[257 + l];
     putBits(code.bits, code.length);
     if (LENGTH_EXTRA[l] != 0) putBits(static_cast<std::uint32_t>(piece - LENGTH_BASE[l]), LENGTH_EXTRA[l]);
@@ -132,55 +139,54 @@ void RunDeflater::match(std::size_t length, std::size_t distance) {
   }
 }
 
-void RunDeflater::bytes(const std::uint8_t* data, std::size_t size, std::size_t pixelSize) {
-  std::size_t i = 0;
-  while (i < size) {
-    // The run of pixels equal to the one at i.
-    std::size_t end = i + pixelSize;
-    while (end + pixelSize <= size && std::memcmp(data + end, data + i, pixelSize) == 0) end += pixelSize;
-    const std::size_t copies = (end - i) / pixelSize;
-    for (std::size_t k = 0; k < pixelSize; ++k) {
-      literal(data[i + k]);
-      row_.add(data[i + k]);
-    }
-    if (copies > 1) {
-      const std::size_t repeated = (copies - 1) * pixelSize;
-      if (repeated >= 3) {
-        match(repeated, pixelSize);
-      } else {
-        for (std::size_t k = 0; k < repeated; ++k) literal(data[i + pixelSize + k]);
-      }
-      row_.addRun(data + i, pixelSize, copies - 1);
-    }
-    i = end;
-  }
+void RunDeflater::startRow() {
+  endRow();
+  row_ = {};
+  rowSize_ = 1;
+  literal(0);  // filter type None
+  row_.add(0);
 }
 
-void RunDeflater::row(const std::uint8_t* data, std::size_t size, std::size_t pixelSize, bool sameAsLast) {
-  const std::size_t withFilter = size + 1;
-  if (sameAsLast && lastRowSize_ == withFilter) {
-    match(withFilter, withFilter);
-  } else {
-    row_ = {};
-    literal(0);  // filter type None
-    row_.add(0);
-    bytes(data, size, pixelSize);
-    lastRow_ = row_;
-    lastRowSize_ = withFilter;
+void RunDeflater::pixels(const std::uint8_t* pixel, std::size_t size, std::size_t count) {
+  for (std::size_t k = 0; k < size; ++k) {
+    literal(pixel[k]);
+    row_.add(pixel[k]);
   }
-  adler_.append(lastRow_, withFilter);
+  const std::size_t repeated = (count - 1) * size;
+  if (repeated >= 3) {
+    match(repeated, size);
+  } else {
+    for (std::size_t k = 0; k < repeated; ++k) literal(pixel[k % size]);
+  }
+  if (count > 1) row_.addRun(pixel, size, count - 1);
+  rowSize_ += count * size;
+}
+
+void RunDeflater::repeatRow() {
+  endRow();
+  match(lastRowSize_, lastRowSize_);
+  adler_.append(lastRow_, lastRowSize_);
+}
+
+// Adds the row begun to the stream's checksum, and keeps it for repeatRow.
+void RunDeflater::endRow() {
+  if (rowSize_ == 0) return;
+  adler_.append(row_, rowSize_);
+  lastRow_ = row_;
+  lastRowSize_ = rowSize_;
+  rowSize_ = 0;
 }
 
 const std::vector<std::uint8_t>& RunDeflater::finish() {
+  endRow();
   putBits(LITERAL_CODES[256].bits, LITERAL_CODES[256].length);
   while (filled_ > 0) {
     out_.push_back(static_cast<std::uint8_t>(bits_));
     bits_ >>= 8;
     filled_ = filled_ > 8 ? filled_ - 8 : 0;
   }
-  const std::uint32_t adler = adler_.b << 16 | adler_.a;
+  const std::uint32_t adler = static_cast<std::uint32_t>(adler_.b << 16 | adler_.a);
   for (int shift = 24; shift >= 0; shift -= 8) out_.push_back(static_cast<std::uint8_t>(adler >> shift));
-  lastRowSize_ = 0;
   return out_;
 }
 
@@ -204,43 +210,49 @@ void appendChunk(std::string& out, const char type[4], const std::uint8_t* data,
   appendU32(out, static_cast<std::uint32_t>(crc));
 }
 
-// A deflater and a row, kept from one picture to the next.
-struct Encoder {
-  RunDeflater deflater;
-  std::vector<std::uint8_t> row;
-};
+// Where the run of pixels equal to row[from] ends, four at a time where it
+// is long (the background).
+std::size_t runEnd(const std::uint16_t* row, std::size_t from, std::size_t width) {
+  const std::uint16_t value = row[from];
+  std::uint64_t four = value;
+  four |= four << 16;
+  four |= four << 32;
+  std::size_t end = from + 1;
+  while (end + 4 <= width) {
+    std::uint64_t next;
+    std::memcpy(&next, row + end, sizeof next);
+    if (next != four) break;
+    end += 4;
+  }
+  while (end < width && row[end] == value) ++end;
+  return end;
+}
 
 }  // namespace
 
 std::string encodePng(const Picture& picture) {
-  static ScratchPool<Encoder> pool;
-  ScratchPool<Encoder>::Lease encoder = pool.take();
+  static ScratchPool<RunDeflater> pool;
+  ScratchPool<RunDeflater>::Lease deflater = pool.take();
   const bool indexed = picture.palette.size() <= 256;
   const std::size_t width = static_cast<std::size_t>(picture.width);
-  const std::size_t pixelSize = indexed ? 1 : 3;
-  std::vector<std::uint8_t>& row = encoder->row;
-  row.resize(width * pixelSize);
-  RunDeflater& deflater = encoder->deflater;
-  deflater.start();
+  deflater->start();
   for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
-    const std::uint16_t* pixels = picture.pixels.data() + y * width;
+    const std::uint16_t* row = picture.pixels.data() + y * width;
     // A row of the same palette entries as the one above is the same bytes.
-    const bool same = y > 0 && std::memcmp(pixels, pixels - width, width * sizeof *pixels) == 0;
-    if (!same) {
-      if (indexed) {
-        for (std::size_t x = 0; x < width; ++x) row[x] = static_cast<std::uint8_t>(pixels[x]);
-      } else {
-        for (std::size_t x = 0; x < width; ++x) {
-          const Rgb& c = picture.palette[pixels[x]];
-          row[3 * x] = c.r;
-          row[3 * x + 1] = c.g;
-          row[3 * x + 2] = c.b;
-        }
-      }
+    if (y > 0 && std::memcmp(row, row - width, width * sizeof *row) == 0) {
+      deflater->repeatRow();
+      continue;
     }
-    deflater.row(row.data(), row.size(), pixelSize, same);
+    deflater->startRow();
+    for (std::size_t x = 0; x < width;) {
+      const std::size_t end = runEnd(row, x, width);
+      const Rgb& c = picture.palette[row[x]];
+      const std::uint8_t bytes[3] = {indexed ? static_cast<std::uint8_t>(row[x]) : c.r, c.g, c.b};
+      deflater->pixels(bytes, indexed ? 1 : 3, end - x);
+      x = end;
+    }
   }
-  const std::vector<std::uint8_t>& packed = deflater.finish();
+  const std::vector<std::uint8_t>& packed = deflater->finish();
 
   std::uint8_t header[13] = {};
   auto putU32 = [&](std::size_t at, std::uint32_t v) {

@@ -15,11 +15,12 @@ namespace korvex {
 // IDAT chunk of RunDeflater's stream. The bytes depend on the pixels alone.
 std::string encodePng(const Picture& picture);
 
-// Adler-32's two sums over a stretch of bytes, counted from (0, 0) for a
-// stretch that is then appended to another, or from (1, 0) for a stream.
+// Adler-32's two sums: of a row counted from (0, 0), unreduced (a row is
+// short enough for them not to overflow), or of the stream so far counted
+// from (1, 0), reduced by append.
 struct AdlerSums {
-  std::uint32_t a = 0;
-  std::uint32_t b = 0;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
 
   void add(std::uint8_t byte);
   // count more copies of the size bytes at pixel.
@@ -30,31 +31,34 @@ struct AdlerSums {
 
 // A zlib stream of PNG rows, made for pictures that are mostly runs of one
 // colour: one block of deflate's fixed codes in which a run of equal pixels
-// is its first pixel and a copy of it (distance one pixel), a row equal to
-// the one before is a copy of that row, and everything else is literals.
+// is its first pixel and a copy of it (distance one pixel), and a row equal
+// to the one before is a copy of that row.
 // Nothing is hashed or searched, and the Adler-32 of a run or of a repeated
 // row is computed from its length, not byte by byte.
 class RunDeflater {
  public:
   void start();
-  // One row: the filter byte 0, then size bytes of pixels of pixelSize bytes.
-  // sameAsLast says the bytes are the last row's (data is then not read).
-  void row(const std::uint8_t* data, std::size_t size, std::size_t pixelSize, bool sameAsLast);
+  // A row that begins: its filter byte, 0.
+  void startRow();
+  // count copies of a pixel of size bytes (1 to 3) in the row begun.
+  void pixels(const std::uint8_t* pixel, std::size_t size, std::size_t count);
+  // A row of the same bytes as the last one written.
+  void repeatRow();
   // The whole stream (valid until the next start).
   const std::vector<std::uint8_t>& finish();
 
  private:
+  void endRow();
   void putBits(std::uint32_t bits, int count);
   void literal(std::uint8_t byte);
   void match(std::size_t length, std::size_t distance);
-  void bytes(const std::uint8_t* data, std::size_t size, std::size_t pixelSize);
 
   std::vector<std::uint8_t> out_;  // only grows, so that no picture pays for clearing it
   std::uint64_t bits_ = 0;
   int filled_ = 0;
   AdlerSums adler_;
   AdlerSums row_, lastRow_;  // of the row being written and of the last one
-  std::size_t lastRowSize_ = 0;
+  std::size_t rowSize_ = 0, lastRowSize_ = 0;
 };
 
 }  // namespace korvex

@@ -8,9 +8,11 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
+#include "preview/png.h"
 #include "preview/preview.h"
 #include "model/stop.h"
 #include "support/example_model.h"
@@ -265,6 +267,57 @@ TEST(Preview, PicturesMatchTheReviewedGoldens) {
     RunResult r = runBinary({dir.file("m.ltb"), "-preview"});
     ASSERT_EQ(r.status, EXIT_OK) << r.out;
     EXPECT_TRUE(matchesGolden(readFile(dir.file("m.png")), c.golden));
+  }
+}
+
+// The PNG writer's own deflate stream, read back by libpng (zlib's inflate,
+// which checks the Adler-32): runs of every length around deflate's longest
+// copy (258) and its shortest (3), rows repeated, pixels that never repeat,
+// and more than 256 colours, which are written as RGB.
+TEST(Preview, EncodedPicturesDecodeToTheirPixels) {
+  struct Row {
+    const char* what;
+    int width, height;
+    std::size_t colours;
+    std::function<std::uint16_t(int x, int y)> pixel;
+    int colourType;
+  } rows[] = {
+      {"one colour", 768, 256, 2, [](int, int) { return std::uint16_t{0}; }, PNG_COLOR_TYPE_PALETTE},
+      {"runs of 1 to 4 and 257 to 261 pixels, and of two or three copies", 2400, 11, 40,
+       [](int x, int y) {
+         static const int RUNS[] = {1, 2, 3, 4, 257, 258, 259, 260, 261, 516, 517};
+         int at = 0, n = 0;  // each row begins at another run
+         while (at + RUNS[(n + y) % 11] <= x) at += RUNS[(n++ + y) % 11];
+         return static_cast<std::uint16_t>(n % 40);
+       },
+       PNG_COLOR_TYPE_PALETTE},
+      {"rows repeated, then changed", 700, 40, 3,
+       [](int x, int y) { return static_cast<std::uint16_t>((y / 7 + (x > 300 ? 1 : 0)) % 3); }, PNG_COLOR_TYPE_PALETTE},
+      {"no two pixels alike", 256, 3, 256, [](int x, int) { return static_cast<std::uint16_t>(x); },
+       PNG_COLOR_TYPE_PALETTE},
+      {"300 colours in runs and single pixels", 900, 30, 300,
+       [](int x, int y) { return static_cast<std::uint16_t>((x < 450 ? x / 5 : x) * (y + 1) % 300); }, PNG_COLOR_TYPE_RGB},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Picture picture;
+    picture.width = row.width;
+    picture.height = row.height;
+    for (std::size_t c = 0; c < row.colours; ++c) {
+      picture.palette.push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c * 7), static_cast<std::uint8_t>(255 - c)});
+    }
+    for (int y = 0; y < row.height; ++y) {
+      for (int x = 0; x < row.width; ++x) picture.pixels.push_back(row.pixel(x, y));
+    }
+    DecodedPng png = decodePng(encodePng(picture));
+    expectWriterFormat(png, row.colourType);
+    ASSERT_EQ(png.width, row.width);
+    ASSERT_EQ(png.height, row.height);
+    int wrong = 0;
+    for (int y = 0; y < row.height; ++y) {
+      for (int x = 0; x < row.width; ++x) wrong += png.pixel(x, y) == packed(picture.at(x, y)) ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
