@@ -146,6 +146,59 @@ std::int64_t lastPixelUpTo(std::int64_t v) {
   return t >= 0 ? t / SUB : -((-t + SUB - 1) / SUB);
 }
 
+// The quotient of a by b > 0, rounded down.
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// What one edge admits of a row of a triangle's box: its value at the row's
+// first pixel is value, and grows by stepX a pixel and stepY a row. Where
+// stepX > 0 the pixels from ceil(-value / stepX) on pass, where stepX < 0 the
+// pixels up to floor(value / -stepX), where stepX = 0 all or none; these
+// bounds are kept as a quotient and a remainder and stepped without dividing.
+class EdgeBound {
+ public:
+  EdgeBound() = default;
+  EdgeBound(std::int64_t value, std::int64_t stepX, std::int64_t stepY)
+      : side_(stepX > 0 ? LOWER : stepX < 0 ? UPPER : WHOLE), value_(value), stepY_(stepY) {
+    if (side_ == WHOLE) return;
+    divisor_ = side_ == LOWER ? stepX : -stepX;
+    // ceil(-value / d) is floor((d - 1 - value) / d).
+    const std::int64_t numerator = side_ == LOWER ? divisor_ - 1 - value : value;
+    const std::int64_t change = side_ == LOWER ? -stepY : stepY;  // of the numerator, a row
+    quotient_ = floorDivide(numerator, divisor_);
+    remainder_ = numerator - quotient_ * divisor_;
+    quotientStep_ = floorDivide(change, divisor_);
+    remainderStep_ = change - quotientStep_ * divisor_;
+  }
+
+  // Narrows [lo, hi] (pixels from the box's first) to what the edge admits
+  // on this row, and steps to the next row.
+  void limit(std::int64_t& lo, std::int64_t& hi) {
+    switch (side_) {
+      case LOWER: lo = std::max(lo, quotient_); break;
+      case UPPER: hi = std::min(hi, quotient_); break;
+      case WHOLE:
+        if (value_ < 0) hi = -1;
+        value_ += stepY_;
+        return;
+    }
+    quotient_ += quotientStep_;
+    remainder_ += remainderStep_;
+    if (remainder_ >= divisor_) {
+      remainder_ -= divisor_;
+      ++quotient_;
+    }
+  }
+
+ private:
+  enum Side { LOWER, UPPER, WHOLE };
+  Side side_ = WHOLE;
+  std::int64_t value_ = 0, stepY_ = 0;
+  std::int64_t divisor_ = 1, quotient_ = 0, remainder_ = 0, quotientStep_ = 0, remainderStep_ = 0;
+};
+
 // A picture and its depth buffers, kept from one picture to the next: a
 // folder of models draws many pictures, and allocating, faulting in and
 // clearing 2 MB for each cost more than drawing a small model. Each picture
@@ -285,26 +338,28 @@ class Rasterizer {
     depthAt = depthAt * DEPTH_STEPS / area;
     depthX = depthX * DEPTH_STEPS / area;
     depthY = depthY * DEPTH_STEPS / area;
+    // A pixel is inside when all three edge values are at least 0, so the
+    // pixels of a row inside form one run; each edge bounds it on one side,
+    // or takes the whole row or none of it. The bounds are stepped from row
+    // to row by whole quotients and remainders, so that each is exactly the
+    // first (or last) pixel that the edge's test admits.
+    EdgeBound bounds[3];
+    for (int e = 0; e < 3; ++e) bounds[e] = EdgeBound(row[e], stepX[e], stepY[e]);
+    const std::int64_t widest = x1 - x0;
     for (std::int64_t y = y0; y <= y1; ++y) {
-      std::int64_t w0 = row[0], w1 = row[1], w2 = row[2], z = depthAt;
-      std::int32_t* depth = &view.depth[static_cast<std::size_t>(y * PREVIEW_VIEW)];
-      bool entered = false;
-      for (std::int64_t x = x0; x <= x1; ++x) {
-        if ((w0 | w1 | w2) >= 0) {
-          entered = true;
-          if (z > depth[x]) {
-            depth[x] = static_cast<std::int32_t>(z);
-            *pixel(k, static_cast<int>(x), static_cast<int>(y)) = colour;
+      std::int64_t lo = 0, hi = widest;
+      for (EdgeBound& bound : bounds) bound.limit(lo, hi);
+      if (lo <= hi) {
+        std::int64_t z = depthAt + lo * depthX;
+        std::int32_t* depth = &view.depth[static_cast<std::size_t>(y * PREVIEW_VIEW + x0 + lo)];
+        std::uint16_t* pixels = pixel(k, static_cast<int>(x0 + lo), static_cast<int>(y));
+        for (std::int64_t i = 0; i <= hi - lo; ++i, z += depthX) {
+          if (z > depth[i]) {
+            depth[i] = static_cast<std::int32_t>(z);
+            pixels[i] = colour;
           }
-        } else if (entered) {
-          break;  // a triangle's pixels on a row are one run
         }
-        w0 += stepX[0];
-        w1 += stepX[1];
-        w2 += stepX[2];
-        z += depthX;
       }
-      for (int e = 0; e < 3; ++e) row[e] += stepY[e];
       depthAt += depthY;
     }
   }
