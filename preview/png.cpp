@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -49,38 +51,52 @@ constexpr std::uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  
                                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-// The length symbol (less 257) of each match length from 3 to MAX_MATCH.
-constexpr std::array<std::uint8_t, MAX_MATCH + 1> lengthSymbols() {
-  std::array<std::uint8_t, MAX_MATCH + 1> symbols{};
+// A code and the extra bits after it, as one stretch of bits sent first to
+// last.
+struct Bits {
+  std::uint32_t bits = 0;
+  std::uint8_t count = 0;
+};
+
+// The code of each match length from 3 to MAX_MATCH with its extra bits.
+constexpr std::array<Bits, MAX_MATCH + 1> lengthCodes() {
+  std::array<Bits, MAX_MATCH + 1> codes{};
   int l = 0;
   for (std::size_t length = 3; length <= MAX_MATCH; ++length) {
     while (l < 28 && LENGTH_BASE[l + 1] <= length) ++l;
-    symbols[length] = static_cast<std::uint8_t>(l);
+    const Code& code = LITERAL_CODES[257 + static_cast<std::size_t>(l)];
+    codes[length] = {code.bits | static_cast<std::uint32_t>(length - LENGTH_BASE[l]) << code.length,
+                     static_cast<std::uint8_t>(code.length + LENGTH_EXTRA[l])};
   }
-  return symbols;
+  return codes;
 }
-constexpr std::array<std::uint8_t, MAX_MATCH + 1> LENGTH_SYMBOLS = lengthSymbols();
+constexpr std::array<Bits, MAX_MATCH + 1> LENGTH_CODES = lengthCodes();
 constexpr std::uint16_t DISTANCE_BASE[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
                                              33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
                                              1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::uint8_t DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
                                              6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
-}  // namespace
+constexpr std::array<std::uint16_t, 30> distanceSymbols() {
+  std::array<std::uint16_t, 30> codes{};
+  for (std::uint32_t d = 0; d < 30; ++d) codes[d] = reversed(d, 5);
+  return codes;
+}
+constexpr std::array<std::uint16_t, 30> DISTANCE_CODES = distanceSymbols();
 
-void AdlerSums::add(std::uint8_t byte) {
-  a += byte;
-  b += a;
+// The fixed five-bit code of a distance (1 to 32,768) with its extra bits.
+Bits distanceCode(std::size_t distance) {
+  std::size_t d = 0;
+  while (d < 29 && DISTANCE_BASE[d + 1] <= distance) ++d;
+  return {DISTANCE_CODES[d] | static_cast<std::uint32_t>(distance - DISTANCE_BASE[d]) << 5,
+          static_cast<std::uint8_t>(5 + DISTANCE_EXTRA[d])};
 }
 
-void AdlerSums::addRun(const std::uint8_t* pixel, std::size_t size, std::size_t count) {
+}  // namespace
+
+void AdlerSums::addRun(std::uint64_t sum, std::uint64_t weighted, std::size_t size, std::size_t count) {
   // Each copy adds its byte sum to a, and to b size times the a before it
   // plus its bytes weighted by size, size - 1, ..., 1.
-  std::uint64_t sum = 0, weighted = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    sum += pixel[i];
-    weighted += (size - i) * pixel[i];
-  }
   const std::uint64_t n = count;
   b += size * n * a + size * sum * (n * (n - 1) / 2) + n * weighted;
   a += n * sum;
@@ -92,50 +108,44 @@ void AdlerSums::append(const AdlerSums& next, std::size_t nextSize) {
 }
 
 void RunDeflater::start() {
-  out_.clear();
+  used_ = 0;
   bits_ = 0;
   filled_ = 0;
   adler_ = {1, 0};
   rowSize_ = lastRowSize_ = 0;
   // The zlib header (deflate, 32 KiB window, fastest), then one final block
   // of the fixed Huffman codes.
-  out_.push_back(0x78);
-  out_.push_back(0x01);
+  putBits(0x0178, 16);
   putBits(1, 1);
   putBits(1, 2);
 }
 
+// At most 32 bits at a time: the buffer holds fewer than 32 between calls.
 void RunDeflater::putBits(std::uint32_t bits, int count) {
   bits_ |= static_cast<std::uint64_t>(bits) << filled_;
   filled_ += count;
-  if (filled_ >= 32) {
-    const std::uint32_t word = static_cast<std::uint32_t>(bits_);
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(word >> 8),
-                                   static_cast<std::uint8_t>(word >> 16), static_cast<std::uint8_t>(word >> 24)};
-    out_.insert(out_.end(), bytes, bytes + 4);
-    bits_ >>= 32;
-    filled_ -= 32;
+  if (filled_ < 32) return;
+  if (out_.size() < used_ + 4) out_.resize(std::max<std::size_t>(2 * out_.size(), 1 << 16));
+  const std::uint32_t word = static_cast<std::uint32_t>(bits_);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out_.data() + used_, &word, 4);
+  } else {
+    for (int k = 0; k < 4; ++k) out_[used_ + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(word >> (8 * k));
   }
-}
-
-void RunDeflater::literal(std::uint8_t byte) {
-  const Code& code = LITERAL_CODES[byte];
-  putBits(code.bits, code.length);
+  used_ += 4;
+  bits_ >>= 32;
+  filled_ -= 32;
 }
 
 void RunDeflater::match(std::size_t length, std::size_t distance) {
-  int d = 0;
-  while (d < 29 && DISTANCE_BASE[d + 1] <= distance) ++d;
+  const Bits where = distanceCode(distance);
   while (length > 0) {
     // Pieces of at most MAX_MATCH, none shorter than 3.
     std::size_t piece = length <= MAX_MATCH ? length : length - MAX_MATCH < 3 ? length - 3 : MAX_MATCH;
     length -= piece;
-    const int l = LENGTH_SYMBOLS[piece];
-    const Code& code = LITERAL_CODES[257 + l];
-    putBits(code.bits, code.length);
-    if (LENGTH_EXTRA[l] != 0) putBits(static_cast<std::uint32_t>(piece - LENGTH_BASE[l]), LENGTH_EXTRA[l]);
-    putBits(reversed(static_cast<std::uint32_t>(d), 5), 5);
-    if (DISTANCE_EXTRA[d] != 0) putBits(static_cast<std::uint32_t>(distance - DISTANCE_BASE[d]), DISTANCE_EXTRA[d]);
+    const Bits& size = LENGTH_CODES[piece];
+    putBits(size.bits, size.count);
+    putBits(where.bits, where.count);
   }
 }
 
@@ -143,22 +153,29 @@ void RunDeflater::startRow() {
   endRow();
   row_ = {};
   rowSize_ = 1;
-  literal(0);  // filter type None
-  row_.add(0);
+  putBits(LITERAL_CODES[0].bits, LITERAL_CODES[0].length);  // filter type None
 }
 
 void RunDeflater::pixels(const std::uint8_t* pixel, std::size_t size, std::size_t count) {
+  std::uint32_t literals = 0;
+  int literalBits = 0;
+  std::uint64_t sum = 0, weighted = 0;
   for (std::size_t k = 0; k < size; ++k) {
-    literal(pixel[k]);
-    row_.add(pixel[k]);
+    const Code& code = LITERAL_CODES[pixel[k]];
+    literals |= static_cast<std::uint32_t>(code.bits) << literalBits;
+    literalBits += code.length;
+    sum += pixel[k];
+    weighted += (size - k) * pixel[k];
   }
+  putBits(literals, literalBits);  // at most 27 bits
   const std::size_t repeated = (count - 1) * size;
   if (repeated >= 3) {
     match(repeated, size);
-  } else {
-    for (std::size_t k = 0; k < repeated; ++k) literal(pixel[k % size]);
+  } else if (repeated > 0) {  // a pixel of one byte, once or twice more
+    putBits(literals, literalBits);
+    if (repeated == 2) putBits(literals, literalBits);
   }
-  if (count > 1) row_.addRun(pixel, size, count - 1);
+  row_.addRun(sum, weighted, size, count);
   rowSize_ += count * size;
 }
 
@@ -180,10 +197,10 @@ void RunDeflater::endRow() {
 const std::vector<std::uint8_t>& RunDeflater::finish() {
   endRow();
   putBits(LITERAL_CODES[256].bits, LITERAL_CODES[256].length);
-  while (filled_ > 0) {
+  out_.resize(used_);
+  for (; filled_ > 0; filled_ -= std::min(filled_, 8)) {
     out_.push_back(static_cast<std::uint8_t>(bits_));
     bits_ >>= 8;
-    filled_ = filled_ > 8 ? filled_ - 8 : 0;
   }
   const std::uint32_t adler = static_cast<std::uint32_t>(adler_.b << 16 | adler_.a);
   for (int shift = 24; shift >= 0; shift -= 8) out_.push_back(static_cast<std::uint8_t>(adler >> shift));
@@ -228,31 +245,72 @@ std::size_t runEnd(const std::uint16_t* row, std::size_t from, std::size_t width
   return end;
 }
 
+// A deflater and the runs of a picture, kept from one picture to the next.
+struct Encoder {
+  // A run of count pixels of one palette entry; a count of 0 is a row equal
+  // to the one above, and entry NEW_ROW with count 0 begins a row.
+  struct Run {
+    std::uint16_t entry;
+    std::uint16_t count;
+  };
+  static constexpr std::uint16_t NEW_ROW = 0xFFFF;
+
+  RunDeflater deflater;
+  std::vector<Run> runs;
+  std::vector<std::uint16_t> entries;  // the palette entry each is written as, NOT_USED for none
+};
+
+constexpr std::uint16_t NOT_USED = 0xFFFF;
+
 }  // namespace
 
 std::string encodePng(const Picture& picture) {
-  static ScratchPool<RunDeflater> pool;
-  ScratchPool<RunDeflater>::Lease deflater = pool.take();
-  const bool indexed = picture.palette.size() <= 256;
+  static ScratchPool<Encoder> pool;
+  ScratchPool<Encoder>::Lease encoder = pool.take();
+  using Run = Encoder::Run;
+  std::vector<Run>& runs = encoder->runs;
+  std::vector<std::uint16_t>& entries = encoder->entries;
+  // The runs first, to see which palette entries show: a shade drawn and
+  // then covered has one and is left out, so that more pictures fit in 256.
+  runs.clear();
+  entries.assign(picture.palette.size(), NOT_USED);
   const std::size_t width = static_cast<std::size_t>(picture.width);
-  deflater->start();
   for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
     const std::uint16_t* row = picture.pixels.data() + y * width;
     // A row of the same palette entries as the one above is the same bytes.
     if (y > 0 && std::memcmp(row, row - width, width * sizeof *row) == 0) {
-      deflater->repeatRow();
+      runs.push_back({0, 0});
       continue;
     }
-    deflater->startRow();
+    runs.push_back({Encoder::NEW_ROW, 0});
     for (std::size_t x = 0; x < width;) {
-      const std::size_t end = runEnd(row, x, width);
-      const Rgb& c = picture.palette[row[x]];
-      const std::uint8_t bytes[3] = {indexed ? static_cast<std::uint8_t>(row[x]) : c.r, c.g, c.b};
-      deflater->pixels(bytes, indexed ? 1 : 3, end - x);
+      const std::size_t end = std::min(runEnd(row, x, width), x + 0xFFFF);
+      runs.push_back({row[x], static_cast<std::uint16_t>(end - x)});
+      entries[row[x]] = 0;
       x = end;
     }
   }
-  const std::vector<std::uint8_t>& packed = deflater->finish();
+  std::vector<Rgb> palette;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    if (entries[e] == NOT_USED) continue;
+    entries[e] = static_cast<std::uint16_t>(palette.size());
+    palette.push_back(picture.palette[e]);
+  }
+  const bool indexed = palette.size() <= 256;
+
+  RunDeflater& deflater = encoder->deflater;
+  deflater.start();
+  for (const Run& run : runs) {
+    if (run.count == 0) {
+      if (run.entry == Encoder::NEW_ROW) deflater.startRow();
+      else deflater.repeatRow();
+      continue;
+    }
+    const Rgb& c = picture.palette[run.entry];
+    const std::uint8_t bytes[3] = {indexed ? static_cast<std::uint8_t>(entries[run.entry]) : c.r, c.g, c.b};
+    deflater.pixels(bytes, indexed ? 1 : 3, run.count);
+  }
+  const std::vector<std::uint8_t>& packed = deflater.finish();
 
   std::uint8_t header[13] = {};
   auto putU32 = [&](std::size_t at, std::uint32_t v) {
@@ -270,10 +328,10 @@ std::string encodePng(const Picture& picture) {
   out.reserve(packed.size() + 3 * 256 + 64);
   appendChunk(out, "IHDR", header, sizeof header);
   if (indexed) {
-    std::vector<std::uint8_t> entries;
-    entries.reserve(picture.palette.size() * 3);
-    for (const Rgb& c : picture.palette) entries.insert(entries.end(), {c.r, c.g, c.b});
-    appendChunk(out, "PLTE", entries.data(), entries.size());
+    std::vector<std::uint8_t> colours;
+    colours.reserve(palette.size() * 3);
+    for (const Rgb& c : palette) colours.insert(colours.end(), {c.r, c.g, c.b});
+    appendChunk(out, "PLTE", colours.data(), colours.size());
   }
   appendChunk(out, "IDAT", packed.data(), packed.size());
   appendChunk(out, "IEND", nullptr, 0);

@@ -22,9 +22,9 @@ struct AdlerSums {
   std::uint64_t a = 0;
   std::uint64_t b = 0;
 
-  void add(std::uint8_t byte);
-  // count more copies of the size bytes at pixel.
-  void addRun(const std::uint8_t* pixel, std::size_t size, std::size_t count);
+  // count copies of a pixel of size bytes whose sum is sum and whose bytes
+  // weighted by size, size - 1, ..., 1 sum to weighted.
+  void addRun(std::uint64_t sum, std::uint64_t weighted, std::size_t size, std::size_t count);
   // The sums of these bytes followed by the nextSize bytes whose sums are next.
   void append(const AdlerSums& next, std::size_t nextSize);
 };
@@ -50,10 +50,10 @@ class RunDeflater {
  private:
   void endRow();
   void putBits(std::uint32_t bits, int count);
-  void literal(std::uint8_t byte);
   void match(std::size_t length, std::size_t distance);
 
   std::vector<std::uint8_t> out_;  // only grows, so that no picture pays for clearing it
+  std::size_t used_ = 0;           // the bytes of out_ written
   std::uint64_t bits_ = 0;
   int filled_ = 0;
   AdlerSums adler_;

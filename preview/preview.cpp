@@ -280,21 +280,31 @@ class Rasterizer {
   // The palette entry of a shade of PREVIEW_PALETTE[colour], added when the
   // picture has none of that colour yet.
   std::uint16_t entry(std::size_t colour, int shade) {
-    std::uint16_t& known = shadeEntries_[colour][static_cast<std::size_t>(shade - 64)];
+    std::array<std::uint16_t, SHADES>& entries = shadeEntries_[colour];
+    std::uint16_t& known = entries[static_cast<std::size_t>(shade - 64)];
     if (known != NO_ENTRY) return known;
     const Rgb base = PREVIEW_PALETTE[colour];
-    const auto part = [shade](std::uint8_t c) { return static_cast<std::uint8_t>(c * shade >> 8); };
-    const Rgb shaded{part(base.r), part(base.g), part(base.b)};
-    for (const std::uint16_t& other : shadeEntries_[colour]) {
-      if (other != NO_ENTRY && picture_.palette[other] == shaded) return known = other;
+    const auto shaded = [&base](int s) {
+      const auto part = [s](std::uint8_t c) { return static_cast<std::uint8_t>(c * s >> 8); };
+      return Rgb{part(base.r), part(base.g), part(base.b)};
+    };
+    const Rgb wanted = shaded(shade);
+    // A shade's colour grows with the shade, so the shades that give one
+    // colour stand side by side: any of them drawn already holds its entry.
+    for (int step : {-1, 1}) {
+      for (int other = shade + step; other >= 64 && other <= 256 && shaded(other) == wanted; other += step) {
+        const std::uint16_t found = entries[static_cast<std::size_t>(other - 64)];
+        if (found != NO_ENTRY) return known = found;
+      }
     }
     known = static_cast<std::uint16_t>(picture_.palette.size());
-    picture_.palette.push_back(shaded);
+    picture_.palette.push_back(wanted);
     return known;
   }
 
   // The pixels of one view whose centres the triangle covers, where it is
-  // nearer than what is there: half-space tests stepped by whole pixels.
+  // nearer than what is there: on each row of its box, the run of pixels
+  // inside its three edges.
   void fill(int k, ScreenPoint a, ScreenPoint b, ScreenPoint c, std::uint16_t colour) {
     std::int64_t area = edge(a, b, c.x, c.y);
     if (area == 0) return;

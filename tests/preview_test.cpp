@@ -273,7 +273,8 @@ TEST(Preview, PicturesMatchTheReviewedGoldens) {
 // The PNG writer's own deflate stream, read back by libpng (zlib's inflate,
 // which checks the Adler-32): runs of every length around deflate's longest
 // copy (258) and its shortest (3), rows repeated, pixels that never repeat,
-// and more than 256 colours, which are written as RGB.
+// palette entries that no pixel shows, and more than 256 colours shown,
+// which are written as RGB.
 TEST(Preview, EncodedPicturesDecodeToTheirPixels) {
   struct Row {
     const char* what;
@@ -295,6 +296,8 @@ TEST(Preview, EncodedPicturesDecodeToTheirPixels) {
        [](int x, int y) { return static_cast<std::uint16_t>((y / 7 + (x > 300 ? 1 : 0)) % 3); }, PNG_COLOR_TYPE_PALETTE},
       {"no two pixels alike", 256, 3, 256, [](int x, int) { return static_cast<std::uint16_t>(x); },
        PNG_COLOR_TYPE_PALETTE},
+      {"a palette of 400 colours of which 100 show", 500, 20, 400,
+       [](int x, int y) { return static_cast<std::uint16_t>(300 + (x / 3 + y) % 100); }, PNG_COLOR_TYPE_PALETTE},
       {"300 colours in runs and single pixels", 900, 30, 300,
        [](int x, int y) { return static_cast<std::uint16_t>((x < 450 ? x / 5 : x) * (y + 1) % 300); }, PNG_COLOR_TYPE_RGB},
   };
