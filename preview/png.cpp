@@ -83,6 +83,7 @@ constexpr std::array<std::uint16_t, 30> distanceSymbols() {
   return codes;
 }
 constexpr std::array<std::uint16_t, 30> DISTANCE_CODES = distanceSymbols();
+constexpr std::uint32_t DISTANCE_ONE = DISTANCE_CODES[0];  // five bits, no extra
 
 // The fixed five-bit code of a distance (1 to 32,768) with its extra bits.
 Bits distanceCode(std::size_t distance) {
@@ -157,6 +158,26 @@ void RunDeflater::startRow() {
 }
 
 void RunDeflater::pixels(const std::uint8_t* pixel, std::size_t size, std::size_t count) {
+  if (size == 1 && count <= MAX_MATCH + 1) {
+    // The common cases of a palette picture in one stretch of at most 27
+    // bits: the byte up to three times, or the byte and a copy of the byte
+    // before (9 + 13 + 5 bits).
+    const Code& code = LITERAL_CODES[pixel[0]];
+    if (count < 4) {
+      std::uint32_t bits = code.bits;
+      for (std::size_t k = 1; k < count; ++k) bits |= static_cast<std::uint32_t>(code.bits) << (k * code.length);
+      putBits(bits, static_cast<int>(count) * code.length);
+    } else {
+      const Bits& length = LENGTH_CODES[count - 1];
+      putBits(code.bits | (length.bits | DISTANCE_ONE << length.count) << code.length,
+              code.length + length.count + 5);
+    }
+    const std::uint64_t n = count, v = pixel[0];
+    row_.b += n * row_.a + v * (n * (n + 1) / 2);
+    row_.a += n * v;
+    rowSize_ += count;
+    return;
+  }
   std::uint32_t literals = 0;
   int literalBits = 0;
   std::uint64_t sum = 0, weighted = 0;
