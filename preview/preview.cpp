@@ -152,51 +152,74 @@ std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
-// What one edge admits of a row of a triangle's box: its value at the row's
-// first pixel is value, and grows by stepX a pixel and stepY a row. Where
-// stepX > 0 the pixels from ceil(-value / stepX) on pass, where stepX < 0 the
-// pixels up to floor(value / -stepX), where stepX = 0 all or none; these
-// bounds are kept as a quotient and a remainder and stepped without dividing.
-class EdgeBound {
+// The run of pixels of each row of a triangle's box that is inside its three
+// edges, row after row. An edge's value at a row's first pixel is value, and
+// grows by stepX a pixel and stepY a row; a pixel is inside where it is at
+// least 0. Where stepX > 0 the pixels from ceil(-value / stepX) on pass,
+// where stepX < 0 those up to floor(value / -stepX), where stepX = 0 all or
+// none. The bounds are kept as quotients and remainders and stepped from row
+// to row without dividing, so that each is exactly the first (or last) pixel
+// that its edge's test admits.
+class RowRuns {
  public:
-  EdgeBound() = default;
-  EdgeBound(std::int64_t value, std::int64_t stepX, std::int64_t stepY)
-      : side_(stepX > 0 ? LOWER : stepX < 0 ? UPPER : WHOLE), value_(value), stepY_(stepY) {
-    if (side_ == WHOLE) return;
-    divisor_ = side_ == LOWER ? stepX : -stepX;
-    // ceil(-value / d) is floor((d - 1 - value) / d).
-    const std::int64_t numerator = side_ == LOWER ? divisor_ - 1 - value : value;
-    const std::int64_t change = side_ == LOWER ? -stepY : stepY;  // of the numerator, a row
-    quotient_ = floorDivide(numerator, divisor_);
-    remainder_ = numerator - quotient_ * divisor_;
-    quotientStep_ = floorDivide(change, divisor_);
-    remainderStep_ = change - quotientStep_ * divisor_;
+  RowRuns(const std::int64_t value[3], const std::int64_t stepX[3], const std::int64_t stepY[3], std::int64_t widest)
+      : widest_(widest) {
+    for (int e = 0; e < 3; ++e) {
+      if (stepX[e] > 0) {
+        // ceil(-v / d) is floor((d - 1 - v) / d).
+        lower_[lowers_++] = Bound(stepX[e] - 1 - value[e], stepX[e], -stepY[e]);
+      } else if (stepX[e] < 0) {
+        upper_[uppers_++] = Bound(value[e], -stepX[e], stepY[e]);
+      } else {
+        whole_[wholes_] = value[e];
+        wholeStep_[wholes_++] = stepY[e];
+      }
+    }
   }
 
-  // Narrows [lo, hi] (pixels from the box's first) to what the edge admits
-  // on this row, and steps to the next row.
-  void limit(std::int64_t& lo, std::int64_t& hi) {
-    switch (side_) {
-      case LOWER: lo = std::max(lo, quotient_); break;
-      case UPPER: hi = std::min(hi, quotient_); break;
-      case WHOLE:
-        if (value_ < 0) hi = -1;
-        value_ += stepY_;
-        return;
+  // This row's run as pixels [lo, hi] from the box's first (none when lo >
+  // hi), then on to the next row.
+  void next(std::int64_t& lo, std::int64_t& hi) {
+    lo = 0;
+    hi = widest_;
+    for (int i = 0; i < lowers_; ++i) {
+      lo = lower_[i].quotient > lo ? lower_[i].quotient : lo;
+      lower_[i].step();
     }
-    quotient_ += quotientStep_;
-    remainder_ += remainderStep_;
-    if (remainder_ >= divisor_) {
-      remainder_ -= divisor_;
-      ++quotient_;
+    for (int i = 0; i < uppers_; ++i) {
+      hi = upper_[i].quotient < hi ? upper_[i].quotient : hi;
+      upper_[i].step();
+    }
+    for (int i = 0; i < wholes_; ++i) {
+      if (whole_[i] < 0) hi = -1;
+      whole_[i] += wholeStep_[i];
     }
   }
 
  private:
-  enum Side { LOWER, UPPER, WHOLE };
-  Side side_ = WHOLE;
-  std::int64_t value_ = 0, stepY_ = 0;
-  std::int64_t divisor_ = 1, quotient_ = 0, remainder_ = 0, quotientStep_ = 0, remainderStep_ = 0;
+  // floor(numerator / divisor) for a numerator that changes by change a row.
+  struct Bound {
+    Bound() = default;
+    Bound(std::int64_t numerator, std::int64_t by, std::int64_t change)
+        : quotient(floorDivide(numerator, by)),
+          remainder(numerator - quotient * by),
+          divisor(by),
+          quotientStep(floorDivide(change, by)),
+          remainderStep(change - quotientStep * by) {}
+    void step() {
+      quotient += quotientStep;
+      remainder += remainderStep;
+      const std::int64_t carry = remainder >= divisor ? 1 : 0;
+      quotient += carry;
+      remainder -= carry * divisor;
+    }
+    std::int64_t quotient = 0, remainder = 0, divisor = 1, quotientStep = 0, remainderStep = 0;
+  };
+
+  Bound lower_[3], upper_[3];
+  int lowers_ = 0, uppers_ = 0, wholes_ = 0;
+  std::int64_t whole_[3] = {}, wholeStep_[3] = {};
+  std::int64_t widest_;
 };
 
 // A picture and its depth buffers, kept from one picture to the next: a
@@ -348,17 +371,10 @@ class Rasterizer {
     depthAt = depthAt * DEPTH_STEPS / area;
     depthX = depthX * DEPTH_STEPS / area;
     depthY = depthY * DEPTH_STEPS / area;
-    // A pixel is inside when all three edge values are at least 0, so the
-    // pixels of a row inside form one run; each edge bounds it on one side,
-    // or takes the whole row or none of it. The bounds are stepped from row
-    // to row by whole quotients and remainders, so that each is exactly the
-    // first (or last) pixel that the edge's test admits.
-    EdgeBound bounds[3];
-    for (int e = 0; e < 3; ++e) bounds[e] = EdgeBound(row[e], stepX[e], stepY[e]);
-    const std::int64_t widest = x1 - x0;
+    RowRuns runs(row, stepX, stepY, x1 - x0);
     for (std::int64_t y = y0; y <= y1; ++y) {
-      std::int64_t lo = 0, hi = widest;
-      for (EdgeBound& bound : bounds) bound.limit(lo, hi);
+      std::int64_t lo = 0, hi = 0;
+      runs.next(lo, hi);
       if (lo <= hi) {
         std::int64_t z = depthAt + lo * depthX;
         std::int32_t* depth = &view.depth[static_cast<std::size_t>(y * PREVIEW_VIEW + x0 + lo)];
