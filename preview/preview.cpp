@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -224,7 +223,7 @@ class RowRuns {
 
 // A picture and its depth buffers, kept from one picture to the next: a
 // folder of models draws many pictures, and allocating, faulting in and
-// clearing 2 MB for each cost more than drawing a small model. Each picture
+// clearing their 1.2 MB for each costs more than drawing a small model. Each picture
 // puts back the background only where the one before drew.
 class Rasterizer {
  public:
