@@ -163,7 +163,8 @@ endif
 bench-hostile: bench-build
 	$(BENCH_BUILD)/bench/korvex_bench hostile --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/hostile
 
-# The time -preview adds to the conversion of the large model (at most 20 %).
+# The time -preview adds to the conversion of the large model (at most 10 %)
+# and of a folder of small and one of mid-size models (20 %); all reported only.
 bench-preview: bench-build
 	$(BENCH_BUILD)/bench/korvex_bench preview --korvex $(BENCH_BUILD)/korvex --dir $(BENCH_BUILD)/bench/preview
 

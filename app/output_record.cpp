@@ -449,6 +449,8 @@ std::string recordedOptionWords(const RunOptions& options) {
   for (bool RunOptions::* s : SWITCHES) {
     if (!(options.*s)) add(optionWordSetting(s, false));
   }
+  // The .glb's frame: the same file in the other frame is another output.
+  if (options.storedFrame) add(optionWordSetting(&RunOptions::storedFrame, true));
   return words;
 }
 

@@ -11,6 +11,7 @@
 #include "app/output_files.h"
 #include "app/output_record.h"
 #include "model/facts.h"
+#include "parse/document.h"
 #include "model/layouts.h"
 #include "model/model.h"
 #include "model/stop.h"
@@ -25,32 +26,20 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The whole document at path: one read of the open file.
-std::string readDocument(const std::string& path) {
-  InputFile input(path);
-  std::string text(static_cast<std::size_t>(input.size()), '\0');
-  const std::size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), input.file());
-  if (got != text.size()) {
-    if (std::ferror(input.file())) throw fileStop(FileStep::Open, path, systemReason(errno));
-    text.resize(got);  // the file shrank while it was read: what it holds now
+// The document at path, read a window at a time from the open file.
+class DocumentFile final : public LtaSource {
+ public:
+  explicit DocumentFile(const InputFile& input, const std::string& path) : input_(input), path_(path) {}
+  std::size_t read(char* to, std::size_t size) override {
+    const std::size_t got = std::fread(to, 1, size, input_.file());
+    if (got == 0 && std::ferror(input_.file())) throw fileStop(FileStep::Open, path_, systemReason(errno));
+    return got;
   }
-  return text;
-}
 
-// The model the document holds, as the reader would have read it from the
-// LTB file the document was written from.
-Model parseDocument(const std::string& text, const std::string& path, const RunOptions& options) {
-  (void)text;
-  (void)options;
-  throw Stop(path + ": packing is not built yet", EXIT_KORVEX_FAILED, Stop::Shown::Banner);
-}
-
-// The LTB file of model in the layout of options.profile.
-std::string packModel(const Model& model, const RunOptions& options) {
-  (void)model;
-  (void)options;
-  throw Stop("packing is not built yet", EXIT_KORVEX_FAILED, Stop::Shown::Banner);
-}
+ private:
+  const InputFile& input_;
+  const std::string& path_;
+};
 
 // The name the refusal of an output suggests instead: NAME.packed.ltb.
 std::string packedNameFor(const std::string& output) {
@@ -65,19 +54,18 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 void pack(const std::string& path, const RunOptions& options, const RunContext& run, Console& console,
           const OutputPaths& outputs, FileResult& result) {
   if (!options.info) console.text("Packing:                " + escapedForLine(path) + " \n");
-  const std::string text = readDocument(path);
-  const Model model = parseDocument(text, path, options);
+  const InputFile input(path);
+  DocumentFile document(input, path);
+  const Model model = parseLtaSource(document, path, options);
   result.profile = options.profile;
   result.counts = countModel(model, options);
   if (options.info) {
-    printLtaInfo(path, text.size(), model, options, console);
+    printLtaInfo(path, input.size(), model, options, console);
     return;
   }
   printSummary(model, options, console);
   console.text("Saving to LTB... \n");
-  const std::string bytes = packModel(model, options);
-  writeWholeFile(outputs.lta, bytes, outputs.followLtaLink ? AtLink::Follow : AtLink::Replace, FileStep::WriteLtb,
-                 run.outputTime, run.placer);
+  writeLtbFile(outputs, model, options, run);
   result.outputPath = outputs.lta;
   if (options.preview) {
     writePictureFile(outputs.picture, pictureBytes(model), run);

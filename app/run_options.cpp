@@ -178,6 +178,14 @@ constexpr OptionRow OPTIONS[] = {
              "hold is mended and named (\"Warning: glTF: ...\"), exit status 0",
      .member = &RunOptions::glb,
      .value = true},
+    {.words = {"-stored_frame", ""},
+     .help = "write the .glb with the file's numbers as stored, in the engine's\n"
+             "left-handed frame, for tools that convert handedness themselves;\n"
+             "without it the .glb is mirrored in X (winding reversed) into\n"
+             "glTF's right-handed frame. Implies -glb",
+     .member = &RunOptions::storedFrame,
+     .value = true,
+     .apply = [](RunOptions& o) { o.glb = true; }},
     {.words = {"-pack", ""},
      .help = "pack the LTA documents among the inputs and in folders into LTB\n"
              "files of the game option's layout (their LTB models are not\n"
@@ -242,7 +250,7 @@ constexpr bool optionsAreDistinct() {
     const int kinds = (converts ? 1 : 0) + (a.run != nullptr ? 1 : 0) + (a.take != nullptr ? 1 : 0);
     if (kinds != (a.words[0] == END_OF_OPTIONS ? 0 : 1)) return false;
     if ((a.take != nullptr) != !a.placeholder.empty() || (a.take != nullptr) != !a.needs.empty()) return false;
-    if (a.help.empty() || shownWidth(a) + 2 + 2 > HELP_COLUMN || !linesFit(a.help, HELP_WIDTH - HELP_COLUMN)) return false;
+    if (a.help.empty() || shownWidth(a) + 2 > HELP_WIDTH || !linesFit(a.help, HELP_WIDTH - HELP_COLUMN)) return false;
     // The last line with " (SAME is the same)" after it.
     const std::size_t lastLine = a.help.size() - (a.help.rfind('\n') + 1);
     if (!a.sameAs.empty() && lastLine + a.sameAs.size() + 15 > HELP_WIDTH - HELP_COLUMN) return false;
@@ -303,8 +311,15 @@ std::string needsMessage(const OptionRow& option, std::string_view optionWord = 
 }
 
 // One line of the help: the column, then text; later lines of text under it.
+// A column too wide to leave two spaces before the text stands on a line of
+// its own, the text under it.
 void addHelpLines(std::string& out, std::string_view column, std::string_view text) {
   std::string line = "  " + std::string(column);
+  if (line.size() + 2 > HELP_COLUMN) {
+    out += line;
+    out += '\n';
+    line.clear();
+  }
   line.resize(HELP_COLUMN, ' ');
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t end = text.find('\n', at);

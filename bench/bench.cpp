@@ -10,7 +10,7 @@
 //   korvex_bench preview --korvex BIN --dir DIR [--runs N]
 //   korvex_bench generate DIR    (run by `run` as a child process)
 //   korvex_bench generate-hostile DIR    (run by `hostile` as a child process)
-//   korvex_bench generate-folder DIR    (run by `preview` as a child process)
+//   korvex_bench generate-folder small|mid DIR    (run by `preview` as a child process)
 //   korvex_bench copy SRC DST    (the copy limit, run as a child process)
 //
 // `hostile` converts the hostile table (small files that once took memory or
@@ -18,10 +18,11 @@
 // (-o -) and to a .glb, and fails unless every run ends in the file's exit
 // status, within 64 MB + 4 x its size of peak memory and (the LTA file and the
 // .glb) within its time target. `preview` times the large model with and without -preview,
-// and a folder of FOLDER_MODELS mid-size models the same way (folder mode,
-// -out to a folder of its own), runs taken in turn: -preview may add at most
-// 20 % to the median wall time. Which targets fail a run when missed and which
-// are reported only is the table of targets.h.
+// and a folder of SMALL_FOLDER_MODELS small and one of MID_FOLDER_MODELS
+// mid-size models the same way (folder mode, -out to a folder of its own), in
+// interleaved pairs: the figure is the median of the pairs' wall-time ratios.
+// Which targets fail a run when missed and which are reported only is the
+// table of targets.h.
 //
 // Every program is timed as a child process: wall time around fork and
 // wait4, peak memory from wait4's rusage. The models are generated in a child
@@ -600,16 +601,19 @@ int generateHostile(const std::string& dir) {
   return 0;
 }
 
-// The folder benchmark: mid-size models, each a little different, as a small
-// game's model folder holds them.
-constexpr unsigned FOLDER_MODELS = 1100;
+// The folder benchmarks: small and mid-size models, each a little different,
+// as a small game's model folders hold them.
+constexpr unsigned SMALL_FOLDER_MODELS = 400;
+constexpr unsigned MID_FOLDER_MODELS = 1100;
 
-int generateFolder(const std::string& dir) {
+int generateFolder(const std::string& kind, const std::string& dir) {
+  const bool small = kind == "small";
   mkdir(dir.c_str(), 0755);
-  for (unsigned i = 0; i < FOLDER_MODELS; ++i) {
+  for (unsigned i = 0; i < (small ? SMALL_FOLDER_MODELS : MID_FOLDER_MODELS); ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "/model_%04u.ltb", i);
-    writeBytes(dir + name, korvex::test::buildLtb(korvex::bench::midModel(i, P_ROE), P_ROE));
+    const korvex::test::TModel model = small ? korvex::bench::smallModel(i, P_ROE) : korvex::bench::midModel(i, P_ROE);
+    writeBytes(dir + name, korvex::test::buildLtb(model, P_ROE));
   }
   return 0;
 }
@@ -684,16 +688,24 @@ int hostile(int argc, char** argv) {
   return 0;
 }
 
-// Prints a -preview row (medians of runs taken in turn) with its verdict and
-// gives the wall-time ratio of the run with -preview to the run without.
+// Prints a -preview row and gives its figure: the median over runs pairs,
+// taken in turn, of the wall time with -preview over the time without
+// (beside it the medians of each and of the CPU times).
 double previewRow(TargetId id, const char* what, const std::vector<std::string>& plainArgs,
                   const RunPlace& plainPlace, const std::vector<std::string>& previewArgs,
                   const RunPlace& previewPlace, int runs) {
-  auto [plain, withPicture] = mediansInTurn(plainArgs, plainPlace, previewArgs, previewPlace, runs);
-  double ratio = withPicture.seconds / plain.seconds;
-  std::printf("%-36s %8.3f %8.3f %7.2f %8.3f %8.3f %7.2f  %s\n", what, plain.seconds, withPicture.seconds, ratio,
-              plain.cpuSeconds, withPicture.cpuSeconds, withPicture.cpuSeconds / plain.cpuSeconds,
-              korvex::bench::verdict(id, ratio));
+  std::vector<Sample> plain, withPicture;
+  std::vector<double> ratios;
+  for (int i = 0; i < runs; ++i) {
+    plain.push_back(runTimed(plainArgs, 0, plainPlace));
+    withPicture.push_back(runTimed(previewArgs, 0, previewPlace));
+    ratios.push_back(withPicture.back().seconds / plain.back().seconds);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double ratio = ratios[ratios.size() / 2];
+  const Sample a = medianOf(plain), b = medianOf(withPicture);
+  std::printf("%-36s %8.3f %8.3f %7.2f %8.3f %8.3f %7.2f  %s\n", what, a.seconds, b.seconds, ratio, a.cpuSeconds,
+              b.cpuSeconds, b.cpuSeconds / a.cpuSeconds, korvex::bench::verdict(id, ratio));
   std::fflush(stdout);
   return ratio;
 }
@@ -705,7 +717,7 @@ int preview(int argc, char** argv) {
     std::string key = argv[i];
     if (key == "--korvex") korvexBin = argv[i + 1];
     else if (key == "--dir") dir = argv[i + 1];
-    else if (key == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+    else if (key == "--runs") runs = std::max(5, std::atoi(argv[i + 1]));
     else fail("unknown argument " + key);
   }
   if (korvexBin.empty() || dir.empty()) fail("usage: korvex_bench preview --korvex BIN --dir DIR [--runs N]");
@@ -713,11 +725,12 @@ int preview(int argc, char** argv) {
   mkdir(dir.c_str(), 0755);
   std::string input = dir + "/large_roe.ltb";
   writeBytes(input, korvex::test::buildLtb(korvex::bench::benchModel(1, P_ROE), P_ROE));
-  const std::string folder = dir + "/folder";
-  runTimed({self, "generate-folder", folder});
+  const std::string smallFolder = dir + "/small", midFolder = dir + "/folder";
+  runTimed({self, "generate-folder", "small", smallFolder});
+  runTimed({self, "generate-folder", "mid", midFolder});
 
-  std::printf("-preview against the same run without it (-roe), medians of %d runs taken in turn; target: at most "
-              "1.20 x the wall time.\n",
+  std::printf("-preview against the same run without it (-roe), %d pairs of runs taken in turn; ratio: the median "
+              "of the pairs' wall-time ratios (the times and CPU times: medians of each)\n",
               runs);
   std::printf("%-36s %8s %8s %7s %8s %8s %7s\n", "", "s", "preview", "ratio", "CPU s", "preview", "ratio");
   const std::string lta = ltaOf(input), png = input.substr(0, input.size() - 3) + "png";
@@ -727,18 +740,24 @@ int preview(int argc, char** argv) {
   std::remove(lta.c_str());
   std::remove(png.c_str());
   const std::string plainOut = dir + "/out", previewOut = dir + "/out_preview";
-  char what[64];
-  std::snprintf(what, sizeof what, "a folder of %u mid-size models", FOLDER_MODELS);
-  const double folderRatio =
-      previewRow(TargetId::PreviewFolder, what, {korvexBin, folder, "-roe", "-out", plainOut}, {plainOut, ""},
-                 {korvexBin, folder, "-roe", "-preview", "-out", previewOut}, {previewOut, ""}, runs);
+  auto folderRow = [&](TargetId id, const std::string& folder, unsigned count, const char* kind) {
+    char what[64];
+    std::snprintf(what, sizeof what, "a folder of %u %s models", count, kind);
+    return previewRow(id, what, {korvexBin, folder, "-roe", "-out", plainOut}, {plainOut, ""},
+                      {korvexBin, folder, "-roe", "-preview", "-out", previewOut}, {previewOut, ""}, runs);
+  };
+  const double smallRatio = folderRow(TargetId::PreviewSmallFolder, smallFolder, SMALL_FOLDER_MODELS, "small");
+  const double midRatio = folderRow(TargetId::PreviewFolder, midFolder, MID_FOLDER_MODELS, "mid-size");
   std::error_code ignored;
   std::filesystem::remove_all(plainOut, ignored);
   std::filesystem::remove_all(previewOut, ignored);
-  printReportedMisses({{TargetId::PreviewLarge, largeRatio}, {TargetId::PreviewFolder, folderRatio}});
+  printReportedMisses({{TargetId::PreviewLarge, largeRatio},
+                       {TargetId::PreviewSmallFolder, smallRatio},
+                       {TargetId::PreviewFolder, midRatio}});
   if (!korvex::bench::passes(TargetId::PreviewLarge, largeRatio) ||
-      !korvex::bench::passes(TargetId::PreviewFolder, folderRatio)) {
-    std::printf("-preview adds more than 20 %% to the conversion time where that target is checked.\n");
+      !korvex::bench::passes(TargetId::PreviewSmallFolder, smallRatio) ||
+      !korvex::bench::passes(TargetId::PreviewFolder, midRatio)) {
+    std::printf("-preview adds more to the conversion time than a checked target allows.\n");
     return 1;
   }
   return 0;
@@ -750,7 +769,7 @@ int main(int argc, char** argv) {
   std::string mode = argc >= 2 ? argv[1] : "";
   if (mode == "generate" && argc == 3) return generate(argv[2]);
   if (mode == "generate-hostile" && argc == 3) return generateHostile(argv[2]);
-  if (mode == "generate-folder" && argc == 3) return generateFolder(argv[2]);
+  if (mode == "generate-folder" && argc == 4) return generateFolder(argv[2], argv[3]);
   if (mode == "hostile") return hostile(argc, argv);
   if (mode == "copy" && argc == 4) return copyFile(argv[2], argv[3]);
   if (mode == "run") return run(argc, argv);

@@ -1,5 +1,6 @@
 #include "models.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -266,36 +267,54 @@ TModel benchModel(unsigned scale, std::uint16_t profile) {
   return m;
 }
 
-TModel midModel(unsigned number, std::uint16_t profile) {
-  constexpr std::uint16_t MID_BONES = 24;
-  constexpr unsigned MID_ANIMATIONS = 4;
-  constexpr unsigned MID_KEYFRAMES = 40;
-  // LOD 0 to 2 of each part: rings and segments of its ellipsoid.
-  constexpr std::uint32_t MID_GRIDS[3][2] = {{16, 24}, {8, 12}, {4, 6}};
+namespace {
+
+// A figure of parts ellipsoids (a body, a head, then two arms), proportioned
+// a little differently for each number, each part with a LOD per grid of
+// rings and segments.
+struct FigureSize {
+  unsigned parts;
+  std::vector<std::array<std::uint32_t, 2>> grids;
+  std::uint16_t bones;
+  unsigned animations;
+  unsigned keyframes;
+};
+
+TModel figureModel(unsigned number, std::uint16_t profile, const FigureSize& size) {
   Random r(1000 + number);
   TModel m;
   m.version = test::versionFor(profile);
   m.commandString = "bench";
   m.globalRadius = 60.0f;
-  // A body, a head and two arms, proportioned a little differently in each model.
   const float parts[4][6] = {
       {0, 90, 0, r.uniform(14, 22), r.uniform(35, 45), r.uniform(8, 12)},
       {0, 150, 0, r.uniform(8, 11), r.uniform(10, 13), r.uniform(8, 11)},
       {-30, 100, 0, r.uniform(4, 6), r.uniform(25, 35), r.uniform(4, 6)},
       {30, 100, 0, r.uniform(4, 6), r.uniform(25, 35), r.uniform(4, 6)},
   };
-  for (unsigned i = 0; i < 4; ++i) {
+  for (unsigned i = 0; i < size.parts; ++i) {
     TMesh mesh;
     mesh.name = "Part_" + std::to_string(i);
-    mesh.distances = {0.0f, 300.0f, 900.0f};
-    for (const auto& grid : MID_GRIDS) {
-      mesh.lods.push_back(ellipsoidLod(r, parts[i], parts[i] + 3, grid[0], grid[1], MID_BONES));
+    for (std::size_t lod = 0; lod < size.grids.size(); ++lod) {
+      mesh.distances.push_back(lod == 0 ? 0.0f : 300.0f * static_cast<float>(2 * lod - 1));
+      mesh.lods.push_back(ellipsoidLod(r, parts[i], parts[i] + 3, size.grids[lod][0], size.grids[lod][1], size.bones));
     }
     m.meshes.push_back(std::move(mesh));
   }
-  addBones(r, m, MID_BONES);
-  addAnimations(r, m, MID_ANIMATIONS, profile, MID_BONES, MID_KEYFRAMES);
+  addBones(r, m, size.bones);
+  addAnimations(r, m, size.animations, profile, size.bones, size.keyframes);
   return m;
+}
+
+}  // namespace
+
+TModel midModel(unsigned number, std::uint16_t profile) {
+  // LOD 0 to 2 of each part: rings and segments of its ellipsoid.
+  return figureModel(number, profile, {4, {{16, 24}, {8, 12}, {4, 6}}, 24, 4, 40});
+}
+
+TModel smallModel(unsigned number, std::uint16_t profile) {
+  return figureModel(number, profile, {2, {{8, 12}, {4, 6}}, 8, 2, 20});
 }
 
 namespace {

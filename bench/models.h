@@ -17,6 +17,11 @@ test::TModel benchModel(unsigned scale, std::uint16_t profile);
 // number: a small game's props and characters.
 test::TModel midModel(unsigned number, std::uint16_t profile);
 
+// A small model of the folder benchmark: the same figure with two meshes
+// (a body and a head, under 200 triangles each in LOD 0), 8 bones and two
+// short animations.
+test::TModel smallModel(unsigned number, std::uint16_t profile);
+
 // The hostile table: small files that once made korvex take memory or time
 // out of proportion to their size. All are read with -roe.
 struct HostileCase {

@@ -24,6 +24,7 @@ enum class TargetId {
   HostileMemory,   // a hostile file's peak MB / (64 MB + 4 x LTB), LTA and .glb runs
   HostileTime,     // a hostile file's wall time / its case's limit, LTA and .glb runs
   PreviewLarge,    // wall time with -preview / without, the large model
+  PreviewSmallFolder,  // wall time with -preview / without, the folder of small models
   PreviewFolder,   // wall time with -preview / without, the folder of mid-size models
   GlbWriter,       // the .glb writer's time / the LTA writer's, in one process
 };
@@ -54,9 +55,12 @@ inline constexpr Target TARGETS[] = {
      "Wine's thread synchronisation; user time told from system time at timer ticks"},
     {TargetId::HostileMemory, "hostile file peak / (64 MB + 4 x LTB)", 1.0, " x", OnMiss::Fail, ""},
     {TargetId::HostileTime, "hostile file time / its limit", 1.0, " x", OnMiss::Fail, ""},
-    {TargetId::PreviewLarge, "-preview / without, the large model", 1.2, " x", OnMiss::Fail, ""},
+    {TargetId::PreviewLarge, "-preview / without, the large model", 1.1, " x", OnMiss::Report,
+     "wall time of short runs on a shared VM: medians of 7 to 9 pairs gave 0.91 to 1.15 x"},
+    {TargetId::PreviewSmallFolder, "-preview / without, the folder of small models", 1.2, " x", OnMiss::Report,
+     "known to miss: the drawing of each picture"},
     {TargetId::PreviewFolder, "-preview / without, the folder of mid-size models", 1.2, " x", OnMiss::Report,
-     "known to miss: zlib's deflate of each picture"},
+     "known to miss: the drawing of each picture"},
     {TargetId::GlbWriter, ".glb writer / LTA writer, in one process", 1.0, " x", OnMiss::Fail, ""},
 };
 

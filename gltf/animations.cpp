@@ -73,10 +73,12 @@ void addOutputs(AnimationKeys& keys, const Animation& a, std::size_t bones, std:
   }
 }
 
-// The view of keys, formatted when its blob is written.
+// The view of keys, formatted when its blob is written; each key mirrored
+// into glTF's frame as its node is (the root's bind translation already is).
 int addKeysView(GlbPlan& plan, const Animation& a, std::shared_ptr<const AnimationKeys> keys,
                 std::size_t firstBoneSlot) {
-  return plan.addView(keys->size, NO_TARGET, [&a, keys, firstBoneSlot](BinarySink& out, GlbMends& m) {
+  const bool mirror = plan.mirrorX;
+  return plan.addView(keys->size, NO_TARGET, [&a, keys, firstBoneSlot, mirror](BinarySink& out, GlbMends& m) {
     for (float t : keys->times) out.put(t);
     for (const Output& o : keys->outputs) {
       if (o.bindPose) {
@@ -89,9 +91,11 @@ int addKeysView(GlbPlan& plan, const Animation& a, std::shared_ptr<const Animati
         float v[4];
         if (o.rotation) {
           unitRotation(key.rotation, v, m);
+          mirrorQuaternion(v, mirror);
           out.floats(v, 4);
         } else {
           for (int c = 0; c < 3; ++c) v[c] = finite(key.position[c], m);
+          mirrorVector(v, mirror);
           out.floats(v, 3);
         }
       }

@@ -29,6 +29,7 @@ class VectorOutput : public GlbOutput {
 
 void writeGlb(const Model& model, const Options& options, const RunContext& run, GlbOutput& out, GlbMends& mends) {
   GlbPlan plan;
+  plan.mirrorX = !options.storedFrame;
   planSkeleton(model, options, plan, mends);
   planSockets(model, options, plan, mends);
   planMeshes(model, options, plan, mends);

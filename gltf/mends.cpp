@@ -32,6 +32,8 @@ constexpr MendText MEND_TEXTS[] = {
      "singular bone matrices written as the identity"},
     {Mend::translationsOutOfRange, "bone translation past the float range written as 0",
      "bone translations past the float range written as 0"},
+    {Mend::scalesOutOfRange, "bone scale past the float range written as 1",
+     "bone scales past the float range written as 1"},
     {Mend::keyframesDropped, "keyframe whose time does not increase dropped",
      "keyframes whose times do not increase dropped"},
     {Mend::rotationsNormalized, "rotation normalized", "rotations normalized"},

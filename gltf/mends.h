@@ -23,6 +23,7 @@ enum class Mend {
   matricesFitted,       // bone matrices that are no translation, rotation and scale
   singularMatrices,     // bone matrices without an inverse, written as the identity
   translationsOutOfRange,  // bone translations under their parent past f32's range, written as 0
+  scalesOutOfRange,     // bone scales under their parent past f32's range, written as 1
   keyframesDropped,     // times that do not increase, dropped with their keys
   rotationsNormalized,  // of a length other than 1
   zeroRotations,        // written as the identity

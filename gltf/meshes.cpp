@@ -141,15 +141,16 @@ std::size_t wholeTriangles(const MeshLod& lod, GlbMends& mends) {
   return triangles;
 }
 
-// Positions, with their bounds (non-finite numbers as 0, counted when they
-// are written).
+// Positions mirrored into glTF's frame, with their bounds (non-finite
+// numbers as 0, counted when they are written).
 int addPositions(GlbPlan& plan, const MeshLod& lod) {
   const std::size_t vertices = lod.vertices.size();
+  const bool mirror = plan.mirrorX;
   float low[3], high[3];
   for (std::size_t i = 0; i < vertices; ++i) {
     for (int c = 0; c < 3; ++c) {
       const float x = lod.vertices[i].position[c];
-      const float p = std::isfinite(x) ? x : 0.0f;
+      const float p = mirroredX(std::isfinite(x) ? x : 0.0f, mirror && c == 0);
       low[c] = i == 0 ? p : std::min(low[c], p);
       high[c] = i == 0 ? p : std::max(high[c], p);
     }
@@ -159,18 +160,20 @@ int addPositions(GlbPlan& plan, const MeshLod& lod) {
     min.push_back(static_cast<double>(low[c]));
     max.push_back(static_cast<double>(high[c]));
   }
-  const int view = plan.addView(vertices * 12, ARRAY_BUFFER, [&lod](BinarySink& out, GlbMends& m) {
+  const int view = plan.addView(vertices * 12, ARRAY_BUFFER, [&lod, mirror](BinarySink& out, GlbMends& m) {
     for (const Vertex& v : lod.vertices) {
-      const float p[3] = {finite(v.position[0], m), finite(v.position[1], m), finite(v.position[2], m)};
+      float p[3] = {finite(v.position[0], m), finite(v.position[1], m), finite(v.position[2], m)};
+      mirrorVector(p, mirror);
       out.floats(p, 3);
     }
   });
   return plan.addAccessor(view, 0, FLOAT, vertices, "VEC3", std::move(min), std::move(max));
 }
 
-// Normals of length 1.
+// Normals of length 1, mirrored as the positions are.
 int addNormals(GlbPlan& plan, const MeshLod& lod) {
-  const int view = plan.addView(lod.vertices.size() * 12, ARRAY_BUFFER, [&lod](BinarySink& out, GlbMends& m) {
+  const bool mirror = plan.mirrorX;
+  const int view = plan.addView(lod.vertices.size() * 12, ARRAY_BUFFER, [&lod, mirror](BinarySink& out, GlbMends& m) {
     for (const Vertex& v : lod.vertices) {
       double n[3];
       for (int c = 0; c < 3; ++c) n[c] = finite(v.normal[c], m);
@@ -182,8 +185,9 @@ int addNormals(GlbPlan& plan, const MeshLod& lod) {
       } else if (std::fabs(length - 1.0) > LENGTH_TOLERANCE) {
         ++m[Mend::normalsNormalized];
       }
-      const float unit[3] = {static_cast<float>(n[0] / length), static_cast<float>(n[1] / length),
-                             static_cast<float>(n[2] / length)};
+      float unit[3] = {static_cast<float>(n[0] / length), static_cast<float>(n[1] / length),
+                       static_cast<float>(n[2] / length)};
+      mirrorVector(unit, mirror);
       out.floats(unit, 3);
     }
   });
@@ -232,14 +236,16 @@ void addSkinAttributes(GlbPlan& plan, const MeshLod& lod, Json& attributes) {
 }
 
 // The triangles that are left, u16 while every vertex number fits below the
-// primitive-restart value 65535.
+// primitive-restart value 65535. The mirror turns each triangle's winding, so
+// it is written a c b, its front still outwards.
 int addIndices(GlbPlan& plan, const MeshLod& lod, std::size_t triangles) {
   const bool wide = lod.vertices.size() > 65535;
-  const int view =
-      plan.addView(triangles * 3 * (wide ? 4 : 2), ELEMENT_ARRAY_BUFFER, [&lod, wide](BinarySink& out, GlbMends&) {
+  const std::size_t second = plan.mirrorX ? 2 : 1;  // the corner written second; 3 - second third
+  const int view = plan.addView(
+      triangles * 3 * (wide ? 4 : 2), ELEMENT_ARRAY_BUFFER, [&lod, wide, second](BinarySink& out, GlbMends&) {
         for (std::size_t t = 0; t + 2 < lod.indices.size(); t += 3) {
           if (!whole(lod, t)) continue;
-          for (std::size_t c = 0; c < 3; ++c) {
+          for (std::size_t c : {std::size_t{0}, second, 3 - second}) {
             if (wide) {
               out.put(std::uint32_t{lod.indices[t + c]});
             } else {

@@ -163,6 +163,7 @@ struct GlbPlan {
   std::size_t binarySize = 0;  // the binary chunk's length, the blobs padded
   std::size_t joints = 0;      // bones written as nodes 0 to joints - 1; 0: no skin
   bool lodsUsed = false;       // a node lists LODs through MSFT_lod
+  bool mirrorX = true;         // the engine's frame mirrored into glTF's (false: -stored_frame)
   std::vector<NamedJson> nodes;
   std::vector<NamedJson> meshes;
   Json materials = Json::array();

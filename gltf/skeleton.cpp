@@ -19,7 +19,8 @@ bool representable(const Matrix4& m) {
   return true;
 }
 
-// Each bone's matrix as a bind pose in model space.
+// Each bone's matrix as a bind pose in model space, mirrored into glTF's
+// frame (S M S), so that its fit, its inverse and the nodes under it follow.
 struct BindPoses {
   std::vector<Trs> bind;
   std::vector<Matrix4> world;  // bind composed back
@@ -27,12 +28,13 @@ struct BindPoses {
   std::shared_ptr<std::vector<Matrix4>> inverse;  // the inverse bind matrices, shared with their blob
 };
 
-BindPoses bindPoses(const Model& model, std::size_t joints, GlbMends& mends) {
+BindPoses bindPoses(const Model& model, std::size_t joints, bool mirror, GlbMends& mends) {
   BindPoses poses{std::vector<Trs>(joints), std::vector<Matrix4>(joints), std::vector<bool>(joints, false),
                   std::make_shared<std::vector<Matrix4>>(joints)};
   for (std::size_t i = 0; i < joints; ++i) {
     Matrix4 m;
     for (int e = 0; e < 16; ++e) m.m[e] = finite(model.bones[i].matrix[e], mends);
+    m = mirrored(m, mirror);
     Trs& bind = poses.bind[i];
     Matrix4& inverse = (*poses.inverse)[i];
     TrsFit fit = fitTrs(m, bind);
@@ -71,30 +73,44 @@ BoneTree boneTree(const std::vector<std::size_t>& depths) {
   return tree;
 }
 
+// Whether any of v is past f32's range; each such value becomes to, of its
+// sign (0 - to: a 0 stays +0).
+bool outOfRange(double (&v)[3], double to) {
+  bool past = false;
+  for (double& x : v) {
+    if (std::isfinite(static_cast<float>(x))) continue;
+    x = x < 0.0 ? 0.0 - to : to;
+    past = true;
+  }
+  return past;
+}
+
 // Bone i's transform under its parent. Below a parent stretched unevenly, a
 // turned bone's own transform is no translation, rotation and scale: its
 // nearest one is written, and counted as such unless its matrix was counted
 // already. Its world is then not its matrix; its inverse bind matrix becomes
 // the inverse of the world written, so that the mesh stays as stored in the
-// bind pose; so too for a translation written as 0. The parent's inverse is
-// that of its world as written: the bones come in pre-order.
+// bind pose; so too for a translation written as 0 and a scale written as 1.
+// The parent's inverse is that of its world as written: the bones come in
+// pre-order.
 Trs localTransform(BindPoses& poses, std::size_t i, std::size_t parent, GlbMends& mends) {
   Trs local = poses.bind[i];
-  if (parent == SIZE_MAX) return local;
-  const Matrix4& parentInverse = (*poses.inverse)[parent];
-  const TrsFit fit = fitTrs(multiply(parentInverse, poses.world[i]), local);
-  if (fit == TrsFit::nearest && !poses.fitted[i]) ++mends[Mend::matricesFitted];
-  if (fit == TrsFit::singular && !poses.fitted[i]) ++mends[Mend::singularMatrices];
-  // A translation past f32's range under a parent scaled very small: 0 is
-  // written, and the inverse bind matrix follows the world written.
-  bool outOfRange = false;
-  for (double& t : local.translation) {
-    if (std::isfinite(static_cast<float>(t))) continue;
-    t = 0.0;
-    outOfRange = true;
+  const Matrix4 parentInverse = parent == SIZE_MAX ? Matrix4{} : (*poses.inverse)[parent];
+  TrsFit fit = TrsFit::exact;
+  if (parent != SIZE_MAX) {
+    fit = fitTrs(multiply(parentInverse, poses.world[i]), local);
+    if (fit == TrsFit::nearest && !poses.fitted[i]) ++mends[Mend::matricesFitted];
+    if (fit == TrsFit::singular && !poses.fitted[i]) ++mends[Mend::singularMatrices];
   }
-  if (outOfRange) ++mends[Mend::translationsOutOfRange];
-  if (fit != TrsFit::exact || outOfRange) {
+  // Past f32's range under a parent scaled very small: a translation is
+  // written as 0, a scale as 1 (-1 where it is negative; a root's too, whose
+  // columns are longer than f32 holds), and the inverse bind matrix follows
+  // the world written.
+  const bool translationPast = outOfRange(local.translation, 0.0);
+  const bool scalePast = outOfRange(local.scale, 1.0);
+  if (translationPast) ++mends[Mend::translationsOutOfRange];
+  if (scalePast) ++mends[Mend::scalesOutOfRange];
+  if (fit != TrsFit::exact || translationPast || scalePast) {
     Matrix4 localInverse;  // a singular fit is the identity, which inverts
     if (!invertTrs(local, localInverse)) {
       local = Trs{};
@@ -130,7 +146,7 @@ void planSkeleton(const Model& model, const Options& options, GlbPlan& plan, Glb
   plan.joints = depths.size();
   if (plan.joints == 0) return;
 
-  BindPoses poses = bindPoses(model, plan.joints, mends);
+  BindPoses poses = bindPoses(model, plan.joints, plan.mirrorX, mends);
   const BoneTree tree = boneTree(depths);
   for (std::size_t i = 0; i < plan.joints; ++i) {
     const Trs local = localTransform(poses, i, tree.parent[i], mends);
@@ -151,6 +167,8 @@ void planSockets(const Model& model, const Options& options, GlbPlan& plan, GlbM
     for (int i = 0; i < 3; ++i) position[i] = finite(s.position[i], mends);
     for (int i = 0; i < 3; ++i) scale[i] = finite(s.scale[i], mends);
     rotation(s.rotation, rotationXyzw, mends);
+    mirrorVector(position, plan.mirrorX);  // under a bone mirrored as its node is
+    mirrorQuaternion(rotationXyzw, plan.mirrorX);
     const std::size_t index = plan.nodes.size();
     plan.nodes.push_back({{{"translation", numbers(position, 3)},
                            {"rotation", numbers(rotationXyzw, 4)},

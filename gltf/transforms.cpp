@@ -171,6 +171,16 @@ bool invertTrs(const Trs& t, Matrix4& out) {
   return true;
 }
 
+Matrix4 mirrored(const Matrix4& m, bool mirror) {
+  Matrix4 out = m;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      if ((r == 0) != (c == 0)) out.m[4 * r + c] = mirroredX(m.m[4 * r + c], mirror);
+    }
+  }
+  return out;
+}
+
 Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
   Matrix4 out;
   for (int r = 0; r < 4; ++r) {

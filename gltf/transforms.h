@@ -35,6 +35,28 @@ Matrix4 composeTrs(const Trs& t);
 bool invertTrs(const Trs& t, Matrix4& out);
 Matrix4 multiply(const Matrix4& a, const Matrix4& b);
 
+// The engine's frame is left-handed (X right, Y up, Z forward), glTF's
+// right-handed (-X right): the writer mirrors X, with S = diag(-1, 1, 1). A
+// point or direction has x negated, a rotation becomes S R S (quaternion
+// x, y, z, w as x, -y, -z, w), a matrix S M S; scales are unchanged. Each
+// negation is 0 - v, so that a 0 stays +0 (no "-0.0" in the JSON).
+template <class T>
+constexpr T mirroredX(T v, bool mirror) {
+  return mirror ? T(0) - v : v;
+}
+template <class T>
+void mirrorVector(T v[3], bool mirror) {
+  v[0] = mirroredX(v[0], mirror);
+}
+template <class T>
+void mirrorQuaternion(T q[4], bool mirror) {
+  q[1] = mirroredX(q[1], mirror);
+  q[2] = mirroredX(q[2], mirror);
+}
+// S M S for a 4 x 4 matrix: the elements of row 0 or column 0, but not both,
+// negated.
+Matrix4 mirrored(const Matrix4& m, bool mirror);
+
 // q normalized; a quaternion of length 0 (or not finite) becomes the
 // identity. Returns the length before.
 double normalizeQuaternion(double q[4]);

@@ -19,6 +19,9 @@ struct Options {
   bool withChildModels = true;
   bool withWeightSets = true;
   bool debug = false;
+  // The .glb in the file's own left-handed frame, its numbers as stored,
+  // instead of mirrored in X into glTF's right-handed frame.
+  bool storedFrame = false;
 };
 
 // Combat Arms and view models keep a constant pose in the first node-track

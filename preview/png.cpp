@@ -2,31 +2,233 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
-#include "model/stop.h"
 #include "preview/scratch.h"
-#include "text/number_format.h"
 
 namespace korvex {
 
 namespace {
 
-constexpr int COMPRESSION_LEVEL = 6;
+constexpr std::uint32_t ADLER_MOD = 65521;
+constexpr std::size_t MAX_MATCH = 258;
 
-// Checks what a zlib call returned against what it returns on success. Memory
-// that zlib cannot have is the memory stop (folder mode tries such a file
-// again alone); any other failure stops with what failed, status 4.
-void checkZlib(int code, int success, const char* call) {
-  if (code == success) return;
-  if (code == Z_MEM_ERROR) throw std::bad_alloc();
-  throw Stop("Could not make the picture: zlib " + std::string(call) + " failed (" + signedText(code) + ")",
-             EXIT_WRITE_FAILED, false);
+// One code of deflate's fixed Huffman table for literals and lengths, bits
+// reversed as the stream sends them (least significant first).
+struct Code {
+  std::uint16_t bits = 0;
+  std::uint8_t length = 0;
+};
+
+constexpr std::uint16_t reversed(std::uint32_t code, int length) {
+  std::uint32_t out = 0;
+  for (int i = 0; i < length; ++i) out |= ((code >> i) & 1u) << (length - 1 - i);
+  return static_cast<std::uint16_t>(out);
 }
+
+constexpr std::array<Code, 288> fixedLiteralCodes() {
+  std::array<Code, 288> codes{};
+  for (std::uint32_t c = 0; c < 288; ++c) {
+    std::uint32_t code = 0;
+    int length = 0;
+    if (c < 144) code = 0x30 + c, length = 8;
+    else if (c < 256) code = 0x190 + (c - 144), length = 9;
+    else if (c < 280) code = c - 256, length = 7;
+    else code = 0xC0 + (c - 280), length = 8;
+    codes[c] = {reversed(code, length), static_cast<std::uint8_t>(length)};
+  }
+  return codes;
+}
+
+constexpr std::array<Code, 288> LITERAL_CODES = fixedLiteralCodes();
+constexpr std::uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+// A code and the extra bits after it, as one stretch of bits sent first to
+// last.
+struct Bits {
+  std::uint32_t bits = 0;
+  std::uint8_t count = 0;
+};
+
+// The code of each match length from 3 to MAX_MATCH with its extra bits.
+constexpr std::array<Bits, MAX_MATCH + 1> lengthCodes() {
+  std::array<Bits, MAX_MATCH + 1> codes{};
+  int l = 0;
+  for (std::size_t length = 3; length <= MAX_MATCH; ++length) {
+    while (l < 28 && LENGTH_BASE[l + 1] <= length) ++l;
+    const Code& code = LITERAL_CODES[257 + static_cast<std::size_t>(l)];
+    codes[length] = {code.bits | static_cast<std::uint32_t>(length - LENGTH_BASE[l]) << code.length,
+                     static_cast<std::uint8_t>(code.length + LENGTH_EXTRA[l])};
+  }
+  return codes;
+}
+constexpr std::array<Bits, MAX_MATCH + 1> LENGTH_CODES = lengthCodes();
+constexpr std::uint16_t DISTANCE_BASE[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                                             33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                                             1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint8_t DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                             6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+constexpr std::array<std::uint16_t, 30> distanceSymbols() {
+  std::array<std::uint16_t, 30> codes{};
+  for (std::uint32_t d = 0; d < 30; ++d) codes[d] = reversed(d, 5);
+  return codes;
+}
+constexpr std::array<std::uint16_t, 30> DISTANCE_CODES = distanceSymbols();
+constexpr std::uint32_t DISTANCE_ONE = DISTANCE_CODES[0];  // five bits, no extra
+
+// The fixed five-bit code of a distance (1 to 32,768) with its extra bits.
+Bits distanceCode(std::size_t distance) {
+  std::size_t d = 0;
+  while (d < 29 && DISTANCE_BASE[d + 1] <= distance) ++d;
+  return {DISTANCE_CODES[d] | static_cast<std::uint32_t>(distance - DISTANCE_BASE[d]) << 5,
+          static_cast<std::uint8_t>(5 + DISTANCE_EXTRA[d])};
+}
+
+}  // namespace
+
+void AdlerSums::addRun(std::uint64_t sum, std::uint64_t weighted, std::size_t size, std::size_t count) {
+  // Each copy adds its byte sum to a, and to b size times the a before it
+  // plus its bytes weighted by size, size - 1, ..., 1.
+  const std::uint64_t n = count;
+  b += size * n * a + size * sum * (n * (n - 1) / 2) + n * weighted;
+  a += n * sum;
+}
+
+void AdlerSums::append(const AdlerSums& next, std::size_t nextSize) {
+  b = (b + nextSize % ADLER_MOD * a + next.b) % ADLER_MOD;
+  a = (a + next.a) % ADLER_MOD;
+}
+
+void RunDeflater::start() {
+  used_ = 0;
+  bits_ = 0;
+  filled_ = 0;
+  adler_ = {1, 0};
+  rowSize_ = lastRowSize_ = 0;
+  // The zlib header (deflate, 32 KiB window, fastest), then one final block
+  // of the fixed Huffman codes.
+  putBits(0x0178, 16);
+  putBits(1, 1);
+  putBits(1, 2);
+}
+
+// At most 32 bits at a time: the buffer holds fewer than 32 between calls.
+void RunDeflater::putBits(std::uint32_t bits, int count) {
+  bits_ |= static_cast<std::uint64_t>(bits) << filled_;
+  filled_ += count;
+  if (filled_ < 32) return;
+  if (out_.size() < used_ + 4) out_.resize(std::max<std::size_t>(2 * out_.size(), 1 << 16));
+  const std::uint32_t word = static_cast<std::uint32_t>(bits_);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out_.data() + used_, &word, 4);
+  } else {
+    for (int k = 0; k < 4; ++k) out_[used_ + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(word >> (8 * k));
+  }
+  used_ += 4;
+  bits_ >>= 32;
+  filled_ -= 32;
+}
+
+void RunDeflater::match(std::size_t length, std::size_t distance) {
+  const Bits where = distanceCode(distance);
+  while (length > 0) {
+    // Pieces of at most MAX_MATCH, none shorter than 3.
+    std::size_t piece = length <= MAX_MATCH ? length : length - MAX_MATCH < 3 ? length - 3 : MAX_MATCH;
+    length -= piece;
+    const Bits& size = LENGTH_CODES[piece];
+    putBits(size.bits, size.count);
+    putBits(where.bits, where.count);
+  }
+}
+
+void RunDeflater::startRow() {
+  endRow();
+  row_ = {};
+  rowSize_ = 1;
+  putBits(LITERAL_CODES[0].bits, LITERAL_CODES[0].length);  // filter type None
+}
+
+void RunDeflater::pixels(const std::uint8_t* pixel, std::size_t size, std::size_t count) {
+  if (size == 1 && count <= MAX_MATCH + 1) {
+    // The common cases of a palette picture in one stretch of at most 27
+    // bits: the byte up to three times, or the byte and a copy of the byte
+    // before (9 + 13 + 5 bits).
+    const Code& code = LITERAL_CODES[pixel[0]];
+    if (count < 4) {
+      std::uint32_t bits = code.bits;
+      for (std::size_t k = 1; k < count; ++k) bits |= static_cast<std::uint32_t>(code.bits) << (k * code.length);
+      putBits(bits, static_cast<int>(count) * code.length);
+    } else {
+      const Bits& length = LENGTH_CODES[count - 1];
+      putBits(code.bits | (length.bits | DISTANCE_ONE << length.count) << code.length,
+              code.length + length.count + 5);
+    }
+    const std::uint64_t n = count, v = pixel[0];
+    row_.b += n * row_.a + v * (n * (n + 1) / 2);
+    row_.a += n * v;
+    rowSize_ += count;
+    return;
+  }
+  std::uint32_t literals = 0;
+  int literalBits = 0;
+  std::uint64_t sum = 0, weighted = 0;
+  for (std::size_t k = 0; k < size; ++k) {
+    const Code& code = LITERAL_CODES[pixel[k]];
+    literals |= static_cast<std::uint32_t>(code.bits) << literalBits;
+    literalBits += code.length;
+    sum += pixel[k];
+    weighted += (size - k) * pixel[k];
+  }
+  putBits(literals, literalBits);  // at most 27 bits
+  const std::size_t repeated = (count - 1) * size;
+  if (repeated >= 3) {
+    match(repeated, size);
+  } else if (repeated > 0) {  // a pixel of one byte, once or twice more
+    putBits(literals, literalBits);
+    if (repeated == 2) putBits(literals, literalBits);
+  }
+  row_.addRun(sum, weighted, size, count);
+  rowSize_ += count * size;
+}
+
+void RunDeflater::repeatRow() {
+  endRow();
+  match(lastRowSize_, lastRowSize_);
+  adler_.append(lastRow_, lastRowSize_);
+}
+
+// Adds the row begun to the stream's checksum, and keeps it for repeatRow.
+void RunDeflater::endRow() {
+  if (rowSize_ == 0) return;
+  adler_.append(row_, rowSize_);
+  lastRow_ = row_;
+  lastRowSize_ = rowSize_;
+  rowSize_ = 0;
+}
+
+const std::vector<std::uint8_t>& RunDeflater::finish() {
+  endRow();
+  putBits(LITERAL_CODES[256].bits, LITERAL_CODES[256].length);
+  out_.resize(used_);
+  for (; filled_ > 0; filled_ -= std::min(filled_, 8)) {
+    out_.push_back(static_cast<std::uint8_t>(bits_));
+    bits_ >>= 8;
+  }
+  const std::uint32_t adler = static_cast<std::uint32_t>(adler_.b << 16 | adler_.a);
+  for (int shift = 24; shift >= 0; shift -= 8) out_.push_back(static_cast<std::uint8_t>(adler >> shift));
+  return out_;
+}
+
+namespace {
 
 void appendU32(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v >> 24));
@@ -46,68 +248,90 @@ void appendChunk(std::string& out, const char type[4], const std::uint8_t* data,
   appendU32(out, static_cast<std::uint32_t>(crc));
 }
 
-// A deflate state and buffers, kept from one picture to the next:
-// the state alone is a quarter of a megabyte to allocate and clear, the rows
-// and the output another 1.2 MB. deflateReset gives the state deflateInit
-// gives but for the window's bytes: a first input that fills the whole
-// window (REUSE_FROM bytes) overwrites them before anything reads them, so
-// such input compresses to the same bytes as in a new state. Smaller input
-// gets a new state.
-class Compressor {
- public:
-  static constexpr std::size_t REUSE_FROM = std::size_t{2} << 15;  // twice the 32 KiB window
-
-  Compressor() {
-    checkZlib(deflateInit(&stream_, COMPRESSION_LEVEL), Z_OK, "deflateInit");
+// Where the run of pixels equal to row[from] ends, four at a time where it
+// is long (the background).
+std::size_t runEnd(const std::uint16_t* row, std::size_t from, std::size_t width) {
+  const std::uint16_t value = row[from];
+  std::uint64_t four = value;
+  four |= four << 16;
+  four |= four << 32;
+  std::size_t end = from + 1;
+  while (end + 4 <= width) {
+    std::uint64_t next;
+    std::memcpy(&next, row + end, sizeof next);
+    if (next != four) break;
+    end += 4;
   }
-  ~Compressor() { deflateEnd(&stream_); }
-  Compressor(const Compressor&) = delete;
-  Compressor& operator=(const Compressor&) = delete;
+  while (end < width && row[end] == value) ++end;
+  return end;
+}
 
-  // Compresses raw in one piece, as compress2 does, into packed()'s bytes
-  // (valid until the next call), and returns their count.
-  std::size_t compress(const std::vector<std::uint8_t>& raw) {
-    if (raw.size() >= REUSE_FROM) {
-      checkZlib(deflateReset(&stream_), Z_OK, "deflateReset");
-    } else {
-      deflateEnd(&stream_);
-      checkZlib(deflateInit(&stream_, COMPRESSION_LEVEL), Z_OK, "deflateInit");
-    }
-    std::size_t bound = deflateBound(&stream_, static_cast<uLong>(raw.size()));
-    if (packed_.size() < bound) packed_.resize(bound);
-    stream_.next_in = const_cast<Bytef*>(raw.data());
-    stream_.avail_in = static_cast<uInt>(raw.size());
-    stream_.next_out = packed_.data();
-    stream_.avail_out = static_cast<uInt>(packed_.size());
-    // The whole output fits (deflateBound), so one call finishes unless
-    // memory runs out.
-    checkZlib(deflate(&stream_, Z_FINISH), Z_STREAM_END, "deflate");
-    return stream_.total_out;
-  }
+// A deflater and the runs of a picture, kept from one picture to the next.
+struct Encoder {
+  // A run of count pixels of one palette entry; a count of 0 is a row equal
+  // to the one above, and entry NEW_ROW with count 0 begins a row.
+  struct Run {
+    std::uint16_t entry;
+    std::uint16_t count;
+  };
+  static constexpr std::uint16_t NEW_ROW = 0xFFFF;
 
-  const std::uint8_t* packed() const { return packed_.data(); }
-
-  std::vector<std::uint8_t> rows;  // the filtered rows, refilled for each picture
-
- private:
-  z_stream stream_{};
-  std::vector<std::uint8_t> packed_;  // only grows, so that no picture pays for clearing it
+  RunDeflater deflater;
+  std::vector<Run> runs;
+  std::vector<std::uint16_t> entries;  // the palette entry each is written as, NOT_USED for none
 };
+
+constexpr std::uint16_t NOT_USED = 0xFFFF;
 
 }  // namespace
 
 std::string encodePng(const Picture& picture) {
-  static ScratchPool<Compressor> pool;
-  ScratchPool<Compressor>::Lease compressor = pool.take();
-  const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
-  std::vector<std::uint8_t>& raw = compressor->rows;
-  raw.resize((rowBytes + 1) * static_cast<std::size_t>(picture.height));
+  static ScratchPool<Encoder> pool;
+  ScratchPool<Encoder>::Lease encoder = pool.take();
+  using Run = Encoder::Run;
+  std::vector<Run>& runs = encoder->runs;
+  std::vector<std::uint16_t>& entries = encoder->entries;
+  // The runs first, to see which palette entries show: a shade drawn and
+  // then covered has one and is left out, so that more pictures fit in 256.
+  runs.clear();
+  entries.assign(picture.palette.size(), NOT_USED);
+  const std::size_t width = static_cast<std::size_t>(picture.width);
   for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
-    std::uint8_t* out = raw.data() + y * (rowBytes + 1);
-    out[0] = 0;  // filter type None
-    std::memcpy(out + 1, picture.rgb.data() + y * rowBytes, rowBytes);
+    const std::uint16_t* row = picture.pixels.data() + y * width;
+    // A row of the same palette entries as the one above is the same bytes.
+    if (y > 0 && std::memcmp(row, row - width, width * sizeof *row) == 0) {
+      runs.push_back({0, 0});
+      continue;
+    }
+    runs.push_back({Encoder::NEW_ROW, 0});
+    for (std::size_t x = 0; x < width;) {
+      const std::size_t end = std::min(runEnd(row, x, width), x + 0xFFFF);
+      runs.push_back({row[x], static_cast<std::uint16_t>(end - x)});
+      entries[row[x]] = 0;
+      x = end;
+    }
   }
-  const std::size_t packedSize = compressor->compress(raw);
+  std::vector<Rgb> palette;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    if (entries[e] == NOT_USED) continue;
+    entries[e] = static_cast<std::uint16_t>(palette.size());
+    palette.push_back(picture.palette[e]);
+  }
+  const bool indexed = palette.size() <= 256;
+
+  RunDeflater& deflater = encoder->deflater;
+  deflater.start();
+  for (const Run& run : runs) {
+    if (run.count == 0) {
+      if (run.entry == Encoder::NEW_ROW) deflater.startRow();
+      else deflater.repeatRow();
+      continue;
+    }
+    const Rgb& c = picture.palette[run.entry];
+    const std::uint8_t bytes[3] = {indexed ? static_cast<std::uint8_t>(entries[run.entry]) : c.r, c.g, c.b};
+    deflater.pixels(bytes, indexed ? 1 : 3, run.count);
+  }
+  const std::vector<std::uint8_t>& packed = deflater.finish();
 
   std::uint8_t header[13] = {};
   auto putU32 = [&](std::size_t at, std::uint32_t v) {
@@ -118,12 +342,19 @@ std::string encodePng(const Picture& picture) {
   };
   putU32(0, static_cast<std::uint32_t>(picture.width));
   putU32(4, static_cast<std::uint32_t>(picture.height));
-  header[8] = 8;  // bits per sample
-  header[9] = 2;  // colour type RGB; compression, filter and interlace methods stay 0
+  header[8] = 8;                 // bits per sample, or per palette index
+  header[9] = indexed ? 3 : 2;   // colour type palette or RGB; compression, filter and interlace methods stay 0
 
   std::string out("\x89PNG\r\n\x1a\n", 8);
+  out.reserve(packed.size() + 3 * 256 + 64);
   appendChunk(out, "IHDR", header, sizeof header);
-  appendChunk(out, "IDAT", compressor->packed(), packedSize);
+  if (indexed) {
+    std::vector<std::uint8_t> colours;
+    colours.reserve(palette.size() * 3);
+    for (const Rgb& c : palette) colours.insert(colours.end(), {c.r, c.g, c.b});
+    appendChunk(out, "PLTE", colours.data(), colours.size());
+  }
+  appendChunk(out, "IDAT", packed.data(), packed.size());
   appendChunk(out, "IEND", nullptr, 0);
   return out;
 }

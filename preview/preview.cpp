@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -20,6 +19,12 @@ constexpr std::int64_t VIEW_CENTRE = PREVIEW_VIEW * SUB / 2;
 constexpr std::int32_t NOT_FINITE = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t DEPTH_STEPS = 256;
 constexpr std::int32_t NOTHING_DRAWN = std::numeric_limits<std::int32_t>::min();
+// The first two palette entries of every picture.
+constexpr std::uint16_t BACKGROUND_ENTRY = 0;
+constexpr std::uint16_t FRAME_ENTRY = 1;
+constexpr std::uint16_t NO_ENTRY = std::numeric_limits<std::uint16_t>::max();
+// A face's shade: 64 (edge-on) to 256 (face-on) 256ths of its mesh's colour.
+constexpr int SHADES = 256 - 64 + 1;
 
 // A vertex in sub-pixel steps from the centre of the box; x is NOT_FINITE
 // for a vertex that is drawn nowhere.
@@ -92,16 +97,19 @@ Point place(const Vertex& v, const Fit& fit) {
   return p;
 }
 
-// Front looks along -Z (X right, Y up), side along +X (Z right, Y up), top
-// along -Y (X right, -Z up); screen y grows downwards.
+// The file's axes are left-handed, as the game's camera sees them: X right,
+// Y up, Z forward. Each view keeps that handedness, so that it shows the model
+// as the game does, not mirrored: front looks along -Z (X left, Y up), side
+// along +X (Z left, Y up), top along -Y (X left, -Z up). Screen y grows
+// downwards.
 ScreenPoint project(const Point& p, int view) {
   switch (view) {
     case 0:
-      return {VIEW_CENTRE + p.x, VIEW_CENTRE - p.y, p.z};
+      return {VIEW_CENTRE - p.x, VIEW_CENTRE - p.y, p.z};
     case 1:
-      return {VIEW_CENTRE + p.z, VIEW_CENTRE - p.y, -static_cast<std::int64_t>(p.x)};
+      return {VIEW_CENTRE - p.z, VIEW_CENTRE - p.y, -static_cast<std::int64_t>(p.x)};
     default:
-      return {VIEW_CENTRE + p.x, VIEW_CENTRE + p.z, p.y};
+      return {VIEW_CENTRE - p.x, VIEW_CENTRE + p.z, p.y};
   }
 }
 
@@ -137,24 +145,100 @@ std::int64_t lastPixelUpTo(std::int64_t v) {
   return t >= 0 ? t / SUB : -((-t + SUB - 1) / SUB);
 }
 
+// The quotient of a by b > 0, rounded down.
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// The run of pixels of each row of a triangle's box that is inside its three
+// edges, row after row. An edge's value at a row's first pixel is value, and
+// grows by stepX a pixel and stepY a row; a pixel is inside where it is at
+// least 0. Where stepX > 0 the pixels from ceil(-value / stepX) on pass,
+// where stepX < 0 those up to floor(value / -stepX), where stepX = 0 all or
+// none. The bounds are kept as quotients and remainders and stepped from row
+// to row without dividing, so that each is exactly the first (or last) pixel
+// that its edge's test admits.
+class RowRuns {
+ public:
+  RowRuns(const std::int64_t value[3], const std::int64_t stepX[3], const std::int64_t stepY[3], std::int64_t widest)
+      : widest_(widest) {
+    for (int e = 0; e < 3; ++e) {
+      if (stepX[e] > 0) {
+        // ceil(-v / d) is floor((d - 1 - v) / d).
+        lower_[lowers_++] = Bound(stepX[e] - 1 - value[e], stepX[e], -stepY[e]);
+      } else if (stepX[e] < 0) {
+        upper_[uppers_++] = Bound(value[e], -stepX[e], stepY[e]);
+      } else {
+        whole_[wholes_] = value[e];
+        wholeStep_[wholes_++] = stepY[e];
+      }
+    }
+  }
+
+  // This row's run as pixels [lo, hi] from the box's first (none when lo >
+  // hi), then on to the next row.
+  void next(std::int64_t& lo, std::int64_t& hi) {
+    lo = 0;
+    hi = widest_;
+    for (int i = 0; i < lowers_; ++i) {
+      lo = lower_[i].quotient > lo ? lower_[i].quotient : lo;
+      lower_[i].step();
+    }
+    for (int i = 0; i < uppers_; ++i) {
+      hi = upper_[i].quotient < hi ? upper_[i].quotient : hi;
+      upper_[i].step();
+    }
+    for (int i = 0; i < wholes_; ++i) {
+      if (whole_[i] < 0) hi = -1;
+      whole_[i] += wholeStep_[i];
+    }
+  }
+
+ private:
+  // floor(numerator / divisor) for a numerator that changes by change a row.
+  struct Bound {
+    Bound() = default;
+    Bound(std::int64_t numerator, std::int64_t by, std::int64_t change)
+        : quotient(floorDivide(numerator, by)),
+          remainder(numerator - quotient * by),
+          divisor(by),
+          quotientStep(floorDivide(change, by)),
+          remainderStep(change - quotientStep * by) {}
+    void step() {
+      quotient += quotientStep;
+      remainder += remainderStep;
+      const std::int64_t carry = remainder >= divisor ? 1 : 0;
+      quotient += carry;
+      remainder -= carry * divisor;
+    }
+    std::int64_t quotient = 0, remainder = 0, divisor = 1, quotientStep = 0, remainderStep = 0;
+  };
+
+  Bound lower_[3], upper_[3];
+  int lowers_ = 0, uppers_ = 0, wholes_ = 0;
+  std::int64_t whole_[3] = {}, wholeStep_[3] = {};
+  std::int64_t widest_;
+};
+
 // A picture and its depth buffers, kept from one picture to the next: a
 // folder of models draws many pictures, and allocating, faulting in and
-// clearing 2 MB for each cost more than drawing a small model. Each picture
+// clearing their 1.2 MB for each costs more than drawing a small model. Each picture
 // puts back the background only where the one before drew.
 class Rasterizer {
  public:
   Rasterizer() {
     picture_.width = PREVIEW_WIDTH;
     picture_.height = PREVIEW_HEIGHT;
-    picture_.rgb.assign(static_cast<std::size_t>(PREVIEW_WIDTH) * PREVIEW_HEIGHT * 3, PREVIEW_BACKGROUND.r);
-    static_assert(PREVIEW_BACKGROUND.r == PREVIEW_BACKGROUND.g && PREVIEW_BACKGROUND.r == PREVIEW_BACKGROUND.b,
-                  "the background is filled bytewise");
+    picture_.pixels.assign(static_cast<std::size_t>(PREVIEW_WIDTH) * PREVIEW_HEIGHT, BACKGROUND_ENTRY);
     for (View& view : views_) view.depth.assign(static_cast<std::size_t>(PREVIEW_VIEW) * PREVIEW_VIEW, NOTHING_DRAWN);
   }
 
   // Back to the background and an empty depth buffer where the last picture
-  // drew, and a full budget.
+  // drew, a palette of the background and the frame, and a full budget.
   void start() {
+    picture_.palette.assign({PREVIEW_BACKGROUND, PREVIEW_FRAME});
+    for (auto& entries : shadeEntries_) entries.fill(NO_ENTRY);
     for (int k = 0; k < PREVIEW_VIEWS; ++k) {
       View& view = views_[k];
       view.budget = PREVIEW_PIXEL_BUDGET;
@@ -163,7 +247,8 @@ class Rasterizer {
       for (int y = view.y0; y <= view.y1; ++y) {
         std::int32_t* depth = &view.depth[static_cast<std::size_t>(y) * PREVIEW_VIEW + static_cast<std::size_t>(view.x0)];
         std::fill(depth, depth + width, NOTHING_DRAWN);
-        std::memset(pixel(k, view.x0, y), PREVIEW_BACKGROUND.r, width * 3);
+        std::uint16_t* pixels = pixel(k, view.x0, y);
+        std::fill(pixels, pixels + width, BACKGROUND_ENTRY);
       }
       view.x0 = view.y0 = PREVIEW_VIEW;
       view.x1 = view.y1 = -1;
@@ -171,7 +256,7 @@ class Rasterizer {
   }
 
   // Draws the triangle in every view, shaded by how squarely it faces each.
-  void triangle(const Point& a, const Point& b, const Point& c, Rgb colour) {
+  void triangle(const Point& a, const Point& b, const Point& c, std::size_t colour) {
     std::int64_t u[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
     std::int64_t v[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
     std::int64_t normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
@@ -185,19 +270,17 @@ class Rasterizer {
       if (along == 0) continue;  // seen edge-on
       // A quarter of the colour edge-on, all of it face-on.
       std::uint64_t shade = 64 + std::min<std::uint64_t>(192, 192 * along / length);
-      Rgb shaded{static_cast<std::uint8_t>(colour.r * shade >> 8), static_cast<std::uint8_t>(colour.g * shade >> 8),
-                 static_cast<std::uint8_t>(colour.b * shade >> 8)};
-      fill(k, project(a, k), project(b, k), project(c, k), shaded);
+      fill(k, project(a, k), project(b, k), project(c, k), entry(colour, static_cast<int>(shade)));
     }
   }
 
   const Picture& finish() {
     for (int k = 0; k < PREVIEW_VIEWS; ++k) {
       for (int i = 0; i < PREVIEW_VIEW; ++i) {
-        put(k, i, 0, PREVIEW_FRAME);
-        put(k, i, PREVIEW_VIEW - 1, PREVIEW_FRAME);
-        put(k, 0, i, PREVIEW_FRAME);
-        put(k, PREVIEW_VIEW - 1, i, PREVIEW_FRAME);
+        *pixel(k, i, 0) = FRAME_ENTRY;
+        *pixel(k, i, PREVIEW_VIEW - 1) = FRAME_ENTRY;
+        *pixel(k, 0, i) = FRAME_ENTRY;
+        *pixel(k, PREVIEW_VIEW - 1, i) = FRAME_ENTRY;
       }
     }
     return picture_;
@@ -212,24 +295,42 @@ class Rasterizer {
     int x0 = PREVIEW_VIEW, x1 = -1, y0 = PREVIEW_VIEW, y1 = -1;
   };
 
-  std::uint8_t* pixel(int view, int x, int y) {
-    return &picture_.rgb[(static_cast<std::size_t>(y) * PREVIEW_WIDTH + static_cast<std::size_t>(view * PREVIEW_VIEW + x)) *
-                         3];
+  std::uint16_t* pixel(int view, int x, int y) {
+    return &picture_.pixels[static_cast<std::size_t>(y) * PREVIEW_WIDTH + static_cast<std::size_t>(view * PREVIEW_VIEW + x)];
   }
 
-  void put(int view, int x, int y, Rgb colour) {
-    std::uint8_t* p = pixel(view, x, y);
-    p[0] = colour.r;
-    p[1] = colour.g;
-    p[2] = colour.b;
+  // The palette entry of a shade of PREVIEW_PALETTE[colour], added when the
+  // picture has none of that colour yet.
+  std::uint16_t entry(std::size_t colour, int shade) {
+    std::array<std::uint16_t, SHADES>& entries = shadeEntries_[colour];
+    std::uint16_t& known = entries[static_cast<std::size_t>(shade - 64)];
+    if (known != NO_ENTRY) return known;
+    const Rgb base = PREVIEW_PALETTE[colour];
+    const auto shaded = [&base](int s) {
+      const auto part = [s](std::uint8_t c) { return static_cast<std::uint8_t>(c * s >> 8); };
+      return Rgb{part(base.r), part(base.g), part(base.b)};
+    };
+    const Rgb wanted = shaded(shade);
+    // A shade's colour grows with the shade, so the shades that give one
+    // colour stand side by side: any of them drawn already holds its entry.
+    for (int step : {-1, 1}) {
+      for (int other = shade + step; other >= 64 && other <= 256 && shaded(other) == wanted; other += step) {
+        const std::uint16_t found = entries[static_cast<std::size_t>(other - 64)];
+        if (found != NO_ENTRY) return known = found;
+      }
+    }
+    known = static_cast<std::uint16_t>(picture_.palette.size());
+    picture_.palette.push_back(wanted);
+    return known;
   }
 
   // The pixels of one view whose centres the triangle covers, where it is
-  // nearer than what is there: half-space tests stepped by whole pixels.
-  void fill(int k, ScreenPoint a, ScreenPoint b, ScreenPoint c, Rgb colour) {
+  // nearer than what is there: on each row of its box, the run of pixels
+  // inside its three edges.
+  void fill(int k, ScreenPoint a, ScreenPoint b, ScreenPoint c, std::uint16_t colour) {
     std::int64_t area = edge(a, b, c.x, c.y);
     if (area == 0) return;
-    if (area < 0) {
+    if (area < 0) {  // faces show from both sides: either winding is drawn
       std::swap(b, c);
       area = -area;
     }
@@ -269,32 +370,29 @@ class Rasterizer {
     depthAt = depthAt * DEPTH_STEPS / area;
     depthX = depthX * DEPTH_STEPS / area;
     depthY = depthY * DEPTH_STEPS / area;
+    RowRuns runs(row, stepX, stepY, x1 - x0);
     for (std::int64_t y = y0; y <= y1; ++y) {
-      std::int64_t w0 = row[0], w1 = row[1], w2 = row[2], z = depthAt;
-      std::int32_t* depth = &view.depth[static_cast<std::size_t>(y * PREVIEW_VIEW)];
-      bool entered = false;
-      for (std::int64_t x = x0; x <= x1; ++x) {
-        if ((w0 | w1 | w2) >= 0) {
-          entered = true;
-          if (z > depth[x]) {
-            depth[x] = static_cast<std::int32_t>(z);
-            put(k, static_cast<int>(x), static_cast<int>(y), colour);
+      std::int64_t lo = 0, hi = 0;
+      runs.next(lo, hi);
+      if (lo <= hi) {
+        std::int64_t z = depthAt + lo * depthX;
+        std::int32_t* depth = &view.depth[static_cast<std::size_t>(y * PREVIEW_VIEW + x0 + lo)];
+        std::uint16_t* pixels = pixel(k, static_cast<int>(x0 + lo), static_cast<int>(y));
+        for (std::int64_t i = 0; i <= hi - lo; ++i, z += depthX) {
+          if (z > depth[i]) {
+            depth[i] = static_cast<std::int32_t>(z);
+            pixels[i] = colour;
           }
-        } else if (entered) {
-          break;  // a triangle's pixels on a row are one run
         }
-        w0 += stepX[0];
-        w1 += stepX[1];
-        w2 += stepX[2];
-        z += depthX;
       }
-      for (int e = 0; e < 3; ++e) row[e] += stepY[e];
       depthAt += depthY;
     }
   }
 
   Picture picture_;
   View views_[PREVIEW_VIEWS];
+  // The palette entry of each shade of each colour, NO_ENTRY until drawn.
+  std::array<std::array<std::uint16_t, SHADES>, PREVIEW_PALETTE.size()> shadeEntries_;
 };
 
 }  // namespace
@@ -312,7 +410,7 @@ void drawPreview(const Model& model, const std::function<void(const Picture&)>& 
     points.clear();
     points.reserve(lod.vertices.size());
     for (const Vertex& v : lod.vertices) points.push_back(place(v, fit));
-    const Rgb colour = PREVIEW_PALETTE[m % PREVIEW_PALETTE.size()];
+    const std::size_t colour = m % PREVIEW_PALETTE.size();
     for (std::size_t i = 0; i + 2 < lod.indices.size(); i += 3) {
       std::uint32_t n0 = lod.indices[i], n1 = lod.indices[i + 1], n2 = lod.indices[i + 2];
       if (n0 >= points.size() || n1 >= points.size() || n2 >= points.size()) continue;

@@ -44,23 +44,25 @@ constexpr std::array<Rgb, 8> PREVIEW_PALETTE{{
     {136, 104, 64},   // brown
 }};
 
+// The pixels as entries of the picture's palette: the background, the frame,
+// then each shade of a mesh's colour in the order it was first drawn.
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> rgb;  // rows from the top, 3 bytes a pixel
+  std::vector<std::uint16_t> pixels;  // rows from the top, a palette entry a pixel
+  std::vector<Rgb> palette;
 
   Rgb at(int x, int y) const {
-    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                  static_cast<std::size_t>(x)) * 3];
-    return {p[0], p[1], p[2]};
+    return palette[pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]];
   }
 };
 
 // The three views side by side, each PREVIEW_VIEW pixels square with a frame
 // one pixel wide. All views share one scale: the largest side of the box
 // around the finite vertices of LOD 0 of every mesh spans PREVIEW_VIEW - 2 x
-// PREVIEW_MARGIN pixels, and each view is centred on the box. Screen axes:
-// front X right and Y up, side Z right and Y up, top X right and -Z up.
+// PREVIEW_MARGIN pixels, and each view is centred on the box. Screen axes,
+// as the game's left-handed axes show them: front X left and Y up, side Z
+// left and Y up, top X left and -Z up.
 // Triangles with a vertex that is not finite or past the vertex list are
 // skipped; faces are shaded from the normal of their three positions.
 // The picture is drawn in buffers kept for later pictures and passed to

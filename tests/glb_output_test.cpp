@@ -48,6 +48,7 @@ TEST(GlbOutput, WrittenWhereTheLtaFileWouldGo) {
     std::vector<std::string> args;  // run in the folder that holds test.ltb
     std::string glb;                // relative to that folder
     std::vector<std::string> alsoWritten;
+    bool storedFrame = false;  // the file's numbers as stored
   };
   const std::vector<Row> rows = {
       {"beside the input", {"test.ltb", "-glb"}, "test.glb", {}},
@@ -62,9 +63,15 @@ TEST(GlbOutput, WrittenWhereTheLtaFileWouldGo) {
       {"-debug: the dumps as without -glb", {"test.ltb", "-glb", "-debug"}, "test.glb", {"test.ltb_Bones.txt"}},
       {"-auto", {"test.ltb", "-glb", "-auto"}, "test.glb", {}},
       {"-quiet", {"test.ltb", "-glb", "-quiet"}, "test.glb", {}},
+      {"-stored_frame implies -glb", {"test.ltb", "-stored_frame"}, "test.glb", {}, true},
+      {"-o NAME.glb -stored_frame", {"test.ltb", "-o", "s.glb", "-stored_frame"}, "s.glb", {}, true},
   };
-  const std::vector<std::uint8_t> expected = expectedGlb(exampleModel(), P_ROE);
-  ASSERT_FALSE(expected.empty());
+  Options storedFrame;
+  storedFrame.storedFrame = true;
+  const std::vector<std::uint8_t> mirrored = expectedGlb(exampleModel(), P_ROE);
+  const std::vector<std::uint8_t> stored = expectedGlb(exampleModel(), P_ROE, storedFrame);
+  ASSERT_FALSE(mirrored.empty());
+  ASSERT_NE(mirrored, stored);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     TempDir dir;
@@ -72,7 +79,7 @@ TEST(GlbOutput, WrittenWhereTheLtaFileWouldGo) {
     const RunResult r = runBinary(row.args, "", dir.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     ASSERT_TRUE(fileExists(dir.file(row.glb))) << r.out;
-    EXPECT_EQ(bytesOf(dir.file(row.glb)), expected);
+    EXPECT_EQ(bytesOf(dir.file(row.glb)), row.storedFrame ? stored : mirrored);
     for (const std::string& also : row.alsoWritten) EXPECT_TRUE(fileExists(dir.file(also))) << also;
     // -o's path is shown as typed; a path korvex joins with the system's separator.
     EXPECT_TRUE(contains(r.out, "Finished Decompiling:   " + row.glb + " \n") ||
@@ -217,7 +224,8 @@ TEST(GlbOutput, ReportNamesTheGlb) {
 }
 
 // -update compares the .glb: an LTA file beside the model does not make it
-// up to date, a .glb of the model's time does, and a missing one converts.
+// up to date, a .glb of the model's time does (one written in the other
+// frame does not), and a missing one converts.
 TEST(GlbOutput, UpdateComparesTheGlb) {
   TempDir dir;
   writeFile(dir.file("test.ltb"), ltbOf(exampleModel(), P_ROE));
@@ -234,6 +242,11 @@ TEST(GlbOutput, UpdateComparesTheGlb) {
   r = runBinary({"test.ltb", "-glb", "-update"}, "", dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "SKIPPED test.ltb: up to date")) << r.out;
+  for (const char* frame : {"-stored_frame", "-glb"}) {
+    r = runBinary({"test.ltb", frame, "-update"}, "", dir.path());
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(contains(r.out, "SKIPPED")) << frame << r.out;
+  }
 
   fs::remove(dir.file("test.glb"));
   r = runBinary({".", "-glb", "-update"}, "", dir.path());

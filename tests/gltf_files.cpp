@@ -236,6 +236,16 @@ std::vector<MendCase> mendCases() {
         m.bones[2].matrix[3] = 1e10f;
       },
       {{Mend::translationsOutOfRange, 1}});
+  // Spine scaled by 1e-29 and Head by 1e10: Head's scale under Spine, 1e39,
+  // is past f32's range.
+  add("a bone scale past the float range",
+      [](TModel& m) {
+        for (int d : {0, 5, 10}) {
+          m.bones[1].matrix[d] = 1e-29f;
+          m.bones[2].matrix[d] = 1e10f;
+        }
+      },
+      {{Mend::scalesOutOfRange, 1}});
   add("a projective bone matrix", [](TModel& m) { m.bones[3].matrix[12] = 0.25f; }, {{Mend::matricesFitted, 1}});
   add("a singular bone matrix", [](TModel& m) { std::fill(m.bones[2].matrix, m.bones[2].matrix + 16, 0.0f); },
       {{Mend::singularMatrices, 1}});

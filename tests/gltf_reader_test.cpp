@@ -176,6 +176,33 @@ int nodeNamed(const tinygltf::Model& m, const std::string& name) {
   return -1;
 }
 
+// The frames a .glb is written in: glTF's (the engine's mirrored in X,
+// S = diag(-1, 1, 1)) and, under -stored_frame, the file's own.
+struct Frame {
+  const char* name;
+  bool mirror;
+  // Component e of a point or direction; of a quaternion (x, y, z, w).
+  double point(const double* v, int e) const { return mirror && e == 0 ? -v[e] : v[e]; }
+  double quaternion(const double* q, int e) const { return mirror && (e == 1 || e == 2) ? -q[e] : q[e]; }
+  // S M S.
+  Mat4 matrix(Mat4 m) const {
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        if (mirror && (r == 0) != (c == 0)) m[4 * r + c] = -m[4 * r + c];
+      }
+    }
+    return m;
+  }
+  // The corner of a stored triangle written at corner c: a c b when mirrored.
+  std::size_t corner(std::size_t c) const { return mirror && c != 0 ? 3 - c : c; }
+  Options options() const {
+    Options o;
+    o.storedFrame = !mirror;
+    return o;
+  }
+};
+constexpr Frame FRAMES[] = {{"glTF's frame", true}, {"-stored_frame", false}};
+
 Model modelOf(const GltfCase& c, Options& options) {
   TModel laid = c.model;
   laid.version = versionFor(c.profile);
@@ -185,15 +212,22 @@ Model modelOf(const GltfCase& c, Options& options) {
   return model;
 }
 
-// Each case against what the reader made of it: every vertex, triangle and
-// bone, every key of every channel.
+// Each case against what the reader made of it, in each frame: every vertex,
+// triangle and bone, every key of every channel, mirrored into glTF's frame
+// or as stored.
 TEST(GltfReader, EveryModelHoldsWhatTheReaderRead) {
-  for (const GltfCase& c : builderCases()) {
-    SCOPED_TRACE(c.name);
+  for (const auto& [c, frame] : [] {
+         std::vector<std::pair<GltfCase, Frame>> rows;
+         for (const GltfCase& c : builderCases()) {
+           for (const Frame& f : FRAMES) rows.emplace_back(c, f);
+         }
+         return rows;
+       }()) {
+    SCOPED_TRACE(c.name + " in " + frame.name);
     Options options;
     const Model model = modelOf(c, options);
     GlbMends mends;
-    const tinygltf::Model g = load(glbOf(c.model, c.profile, mends));
+    const tinygltf::Model g = load(glbOf(c.model, c.profile, mends, frame.options()));
     mends[Mend::rotationsNormalized] = 0;
     EXPECT_EQ(mends.warningLine(), "");
     ASSERT_EQ(g.scenes.size(), 1u);
@@ -208,12 +242,13 @@ TEST(GltfReader, EveryModelHoldsWhatTheReaderRead) {
     for (std::size_t j = 0; j < joints; ++j) {
       EXPECT_EQ(g.skins[0].joints[j], static_cast<int>(j));
       EXPECT_EQ(g.nodes[j].name, model.bones[j].name);
-      expectNear(worldOf(g, static_cast<int>(j)), boneMatrix(model.bones[j]), 1e-5, "world of " + g.nodes[j].name);
+      const Mat4 bone = frame.matrix(boneMatrix(model.bones[j]));
+      expectNear(worldOf(g, static_cast<int>(j)), bone, 1e-5, "world of " + g.nodes[j].name);
       Mat4 inverse;
       for (int r = 0; r < 4; ++r) {
         for (int col = 0; col < 4; ++col) inverse[4 * r + col] = ibm[16 * j + 4 * col + r];  // column-major
       }
-      expectNear(inverse, inverseOf(boneMatrix(model.bones[j])), 1e-5, "inverse bind of " + g.nodes[j].name);
+      expectNear(inverse, inverseOf(bone), 1e-5, "inverse bind of " + g.nodes[j].name);
     }
     EXPECT_EQ(g.scenes[0].nodes.at(0), 0);
 
@@ -236,9 +271,12 @@ TEST(GltfReader, EveryModelHoldsWhatTheReaderRead) {
         ASSERT_EQ(w.size(), 4 * lod.vertices.size());
         ASSERT_EQ(jt.size(), w.size());
         for (std::size_t i = 0; i < lod.vertices.size(); ++i) {
+          const double position[3] = {lod.vertices[i].position[0], lod.vertices[i].position[1],
+                                      lod.vertices[i].position[2]};
+          const double normal[3] = {lod.vertices[i].normal[0], lod.vertices[i].normal[1], lod.vertices[i].normal[2]};
           for (int e = 0; e < 3; ++e) {
-            EXPECT_EQ(p[3 * i + e], lod.vertices[i].position[e]);
-            EXPECT_EQ(n[3 * i + e], lod.vertices[i].normal[e]);  // unit normals stay as read
+            EXPECT_EQ(p[3 * i + e], frame.point(position, e));
+            EXPECT_EQ(n[3 * i + e], frame.point(normal, e));  // unit normals stay as read
           }
           const Uv expected = i < lod.uvs.size() ? lod.uvs[i] : Uv{};
           EXPECT_EQ(uv[2 * i], expected.u);
@@ -250,7 +288,9 @@ TEST(GltfReader, EveryModelHoldsWhatTheReaderRead) {
         EXPECT_EQ(prim.mode, TINYGLTF_MODE_TRIANGLES);
         const std::vector<double> indices = values(g, prim.indices);
         ASSERT_EQ(indices.size(), lod.indices.size());
-        for (std::size_t i = 0; i < indices.size(); ++i) EXPECT_EQ(indices[i], lod.indices[i]);
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+          EXPECT_EQ(indices[i], lod.indices[i - i % 3 + frame.corner(i % 3)]) << "corner " << i;
+        }
       }
     }
     EXPECT_EQ(gm, g.meshes.size());
@@ -290,9 +330,12 @@ TEST(GltfReader, EveryModelHoldsWhatTheReaderRead) {
           const NodeKey key = track.key(k);
           const double length = std::sqrt(key.rotation[0] * key.rotation[0] + key.rotation[1] * key.rotation[1] +
                                           key.rotation[2] * key.rotation[2] + key.rotation[3] * key.rotation[3]);
+          double q[4], position[3];
+          for (int e = 0; e < 4; ++e) q[e] = key.rotation[e] / length;
+          for (int e = 0; e < 3; ++e) position[e] = key.position[e];
           for (int e = 0; e < (rotation ? 4 : 3); ++e) {
             // Rotations as stored, normalized (the packed ones are not of length 1).
-            const double want = rotation ? key.rotation[e] / length : key.position[e];
+            const double want = rotation ? frame.quaternion(q, e) : frame.point(position, e);
             EXPECT_NEAR(out[k * (rotation ? 4 : 3) + static_cast<std::size_t>(e)], want, 1e-6)
                 << ch.target_path << " of node " << ch.target_node << " key " << k;
           }
@@ -372,7 +415,7 @@ TEST(GltfReader, ExampleNamesAndReadings) {
   const std::vector<int>& headChildren = g.nodes[nodeNamed(g, "Head")].children;
   EXPECT_EQ(armChildren, std::vector<int>{muzzle});
   EXPECT_EQ(headChildren, std::vector<int>{eye});
-  EXPECT_EQ(g.nodes[muzzle].translation, (std::vector<double>{4, 0, 0}));
+  EXPECT_EQ(g.nodes[muzzle].translation, (std::vector<double>{-4, 0, 0}));  // stored at x = 4
   EXPECT_EQ(g.nodes[muzzle].rotation, (std::vector<double>{0, 0, 0, 1}));
   EXPECT_EQ(g.nodes[eye].scale, (std::vector<double>{1, 2, 1}));
 
@@ -391,7 +434,7 @@ TEST(GltfReader, ExampleNamesAndReadings) {
 // channel holds the root's bind translation at every time. The names are the
 // reader's (Walk's binding renames it).
 TEST(GltfReader, EveryAnimationIsWritten) {
-  const std::vector<double> rootTranslation = {2.0, -1.0, 0.5};
+  const std::vector<double> rootTranslation = {-2.0, -1.0, 0.5};  // stored at x = 2
   for (const GltfCase& c : keylessCases()) {
     SCOPED_TRACE(c.name);
     Options options;
@@ -439,6 +482,96 @@ TEST(GltfReader, EveryAnimationIsWritten) {
         EXPECT_EQ(std::vector<double>(out.begin() + 3 * k, out.begin() + 3 * k + 3), rootTranslation) << "key " << k;
       }
     }
+  }
+}
+
+// A part at +X on a bone "Right" rotated about Y, with the socket "Hand" on
+// it, and its mirror image at -X on "Left": each triangle's normals along
+// the cross product of its edges, as the engine's front faces are.
+TModel sidesModel() {
+  TModel m = exampleModel();
+  m.animations.clear();
+  m.weightSets.clear();
+  m.bones = {bone("Root", 2), bone("Right", 0), bone("Left", 0)};
+  const float c = std::cos(0.5f), s = std::sin(0.5f);
+  const float right[16] = {c, 0, s, 1.5f, 0, 1, 0, 0.5f, -s, 0, c, 0, 0, 0, 0, 1};
+  std::copy(right, right + 16, m.bones[1].matrix);
+  m.bones[2].matrix[3] = -1.5f;
+  m.bones[2].matrix[7] = 0.5f;
+  for (std::uint16_t i = 0; i < 3; ++i) m.bones[i].index = i;
+  // The front (-Z) and the outer side (+X) of the right part.
+  const float corners[6][3] = {{1, 0, 0}, {1, 1, 0}, {2, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 0, 1}};
+  const float normals[2][3] = {{0, 0, -1}, {1, 0, 0}};
+  m.meshes.clear();
+  for (float side : {1.0f, -1.0f}) {
+    TLod lod = simpleLod(1, 6, 2);
+    lod.bone = side > 0 ? 1 : 2;
+    for (std::size_t v = 0; v < 6; ++v) {
+      for (int e = 0; e < 3; ++e) {
+        lod.vertices[v].position[e] = corners[v][e] * (e == 0 ? side : 1.0f);
+        lod.vertices[v].normal[e] = normals[v / 3][e] * (e == 0 ? side : 1.0f);
+      }
+    }
+    // The mirror image winds the other way.
+    lod.indices = side > 0 ? std::vector<std::uint16_t>{0, 1, 2, 3, 4, 5} : std::vector<std::uint16_t>{0, 2, 1, 3, 5, 4};
+    TMesh mesh;
+    mesh.name = side > 0 ? "RightPart" : "LeftPart";
+    mesh.distances = {0.0f};
+    mesh.lods = {lod};
+    m.meshes.push_back(mesh);
+  }
+  TSocket hand;
+  hand.nodeIndex = 1;
+  hand.name = "Hand";
+  hand.position[0] = 0.5f;
+  hand.rotation[1] = std::sin(0.25f);  // about Y
+  hand.rotation[3] = std::cos(0.25f);
+  m.sockets = {hand};
+  return m;
+}
+
+// In glTF's frame the right part, its bone and its socket are at -X, and the
+// left ones at +X; every triangle winds counter-clockwise seen from outside
+// (its edges' cross product along its normals). -stored_frame keeps +X.
+TEST(GltfReader, SidesInGltfsFrame) {
+  for (const Frame& frame : FRAMES) {
+    SCOPED_TRACE(frame.name);
+    const double x = frame.mirror ? -1.0 : 1.0;  // where the right side is
+    GlbMends mends;
+    const tinygltf::Model g = load(glbOf(sidesModel(), P_ROE, mends, frame.options()));
+    EXPECT_EQ(mends.warningLine(), "");
+    for (const auto& [mesh, side] : {std::pair{0, 1.0}, std::pair{1, -1.0}}) {
+      SCOPED_TRACE(g.meshes.at(static_cast<std::size_t>(mesh)).name);
+      const tinygltf::Primitive& prim = g.meshes[static_cast<std::size_t>(mesh)].primitives.at(0);
+      const tinygltf::Accessor& bounds = g.accessors.at(static_cast<std::size_t>(prim.attributes.at("POSITION")));
+      EXPECT_EQ(bounds.minValues[0], side * x > 0 ? 1.0 : -2.0);
+      EXPECT_EQ(bounds.maxValues[0], side * x > 0 ? 2.0 : -1.0);
+      const std::vector<double> p = attribute(g, mesh, "POSITION");
+      const std::vector<double> n = attribute(g, mesh, "NORMAL");
+      const std::vector<double> corner = values(g, prim.indices);
+      ASSERT_EQ(corner.size(), 6u);
+      for (std::size_t t = 0; t < corner.size(); t += 3) {
+        const std::size_t a = 3 * static_cast<std::size_t>(corner[t]), b = 3 * static_cast<std::size_t>(corner[t + 1]),
+                          c = 3 * static_cast<std::size_t>(corner[t + 2]);
+        const double u[3] = {p[b] - p[a], p[b + 1] - p[a + 1], p[b + 2] - p[a + 2]};
+        const double v[3] = {p[c] - p[a], p[c + 1] - p[a + 1], p[c + 2] - p[a + 2]};
+        const double cross[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        for (std::size_t k : {a, b, c}) {
+          EXPECT_GT(cross[0] * n[k] + cross[1] * n[k + 1] + cross[2] * n[k + 2], 0.0) << "triangle " << t / 3;
+        }
+      }
+    }
+    const Mat4 right = worldOf(g, nodeNamed(g, "Right"));
+    EXPECT_NEAR(right[3], 1.5 * x, 1e-6);
+    EXPECT_NEAR(worldOf(g, nodeNamed(g, "Left"))[3], -1.5 * x, 1e-6);
+    // The bone turns +Z towards its own side: towards -X in glTF's frame.
+    EXPECT_NEAR(right[2], std::sin(0.5) * x, 1e-6);
+    // The hand, 0.5 along the bone's turned X: (1.5 + 0.5 cos 0.5, 0.5, -0.5 sin 0.5) as stored.
+    const Mat4 hand = worldOf(g, nodeNamed(g, "Hand"));
+    EXPECT_NEAR(hand[3], (1.5 + 0.5 * std::cos(0.5)) * x, 1e-6);
+    EXPECT_NEAR(hand[7], 0.5, 1e-6);
+    EXPECT_NEAR(hand[11], -0.5 * std::sin(0.5), 1e-6);
+    EXPECT_NEAR(g.nodes[static_cast<std::size_t>(nodeNamed(g, "Hand"))].rotation.at(1), std::sin(0.25) * x, 1e-6);
   }
 }
 
@@ -541,7 +674,7 @@ TEST(GltfReader, IndexAndJointWidths) {
     const std::vector<double> indices = values(g, g.meshes[0].primitives[0].indices);
     ASSERT_EQ(indices.size(), corners.size());
     EXPECT_EQ(std::vector<double>(indices.begin(), indices.begin() + 6),
-              (std::vector<double>{0, 1, 65534, 65534, 1, 0}));
+              (std::vector<double>{0, 65534, 1, 65534, 0, 1}));  // each triangle's winding reversed
   }
   for (std::size_t bones : {256u, 257u}) {
     TModel m = exampleModel();
@@ -620,8 +753,9 @@ TEST(GltfReader, MendedValues) {
     GlbMends mends;
     const tinygltf::Model g = glb("an infinite position", mends);
     EXPECT_EQ(attribute(g, 2, "POSITION")[0], 0.0);
-    EXPECT_EQ(g.accessors.at(static_cast<std::size_t>(g.meshes[2].primitives[0].attributes.at("POSITION"))).minValues,
-              (std::vector<double>{0, 0, 0}));
+    // Gun's x are 0 (mended), -1 and -2 in glTF's frame: the 0 bounds them.
+    EXPECT_EQ(g.accessors.at(static_cast<std::size_t>(g.meshes[2].primitives[0].attributes.at("POSITION"))).maxValues,
+              (std::vector<double>{0, 4, 6}));
   }
   for (const char* name : {"a NaN normal", "a zero normal"}) {
     GlbMends mends;
@@ -683,6 +817,11 @@ TEST(GltfReader, MendedValues) {
     EXPECT_EQ(values(g, s.output).size(), 9u);
     // Every keyframe string is kept, also of a dropped keyframe.
     EXPECT_EQ(g.animations[0].extras.Get("keyframeStrings").ArrayLen(), 2u);
+  }
+  {
+    GlbMends mends;
+    const tinygltf::Model g = glb("a bone scale past the float range", mends);
+    EXPECT_EQ(g.nodes[2].scale, (std::vector<double>{1, 1, 1}));
   }
   {
     GlbMends mends;

@@ -4,12 +4,15 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
+#include "preview/png.h"
 #include "preview/preview.h"
 #include "model/stop.h"
 #include "support/example_model.h"
@@ -30,10 +33,11 @@ std::vector<std::uint8_t> fileWithMeshes(const std::vector<TLod>& lods) {
   return buildLtb(exampleWithMeshes(lods), P_ROE);
 }
 
-// What the writer promises: 8-bit RGB without interlace, nothing that libpng warns about.
-void expectWriterFormat(const DecodedPng& png) {
+// What the writer promises: 8-bit palette indices (RGB past 256 colours)
+// without interlace, nothing that libpng warns about.
+void expectWriterFormat(const DecodedPng& png, int colourType = PNG_COLOR_TYPE_PALETTE) {
   EXPECT_EQ(png.bitDepth, 8);
-  EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
+  EXPECT_EQ(png.colourType, colourType);
   EXPECT_FALSE(png.interlaced);
   EXPECT_TRUE(png.warnings.empty()) << ::testing::PrintToString(png.warnings);
 }
@@ -110,8 +114,9 @@ class ExpectedPicture {
 // Three right triangles (stored normals NaN), each in a plane that one view
 // sees face-on and the other two edge-on, together spanning the box
 // [0, 240]^3: one model unit is one pixel, and model (x, y, z) is pixel
-// (8 + x, 248 - y) in front, (8 + z, 248 - y) at the side and (8 + x, 8 + z)
-// on top. Each hypotenuse rises one in two, so no pixel centre lies on an edge.
+// (248 - x, 248 - y) in front, (248 - z, 248 - y) at the side and (248 - x,
+// 8 + z) on top. Each hypotenuse rises one in two, so no pixel centre lies on
+// an edge.
 TEST(Preview, OneTriangleInEachViewAtItsPlaceInItsMeshColour) {
   std::vector<TLod> lods = {
       lodOf({{0, 0, 240}, {120, 0, 240}, {0, 240, 240}}, {0, 1, 2}),    // z = 240: front
@@ -119,10 +124,76 @@ TEST(Preview, OneTriangleInEachViewAtItsPlaceInItsMeshColour) {
       lodOf({{0, 240, 240}, {240, 240, 240}, {0, 240, 120}}, {0, 1, 2}),  // y = 240: top
   };
   ExpectedPicture expected;
-  expected.triangle(0, {{{8, 248}, {128, 248}, {8, 8}}}, PREVIEW_PALETTE[0]);
-  expected.triangle(1, {{{248, 8}, {8, 8}, {248, 128}}}, PREVIEW_PALETTE[1]);
-  expected.triangle(2, {{{8, 248}, {248, 248}, {8, 128}}}, PREVIEW_PALETTE[2]);
+  expected.triangle(0, {{{248, 248}, {128, 248}, {248, 8}}}, PREVIEW_PALETTE[0]);
+  expected.triangle(1, {{{8, 8}, {248, 8}, {8, 128}}}, PREVIEW_PALETTE[1]);
+  expected.triangle(2, {{{248, 248}, {8, 248}, {248, 128}}}, PREVIEW_PALETTE[2]);
   expected.expectEqual(pictureOf(fileWithMeshes(lods)));
+}
+
+// The views keep the file's left-handed axes (X right, Y up, Z forward, as
+// the game's camera sees them), so a part on one side of the model shows on
+// that side, not mirrored: a body at the origin and one part along one axis,
+// each a small tetrahedron, and where each view shows the part beside the body.
+TEST(Preview, APartShowsOnTheSideTheGameShowsItOn) {
+  // The part against the body in one view; along the direction of view the
+  // two cover the same pixels and the nearer hides the other.
+  enum Place { LEFT, ABOVE, BELOW, HIDES_THE_BODY, HIDDEN };
+  auto tetrahedron = [](float x, float y, float z) {
+    return lodOf({{x, y, z}, {x + 10, y, z}, {x, y + 10, z}, {x, y, z + 10}}, {0, 1, 2, 0, 1, 3, 0, 2, 3, 1, 2, 3});
+  };
+  struct Row {
+    const char* part;
+    Position at;
+    Place front, side, top;  // front along -Z (X left), side along +X (Z left), top along -Y (-Z up)
+  } rows[] = {
+      {"+X", {100, 0, 0}, LEFT, HIDDEN, LEFT},
+      {"+Y", {0, 100, 0}, ABOVE, ABOVE, HIDES_THE_BODY},
+      {"+Z", {0, 0, 100}, HIDES_THE_BODY, LEFT, BELOW},
+  };
+  // Every shade of a mesh's colour, for telling its pixels from the other's.
+  auto shadesOf = [](Rgb colour) {
+    std::vector<std::uint32_t> shades;
+    for (std::uint32_t shade = 64; shade <= 256; ++shade) {
+      shades.push_back(packed({static_cast<std::uint8_t>(colour.r * shade >> 8),
+                               static_cast<std::uint8_t>(colour.g * shade >> 8),
+                               static_cast<std::uint8_t>(colour.b * shade >> 8)}));
+    }
+    return shades;
+  };
+  struct Box {
+    int x0 = PREVIEW_VIEW, x1 = -1, y0 = PREVIEW_VIEW, y1 = -1;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.part);
+    DecodedPng png = pictureOf(fileWithMeshes({tetrahedron(0, 0, 0), tetrahedron(row.at[0], row.at[1], row.at[2])}));
+    const Place places[PREVIEW_VIEWS] = {row.front, row.side, row.top};
+    for (int view = 0; view < PREVIEW_VIEWS; ++view) {
+      SCOPED_TRACE(view);
+      Box boxes[2];  // of the body's and the part's pixels
+      for (int mesh = 0; mesh < 2; ++mesh) {
+        const std::vector<std::uint32_t> shades = shadesOf(PREVIEW_PALETTE[static_cast<std::size_t>(mesh)]);
+        Box& box = boxes[mesh];
+        for (int y = 0; y < PREVIEW_VIEW; ++y) {
+          for (int x = 0; x < PREVIEW_VIEW; ++x) {
+            if (std::find(shades.begin(), shades.end(), png.pixel(view * PREVIEW_VIEW + x, y)) == shades.end()) continue;
+            box = {std::min(box.x0, x), std::max(box.x1, x), std::min(box.y0, y), std::max(box.y1, y)};
+          }
+        }
+      }
+      const Box &body = boxes[0], &part = boxes[1];
+      const bool bodyShows = body.x0 <= body.x1, partShows = part.x0 <= part.x1;
+      switch (places[view]) {
+        case LEFT: EXPECT_LT(part.x1, body.x0); break;
+        case ABOVE: EXPECT_LT(part.y1, body.y0); break;
+        case BELOW: EXPECT_GT(part.y0, body.y1); break;
+        case HIDES_THE_BODY: EXPECT_TRUE(partShows && !bodyShows); break;
+        case HIDDEN: EXPECT_TRUE(bodyShows && !partShows); break;
+      }
+      if (places[view] < HIDES_THE_BODY) {
+        EXPECT_TRUE(bodyShows && partShows);
+      }
+    }
+  }
 }
 
 // The same scene in-process, for what the rasterizer decides: the nearer
@@ -153,7 +224,7 @@ TEST(Preview, NearerFaceWinsInEitherOrder) {
   for (bool nearFirst : {true, false}) {
     SCOPED_TRACE(nearFirst ? "near mesh first" : "far mesh first");
     Picture p = renderPreview(modelOf(nearFirst ? std::vector{near, far} : std::vector{far, near}));
-    EXPECT_EQ(p.at(40, 200), PREVIEW_PALETTE[nearFirst ? 0 : 1]);
+    EXPECT_EQ(p.at(215, 200), PREVIEW_PALETTE[nearFirst ? 0 : 1]);  // model (32.5, 47.5)
   }
 }
 
@@ -174,7 +245,7 @@ TEST(Preview, FacesTurnedFromTheViewerAreDarker) {
     SCOPED_TRACE(depth);
     // A face rising by depth in z from left to right, seen from the front.
     Picture p = renderPreview(modelOf({{{0, 0, 0}, {240, 0, depth}, {0, 240, 0}}}));
-    Rgb seen = p.at(PREVIEW_VIEW / 2 - 60, PREVIEW_VIEW / 2 + 60);
+    Rgb seen = p.at(188, 188);  // model (59.5, 59.5)
     EXPECT_NE(seen, PREVIEW_BACKGROUND);
     EXPECT_LT(brightness(seen), last);
     last = brightness(seen);
@@ -196,6 +267,60 @@ TEST(Preview, PicturesMatchTheReviewedGoldens) {
     RunResult r = runBinary({dir.file("m.ltb"), "-preview"});
     ASSERT_EQ(r.status, EXIT_OK) << r.out;
     EXPECT_TRUE(matchesGolden(readFile(dir.file("m.png")), c.golden));
+  }
+}
+
+// The PNG writer's own deflate stream, read back by libpng (zlib's inflate,
+// which checks the Adler-32): runs of every length around deflate's longest
+// copy (258) and its shortest (3), rows repeated, pixels that never repeat,
+// palette entries that no pixel shows, and more than 256 colours shown,
+// which are written as RGB.
+TEST(Preview, EncodedPicturesDecodeToTheirPixels) {
+  struct Row {
+    const char* what;
+    int width, height;
+    std::size_t colours;
+    std::function<std::uint16_t(int x, int y)> pixel;
+    int colourType;
+  } rows[] = {
+      {"one colour", 768, 256, 2, [](int, int) { return std::uint16_t{0}; }, PNG_COLOR_TYPE_PALETTE},
+      {"runs of 1 to 4 and 257 to 261 pixels, and of two or three copies", 2400, 11, 40,
+       [](int x, int y) {
+         static const int RUNS[] = {1, 2, 3, 4, 257, 258, 259, 260, 261, 516, 517};
+         int at = 0, n = 0;  // each row begins at another run
+         while (at + RUNS[(n + y) % 11] <= x) at += RUNS[(n++ + y) % 11];
+         return static_cast<std::uint16_t>(n % 40);
+       },
+       PNG_COLOR_TYPE_PALETTE},
+      {"rows repeated, then changed", 700, 40, 3,
+       [](int x, int y) { return static_cast<std::uint16_t>((y / 7 + (x > 300 ? 1 : 0)) % 3); }, PNG_COLOR_TYPE_PALETTE},
+      {"no two pixels alike", 256, 3, 256, [](int x, int) { return static_cast<std::uint16_t>(x); },
+       PNG_COLOR_TYPE_PALETTE},
+      {"a palette of 400 colours of which 100 show", 500, 20, 400,
+       [](int x, int y) { return static_cast<std::uint16_t>(300 + (x / 3 + y) % 100); }, PNG_COLOR_TYPE_PALETTE},
+      {"300 colours in runs and single pixels", 900, 30, 300,
+       [](int x, int y) { return static_cast<std::uint16_t>((x < 450 ? x / 5 : x) * (y + 1) % 300); }, PNG_COLOR_TYPE_RGB},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Picture picture;
+    picture.width = row.width;
+    picture.height = row.height;
+    for (std::size_t c = 0; c < row.colours; ++c) {
+      picture.palette.push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c * 7), static_cast<std::uint8_t>(255 - c)});
+    }
+    for (int y = 0; y < row.height; ++y) {
+      for (int x = 0; x < row.width; ++x) picture.pixels.push_back(row.pixel(x, y));
+    }
+    DecodedPng png = decodePng(encodePng(picture));
+    expectWriterFormat(png, row.colourType);
+    ASSERT_EQ(png.width, row.width);
+    ASSERT_EQ(png.height, row.height);
+    int wrong = 0;
+    for (int y = 0; y < row.height; ++y) {
+      for (int x = 0; x < row.width; ++x) wrong += png.pixel(x, y) == packed(picture.at(x, y)) ? 0 : 1;
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

@@ -128,6 +128,7 @@ TEST_F(WindowsBuild, GlbFilesAreTheLinuxBytes) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"example.ltb", "-glb"},
         std::vector<std::string>{"example.ltb", "-o", "x.glb", "-no_lods"},
+        std::vector<std::string>{"example.ltb", "-stored_frame"},
         // Folder mode: each model's .glb where its LTA file would go.
         std::vector<std::string>{".", "-glb"}}) {
     SCOPED_TRACE(args.front() + " " + args[1]);
