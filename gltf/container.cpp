@@ -63,12 +63,12 @@ void jsonText(const GlbPlan& plan, const std::string& scenes, Put&& put) {
   list("bufferViews", plan.views);
   if (plan.binarySize != 0) member("buffers", R"([{"byteLength":)" + std::to_string(plan.binarySize) + "}]");
   if (plan.lodsUsed) member("extensionsUsed", R"(["MSFT_lod"])");
-  tree("materials", plan.materials);
+  tree("materials", *plan.materials);
   named("meshes", plan.meshes);
   named("nodes", plan.nodes);
   member("scene", "0");
   member("scenes", scenes);
-  tree("skins", plan.skins);
+  tree("skins", *plan.skins);
   put("}");
 }
 
@@ -145,8 +145,10 @@ void writeBlobs(const std::vector<Blob>& blobs, unsigned threads, GlbOutput& out
 }  // namespace
 
 void writeContainer(GlbPlan& plan, const std::string& sceneName, unsigned threads, GlbOutput& out, GlbMends& mends) {
-  std::string scenes = R"([{"name":)" + dumped(Json(text(sceneName)));
-  if (!plan.sceneNodes.empty()) scenes += R"(,"nodes":)" + dumped(plan.sceneNodes);
+  std::string scenes = R"([{)";
+  if (!plan.sceneExtras.empty()) scenes += R"("extras":)" + dumped(*plan.sceneExtras) + ",";
+  scenes += R"("name":)" + dumped(Json(text(sceneName)));
+  if (!plan.sceneNodes.empty()) scenes += R"(,"nodes":)" + dumped(*plan.sceneNodes);
   scenes += "}]";
   std::size_t jsonBytes = 0;
   jsonText(plan, scenes, [&jsonBytes](std::string_view piece) { jsonBytes += piece.size(); });

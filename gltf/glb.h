@@ -23,11 +23,15 @@
 
 #include "gltf/mends.h"
 #include "gltf/output.h"
+#include "gltf/plan.h"
 #include "model/model.h"
 #include "model/options.h"
 #include "model/run_context.h"
 
 namespace korvex {
+
+// The plan of model's .glb: every stage in order, the names last.
+void planGlb(const Model& model, const Options& options, GlbPlan& plan, GlbMends& mends);
 
 // Writes the .glb of model (as the reader made it under options: the
 // section switches -no_lods, -no_anims and -no_bones apply) to out. The scene
