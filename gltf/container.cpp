@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/stop.h"
+#include "text/byte_strings.h"
 #include "text/ordered_pool.h"
 
 namespace korvex {
@@ -18,12 +19,50 @@ static_assert(std::endian::native == std::endian::little, "the binary chunk is w
 
 namespace {
 
+// The scene's extras in pieces, each given to put: the model's lists an item
+// at a time.
+template <class Put>
+void sceneExtrasText(const SceneExtras& extras, Put&& put) {
+  put(R"("extras":{)");
+  if (extras.childModels != nullptr) {
+    put(R"("childModels":[)");
+    for (std::size_t i = 0; i < extras.childModels->size(); ++i) {
+      if (i > 0) put(",");
+      put(dumped(Json(text((*extras.childModels)[i]))));
+    }
+    put("],");
+  }
+  put(R"("commandString":)");
+  put(extras.commandString);
+  put(R"(,"globalRadius":)");
+  put(extras.globalRadius);
+  if (extras.weightSets != nullptr) {
+    put(R"(,"weightSets":[)");
+    const WeightSetList& sets = *extras.weightSets;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      std::string set = i > 0 ? R"(,{"name":)" : R"({"name":)";
+      set += dumped(Json(text(upToZero(sets.name(i)))));
+      set += R"(,"weights":[)";
+      bool first = true;
+      for (float w : sets.weights(i)) {
+        if (!first) set += ',';
+        first = false;
+        set += dumped(number(w));
+      }
+      set += "]}";
+      put(set);
+    }
+    put("]");
+  }
+  put("},");
+}
+
 // The JSON chunk's text in pieces, each given to put: the members in name
 // order, as a JSON object of them would hold them. It is made twice, once to
 // count its bytes for the header and once to write them, so that it is never
 // held whole: thousands of nodes may each write a long name.
 template <class Put>
-void jsonText(const GlbPlan& plan, const std::string& scenes, Put&& put) {
+void jsonText(const GlbPlan& plan, const std::string& sceneMembers, Put&& put) {
   bool first = true;
   const auto key = [&](const char* name) {
     put(first ? std::string_view("{\"") : std::string_view(",\""));
@@ -67,7 +106,11 @@ void jsonText(const GlbPlan& plan, const std::string& scenes, Put&& put) {
   named("meshes", plan.meshes);
   named("nodes", plan.nodes);
   member("scene", "0");
-  member("scenes", scenes);
+  key("scenes");
+  put("[{");
+  sceneExtrasText(plan.sceneExtras, put);
+  put(sceneMembers);
+  put("}]");
   tree("skins", *plan.skins);
   put("}");
 }
@@ -145,11 +188,9 @@ void writeBlobs(const std::vector<Blob>& blobs, unsigned threads, GlbOutput& out
 }  // namespace
 
 void writeContainer(GlbPlan& plan, const std::string& sceneName, unsigned threads, GlbOutput& out, GlbMends& mends) {
-  std::string scenes = R"([{)";
-  if (!plan.sceneExtras.empty()) scenes += R"("extras":)" + dumped(*plan.sceneExtras) + ",";
-  scenes += R"("name":)" + dumped(Json(text(sceneName)));
+  // The scene's members after its extras.
+  std::string scenes = R"("name":)" + dumped(Json(text(sceneName)));
   if (!plan.sceneNodes.empty()) scenes += R"(,"nodes":)" + dumped(*plan.sceneNodes);
-  scenes += "}]";
   std::size_t jsonBytes = 0;
   jsonText(plan, scenes, [&jsonBytes](std::string_view piece) { jsonBytes += piece.size(); });
   const std::size_t jsonPadded = padded(jsonBytes);

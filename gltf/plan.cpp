@@ -1,6 +1,7 @@
 #include "gltf/plan.h"
 
 #include <cmath>
+#include <new>
 #include <stdexcept>
 
 #include "text/byte_strings.h"
@@ -109,15 +110,27 @@ void JsonList::push_back(const Json& item) {
   text_ += dumped(item);
 }
 
+namespace {
+
+// A value the JSON library left an array or object of no storage (it marks
+// null made array or object before it allocates, and keeps the mark when the
+// allocation fails), made null in place: its destructor would read the
+// storage.
+void forget(Json& j) noexcept { new (&j) Json(nullptr); }
+
+}  // namespace
+
 void releaseTree(Json& j) noexcept {
   if (j.is_array()) {
-    Json::array_t& array = *j.get_ptr<Json::array_t*>();
-    for (Json& item : array) releaseTree(item);
-    array.clear();
+    Json::array_t* array = j.get_ptr<Json::array_t*>();
+    if (array == nullptr) return forget(j);
+    for (Json& item : *array) releaseTree(item);
+    array->clear();
   } else if (j.is_object()) {
-    Json::object_t& object = *j.get_ptr<Json::object_t*>();
-    for (auto& member : object) releaseTree(member.second);
-    object.clear();
+    Json::object_t* object = j.get_ptr<Json::object_t*>();
+    if (object == nullptr) return forget(j);
+    for (auto& member : *object) releaseTree(member.second);
+    object->clear();
   }
 }
 

@@ -23,6 +23,7 @@
 #include "gltf/mends.h"
 #include "gltf/output.h"
 #include "gltf/transforms.h"
+#include "model/model.h"
 
 namespace korvex {
 
@@ -224,6 +225,16 @@ bool renamed(const NamedJson& item);
 // extras when it is renamed.
 std::string dumped(const NamedJson& item);
 
+// The scene's extras: the model's own values. Its lists are written from the
+// model as the JSON is written: millions of child models or weight sets hold
+// no tree and no copy.
+struct SceneExtras {
+  std::string commandString;  // as JSON text
+  std::string globalRadius;   // as JSON text
+  const StringList* childModels = nullptr;    // none or empty: not written
+  const WeightSetList* weightSets = nullptr;  // none or empty: not written
+};
+
 // The document as the stages plan it.
 struct GlbPlan {
   GlbPlan() = default;
@@ -239,7 +250,7 @@ struct GlbPlan {
   Tree materials = array();
   Tree skins = array();
   Tree sceneNodes = array();
-  Tree sceneExtras = Json::object();  // the model's own values (command string, radius, ...)
+  SceneExtras sceneExtras;
   JsonList animations;
   JsonList accessors;
   JsonList views;
