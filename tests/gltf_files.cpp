@@ -189,6 +189,23 @@ TModel everyValueModel() {
   return m;
 }
 
+TModel renamedNodesModel() {
+  TModel m = exampleModel();
+  const char* boneNames[] = {"", "A", "A", "A.1"};
+  for (std::size_t b = 0; b < 4; ++b) m.bones[b].name = boneNames[b];
+  m.sockets[0].name = "";
+  m.sockets[1].name = std::string("A\0B", 3);
+  m.meshes[0].name = "";  // the first mesh: nothing to inherit
+  m.meshes[1].name = "G\xffn";
+  TMesh twice;
+  twice.name = "M";
+  twice.lods = {simpleLod(1, 3, 1), simpleLod(1, 3, 1)};
+  m.meshes.push_back(twice);
+  twice.name = "";  // inherits "M"
+  m.meshes.push_back(twice);
+  return m;
+}
+
 std::vector<GltfCase> builderCases() {
   std::vector<GltfCase> cases = {
       {"example -roe", exampleModel(), P_ROE},

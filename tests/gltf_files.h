@@ -52,6 +52,11 @@ TModel meshTypesModel();
 TModel everyValueModel();
 constexpr std::uint16_t EVERY_VALUE_PROFILE = P_ROE | P_VIEW;
 
+// The example with names the .glb changes: bones named "", "A", "A" and
+// "A.1", sockets "" and "A\0B", meshes "" (the first, two LODs), "G\xffn",
+// then "M" twice with two LODs each.
+TModel renamedNodesModel();
+
 // A model with data that glTF cannot hold as it is, and the mends expected.
 struct MendCase {
   std::string name;

@@ -705,21 +705,8 @@ TEST(GltfReader, EveryValueOfTheLtaIsInTheGlb) {
 // gets the least ".k" that no node has; the model's bytes are then the
 // node's "storedName". Meshes get the same names without the ".k".
 TEST(GltfReader, NodeNamesAreNonEmptyAndUnique) {
-  TModel m = exampleModel();
-  const char* boneNames[] = {"", "A", "A", "A.1"};
-  for (std::size_t b = 0; b < 4; ++b) m.bones[b].name = boneNames[b];
-  m.sockets[0].name = "";
-  m.sockets[1].name = std::string("A\0B", 3);
-  m.meshes[0].name = "";  // the first mesh: nothing to inherit
-  m.meshes[1].name = "G\xffn";
-  TMesh twice;
-  twice.name = "M";
-  twice.lods = {simpleLod(1, 3, 1), simpleLod(1, 3, 1)};
-  m.meshes.push_back(twice);
-  twice.name = "";  // inherits "M"
-  m.meshes.push_back(twice);
   GlbMends mends;
-  const nlohmann::json j = jsonChunk(glbOf(m, P_ROE, mends));
+  const nlohmann::json j = jsonChunk(glbOf(renamedNodesModel(), P_ROE, mends));
   const struct {
     std::string name;
     std::optional<std::string> stored;
