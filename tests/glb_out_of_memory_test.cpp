@@ -52,24 +52,19 @@ std::unique_ptr<GlbPlan> planOf(const Model& model, const Options& options, GlbM
   return plan;
 }
 
-// The example (nothing to mend) with names the names stage changes: an empty
-// one, a repeat and a zero byte.
-Model exampleRead(Options& options) {
-  TModel laid = mendCases().front().model;
-  laid.bones[1].name = "";
-  laid.bones[2].name = "Arm";
-  laid.sockets[0].name = std::string("Muz\0zle", 7);
-  laid.version = versionFor(P_ROE);
-  options.profile = P_ROE;
+// The model of every value the LTA holds (nothing to mend), with names the
+// .glb changes.
+Model everyValueRead(Options& options) {
+  options.profile = EVERY_VALUE_PROFILE;
   Model model;
   model.inputPath = "models/test.ltb";
-  EXPECT_TRUE(readModel(buildLtb(laid, P_ROE), options, model));
+  EXPECT_TRUE(readModel(buildLtb(everyValueModel(), EVERY_VALUE_PROFILE), options, model));
   return model;
 }
 
 TEST(GlbOutOfMemory, EveryFailedAllocationOfThePlanEndsItWithBadAlloc) {
   Options options;
-  const Model model = exampleRead(options);
+  const Model model = everyValueRead(options);
   GlbMends whole;
   MemoryOutput expected;
   writeContainer(*planOf(model, options, whole), "test", 1, expected, whole);
@@ -100,7 +95,7 @@ TEST(GlbOutOfMemory, EveryFailedAllocationOfThePlanEndsItWithBadAlloc) {
 
 TEST(GlbOutOfMemory, EveryFailedAllocationOfTheContainerEndsItWithBadAlloc) {
   Options options;
-  const Model model = exampleRead(options);
+  const Model model = everyValueRead(options);
   for (unsigned threads : {1u, 4u}) {
     GlbMends whole;
     MemoryOutput expected;
