@@ -28,7 +28,7 @@ void sceneExtrasText(const SceneExtras& extras, Put&& put) {
     put(R"("childModels":[)");
     for (std::size_t i = 0; i < extras.childModels->size(); ++i) {
       if (i > 0) put(",");
-      put(dumped(Json(text((*extras.childModels)[i]))));
+      put(jsonString((*extras.childModels)[i]));
     }
     put("],");
   }
@@ -40,17 +40,16 @@ void sceneExtrasText(const SceneExtras& extras, Put&& put) {
     put(R"(,"weightSets":[)");
     const WeightSetList& sets = *extras.weightSets;
     for (std::size_t i = 0; i < sets.size(); ++i) {
-      std::string set = i > 0 ? R"(,{"name":)" : R"({"name":)";
-      set += dumped(Json(text(upToZero(sets.name(i)))));
-      set += R"(,"weights":[)";
+      put(i > 0 ? R"(,{"name":)" : R"({"name":)");
+      put(jsonString(upToZero(sets.name(i))));
+      put(R"(,"weights":[)");
       bool first = true;
       for (float w : sets.weights(i)) {
-        if (!first) set += ',';
+        if (!first) put(",");
         first = false;
-        set += dumped(number(w));
+        put(dumped(number(w)));
       }
-      set += "]}";
-      put(set);
+      put("]}");
     }
     put("]");
   }

@@ -41,6 +41,18 @@ std::string decimal(std::uint32_t v) {
 
 std::string dumped(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+std::string jsonString(std::string_view bytes) {
+  for (char c : bytes) {
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return dumped(Json(text(bytes)));
+  }
+  std::string out;
+  out.reserve(bytes.size() + 2);
+  out += '"';
+  out += bytes;
+  out += '"';
+  return out;
+}
+
 std::string writtenName(std::string_view name, NameKind kind, std::size_t place, std::size_t lod,
                         std::uint32_t repeat) {
   static constexpr const char* KINDS[] = {"bone ", "socket ", "mesh ", "animation "};
@@ -93,10 +105,10 @@ std::string withMembers(const Json::object_t& members, Added added, std::string_
 
 std::string dumped(const NamedJson& item) {
   const Json::object_t& body = item.body->get_ref<const Json::object_t&>();
-  const std::string name = dumped(Json(writtenName(item)));
+  const std::string name = jsonString(writtenName(item));
   if (!renamed(item)) return withMembers(body, {{"name", &name}});
   static const Json::object_t none;
-  const std::string stored = dumped(Json(text(item.name)));
+  const std::string stored = jsonString(item.name);
   const auto extras = body.find("extras");
   const std::string merged =
       withMembers(extras == body.end() ? none : extras->second.get_ref<const Json::object_t&>(), {{"storedName", &stored}});

@@ -108,6 +108,9 @@ Tree numbers(const float* v, std::size_t n, GlbMends& mends);  // non-finite one
 std::string text(std::string_view bytes);
 std::string decimal(std::uint32_t v);
 std::string dumped(const Json& j);
+// The JSON text of a string of the model's bytes, made valid UTF-8: as
+// dumped(Json(text(bytes))) gives it, without the tree for plain ASCII.
+std::string jsonString(std::string_view bytes);
 
 // v, or 0 (counted) when it is not finite. Inline: the blobs call it for
 // every number they write.

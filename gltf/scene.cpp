@@ -5,7 +5,7 @@ namespace korvex {
 
 void planScene(const Model& model, const Options& options, GlbPlan& plan, GlbMends& mends) {
   SceneExtras& extras = plan.sceneExtras;
-  extras.commandString = dumped(Json(text(model.commandString)));
+  extras.commandString = jsonString(model.commandString);
   extras.globalRadius = dumped(number(finite(model.globalRadius, mends)));
   if (options.withChildModels && !model.childModels.empty()) extras.childModels = &model.childModels;
   if (options.withWeightSets && !model.weightSets.empty()) {

@@ -607,7 +607,9 @@ TEST(GltfReader, EveryValueOfTheLtaIsInTheGlb) {
     const std::size_t i = next++;
     ASSERT_LT(i, bones);
     EXPECT_EQ(storedName(nodes[i]), transform[1].text);
-    if (expectedParent != SIZE_MAX) EXPECT_EQ(parentOf.at(i), expectedParent);
+    if (expectedParent != SIZE_MAX) {
+      EXPECT_EQ(parentOf.at(i), expectedParent);
+    }
     Mat4 matrix;
     const Sexp& rows = transform.one("matrix")[1];
     for (int r = 0; r < 4; ++r) {
@@ -722,7 +724,9 @@ TEST(GltfReader, NodeNamesAreNonEmptyAndUnique) {
     EXPECT_EQ(node["name"], expected[i].name) << "node " << i;
     const nlohmann::json extras = node.value("extras", nlohmann::json::object());
     EXPECT_EQ(extras.contains("storedName"), expected[i].stored.has_value()) << expected[i].name;
-    if (expected[i].stored) EXPECT_EQ(extras.value("storedName", ""), *expected[i].stored) << expected[i].name;
+    if (expected[i].stored) {
+      EXPECT_EQ(extras.value("storedName", ""), *expected[i].stored) << expected[i].name;
+    }
   }
   std::vector<std::string> meshes;
   for (const nlohmann::json& mesh : j["meshes"]) meshes.push_back(mesh["name"]);
