@@ -41,6 +41,11 @@ void nameNodes(GlbPlan& plan) {
     }
     node.repeat = repeat++;
   }
+  // A mesh is named as the one node that holds it.
+  for (const NamedJson& node : plan.nodes) {
+    const auto mesh = node.body->find("mesh");
+    if (mesh != node.body->end()) plan.meshes.at(mesh->get<std::size_t>()).repeat = node.repeat;
+  }
 }
 
 }  // namespace korvex

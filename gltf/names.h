@@ -8,7 +8,8 @@
 
 namespace korvex {
 
-// Sets the repeat of every node of plan whose name a node before it has.
+// Sets the repeat of every node of plan whose name a node before it has, and
+// of the mesh it holds.
 // After every stage that adds nodes. The names are compared by a 64-bit hash
 // each, never held: two names that share a hash are taken as one, which can
 // only rename a node that needed none.

@@ -211,7 +211,7 @@ struct NamedJson {
   std::size_t lod = 0;    // past 0: named "<name> LOD <lod>"
   NameKind kind = NameKind::mesh;
   std::size_t number = 0;    // the bone's, socket's or mesh's place in the model
-  std::uint32_t repeat = 0;  // past 0: ".<repeat>" after the name, so that no two nodes share one
+  std::uint32_t repeat = 0;  // past 0: ".<repeat>" after the name, so that no two nodes (or meshes) share one
 };
 
 // The name written for an item of the model: its bytes as a console line

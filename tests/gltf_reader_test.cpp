@@ -705,7 +705,7 @@ TEST(GltfReader, EveryValueOfTheLtaIsInTheGlb) {
 // Node names: an empty one is "<kind> <number>", a zero byte and other
 // bytes a console line escapes are escaped alike, a name a node before has
 // gets the least ".k" that no node has; the model's bytes are then the
-// node's "storedName". Meshes get the same names without the ".k".
+// node's "storedName". A mesh is named as its node.
 TEST(GltfReader, NodeNamesAreNonEmptyAndUnique) {
   GlbMends mends;
   const nlohmann::json j = jsonChunk(glbOf(renamedNodesModel(), P_ROE, mends));
@@ -730,7 +730,7 @@ TEST(GltfReader, NodeNamesAreNonEmptyAndUnique) {
   }
   std::vector<std::string> meshes;
   for (const nlohmann::json& mesh : j["meshes"]) meshes.push_back(mesh["name"]);
-  EXPECT_EQ(meshes, (std::vector<std::string>{"mesh 0", "mesh 0 LOD 1", "G\\xffn", "M", "M LOD 1", "M", "M LOD 1"}));
+  EXPECT_EQ(meshes, (std::vector<std::string>{"mesh 0", "mesh 0 LOD 1", "G\\xffn", "M", "M LOD 1", "M.1", "M LOD 1.1"}));
 }
 
 // Every animation is a glTF animation with its name, its keyframes' times in
