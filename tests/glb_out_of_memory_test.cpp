@@ -52,19 +52,9 @@ std::unique_ptr<GlbPlan> planOf(const Model& model, const Options& options, GlbM
   return plan;
 }
 
-// The model of every value the LTA holds (nothing to mend), with names the
-// .glb changes.
-Model everyValueRead(Options& options) {
-  options.profile = EVERY_VALUE_PROFILE;
-  Model model;
-  model.inputPath = "models/test.ltb";
-  EXPECT_TRUE(readModel(buildLtb(everyValueModel(), EVERY_VALUE_PROFILE), options, model));
-  return model;
-}
-
 TEST(GlbOutOfMemory, EveryFailedAllocationOfThePlanEndsItWithBadAlloc) {
   Options options;
-  const Model model = everyValueRead(options);
+  const Model model = modelOf(everyValueModel(), EVERY_VALUE_PROFILE, options);  // nothing to mend
   GlbMends whole;
   MemoryOutput expected;
   writeContainer(*planOf(model, options, whole), "test", 1, expected, whole);
@@ -95,7 +85,7 @@ TEST(GlbOutOfMemory, EveryFailedAllocationOfThePlanEndsItWithBadAlloc) {
 
 TEST(GlbOutOfMemory, EveryFailedAllocationOfTheContainerEndsItWithBadAlloc) {
   Options options;
-  const Model model = everyValueRead(options);
+  const Model model = modelOf(everyValueModel(), EVERY_VALUE_PROFILE, options);  // nothing to mend
   for (unsigned threads : {1u, 4u}) {
     GlbMends whole;
     MemoryOutput expected;

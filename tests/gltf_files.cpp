@@ -12,6 +12,8 @@
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
+#include <gtest/gtest.h>
+
 #include "ltb/byte_reader.h"
 #include "ltb/reader.h"
 #include "platform/console.h"
@@ -332,6 +334,16 @@ bool readModel(const std::vector<std::uint8_t>& bytes, Options& options, Model& 
     return false;
   }
   return true;
+}
+
+Model modelOf(const TModel& m, std::uint16_t profile, Options& options) {
+  TModel laid = m;
+  laid.version = versionFor(profile);
+  options.profile = profile;
+  Model model;
+  model.inputPath = "models/test.ltb";
+  EXPECT_TRUE(readModel(buildLtb(laid, profile), options, model));
+  return model;
 }
 
 std::vector<std::uint8_t> glbOf(const TModel& m, std::uint16_t profile, GlbMends& mends, Options options,

@@ -72,6 +72,11 @@ std::vector<MendCase> mendCases();
 // false when the reading stops.
 bool readModel(const std::vector<std::uint8_t>& bytes, Options& options, Model& model);
 
+// The model the reader makes of m laid out for profile (its version set),
+// under options (its profile set), named models/test.ltb; a stop fails the
+// test.
+Model modelOf(const TModel& m, std::uint16_t profile, Options& options);
+
 // The LTB of m laid out for profile, read under options (its profile is set
 // to profile), then written as a .glb on writerThreads threads; the reading
 // must not stop.

@@ -181,14 +181,7 @@ int nodeNamed(const tinygltf::Model& m, const std::string& name) {
   return -1;
 }
 
-Model modelOf(const GltfCase& c, Options& options) {
-  TModel laid = c.model;
-  laid.version = versionFor(c.profile);
-  options.profile = c.profile;
-  Model model;
-  EXPECT_TRUE(readModel(buildLtb(laid, c.profile), options, model));
-  return model;
-}
+Model modelOf(const GltfCase& c, Options& options) { return modelOf(c.model, c.profile, options); }
 
 // Each case against what the reader made of it: every vertex, triangle and
 // bone, every key of every channel.
@@ -473,12 +466,8 @@ void expectNumbers(const std::vector<double>& got, const std::vector<double>& lt
 // .glb's extras or structure, but the skinning weight lines (where the two
 // part, see SkinningAsStored).
 TEST(GltfReader, EveryValueOfTheLtaIsInTheGlb) {
-  const TModel built = everyValueModel();
   Options options;
-  options.profile = EVERY_VALUE_PROFILE;
-  Model model;
-  model.inputPath = "models/test.ltb";
-  ASSERT_TRUE(readModel(buildLtb(built, EVERY_VALUE_PROFILE), options, model));
+  const Model model = modelOf(everyValueModel(), EVERY_VALUE_PROFILE, options);
   MemorySink sink;
   Console console(Console::Mode::Capture);
   writeLtaDocument(sink, model, options, RunContext(), console);
@@ -1194,12 +1183,7 @@ class TestOutput : public GlbOutput {
 };
 
 // The example model as the reader makes it under options (set to its layout).
-Model exampleRead(Options& options) {
-  options.profile = P_ROE;
-  Model model;
-  EXPECT_TRUE(readModel(buildLtb(exampleModel(), P_ROE), options, model));
-  return model;
-}
+Model exampleRead(Options& options) { return modelOf(exampleModel(), P_ROE, options); }
 
 // A file whose length would pass its 32-bit length fields is refused before
 // a byte is written (here against a limit just below the example's length,
