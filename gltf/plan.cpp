@@ -69,7 +69,7 @@ std::string writtenName(std::string_view name, NameKind kind, std::size_t place,
 }
 
 std::string writtenName(const NamedJson& item) {
-  return writtenName(item.name, item.kind, item.number, item.lod, item.repeat);
+  return writtenName(item.name, item.kind, item.place, item.lod, item.repeat);
 }
 
 bool renamed(const NamedJson& item) { return item.repeat > 0 || item.name.empty() || !unchangedForLine(item.name); }

@@ -199,7 +199,7 @@ struct Blob {
 };
 
 // What a node, mesh or animation is named after in the model; an empty name
-// is written "<kind> <number>" ("bone 3").
+// is written "<kind> <place>" ("bone 3").
 enum class NameKind : std::uint8_t { bone, socket, mesh, animation };
 
 // A node or a mesh whose name is made from the model's bytes only as the JSON
@@ -210,18 +210,18 @@ struct NamedJson {
   std::string_view name;  // the model's bytes, alive while the plan is written
   std::size_t lod = 0;    // past 0: named "<name> LOD <lod>"
   NameKind kind = NameKind::mesh;
-  std::size_t number = 0;    // the bone's, socket's or mesh's place in the model
+  std::size_t place = 0;     // the bone's, socket's or mesh's place in the model, from 0
   std::uint32_t repeat = 0;  // past 0: ".<repeat>" after the name, so that no two nodes (or meshes) share one
 };
 
 // The name written for an item of the model: its bytes as a console line
-// shows them (escapedForLine: a zero byte as "\x00"), "<kind> <number>" for
+// shows them (escapedForLine: a zero byte as "\x00"), "<kind> <place>" for
 // none, then " LOD <lod>" past LOD 0 and ".<repeat>" past repeat 0.
 std::string writtenName(std::string_view name, NameKind kind, std::size_t place, std::size_t lod = 0,
                         std::uint32_t repeat = 0);
 std::string writtenName(const NamedJson& item);
-// Whether that is not the model's bytes (and " LOD <lod>"): the item's
-// extras then hold the bytes as "storedName".
+// Whether that is other than the model's bytes (with " LOD <lod>" past LOD
+// 0): the item's extras then hold the bytes as "storedName".
 bool renamed(const NamedJson& item);
 
 // item as JSON text, its name among its members, "storedName" among its
