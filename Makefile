@@ -1,6 +1,6 @@
 # Wraps CMake. `make demo` builds korvex and converts the example model;
 # `make test` builds and runs every test (but Blender's, `make test-blender`);
-# `make install` installs korvex.
+# `make install` installs korvex and the Blender add-on's zip.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install test test-deps gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf windows test-windows example clean
+.PHONY: all build build-korvex demo install blender-addon blender-picture test test-deps gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf windows test-windows example clean
 
 all: build
 
@@ -29,16 +29,34 @@ build:
 build-korvex:
 	@$(DEPS) korvex --suggest tests $(NPM_SET) browser
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS) --target korvex
+	cmake --build $(BUILD) -j $(JOBS) --target korvex korvex_blender_addon
 
 demo: build-korvex
 	$(BUILD)/korvex examples/example.ltb
 
-# korvex into $(PREFIX)/bin.
+# korvex into $(PREFIX)/bin, the Blender add-on into $(PREFIX)/share/korvex/korvex_ltb.zip.
 install: build-korvex
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# Every test but gltf_blender_test (label blender), which needs Blender: `make test-blender`.
+# The Blender add-on (blender/korvex_ltb) as $(BUILD)/korvex_ltb.zip, which
+# Blender's preferences install (the build folder's other settings kept).
+blender-addon:
+	@$(DEPS) korvex
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) --target korvex_blender_addon
+
+# Rewrites docs/blender-import.png: background Blender imports a builder model
+# through the add-on and renders it (blender/render_picture.py); BLENDER names
+# another Blender.
+BLENDER ?= blender
+blender-picture:
+	@$(DEPS) blender
+	@$(MAKE) --no-print-directory build
+	$(BUILD)/tests/make_example $(BUILD)/house.ltb house
+	$(BLENDER) -b --factory-startup --python-exit-code 1 --python blender/render_picture.py -- \
+	  $(CURDIR)/$(BUILD)/korvex_ltb.zip $(CURDIR)/$(BUILD)/korvex $(CURDIR)/$(BUILD)/house.ltb $(CURDIR)/docs/blender-import.png
+
+# Every test but those labelled blender (gltf_blender_test, blender_addon_test), which need Blender: `make test-blender`.
 # A test that skipped for want of an npm package is named after the run.
 test: test-deps build gltf-validator
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE blender $(CTEST_FLAGS); status=$$?; \
@@ -52,7 +70,8 @@ NPM_SET := $(if $(shell command -v npm 2>/dev/null),,npm)
 test-deps:
 	@$(DEPS) korvex tests $(NPM_SET) --suggest browser
 
-# Blender's glTF importer on korvex's .glb files (gltf_blender_test alone).
+# Blender's glTF importer on korvex's .glb files, and the add-on in Blender
+# (the tests labelled blender: gltf_blender_test, blender_addon_test).
 # Debian's blender package is large, so neither `make test` nor CI installs it.
 test-blender:
 	@$(DEPS) blender

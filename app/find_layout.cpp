@@ -142,7 +142,9 @@ LayoutTrial tryLayout(const ModelInput& input, std::uint16_t profile, const Opti
     return trial;
   }
   trial.writes = true;
-  if (kept != nullptr) *kept = std::move(reading);
+  // A reading whose text was too long to keep cannot stand in for the run's:
+  // the run reads the file again, its text shown as it reads.
+  if (kept != nullptr && !reading.printedLost) *kept = std::move(reading);
   return trial;
 }
 

@@ -57,8 +57,8 @@ ModelReading readModel(const ModelInput& input, const Options& named, const RunC
   ModelReading reading;
   Options options = named;
   const bool shown = text == ReadingText::Shown && shownOn != nullptr;
-  Console own(text == ReadingText::Kept || text == ReadingText::KeptForTerminal ? Console::Mode::Capture
-                                                                                  : Console::Mode::Silent);
+  const bool keep = text == ReadingText::Kept || text == ReadingText::KeptForTerminal;
+  Console own(keep ? Console::Mode::Capture : Console::Mode::Silent, KEPT_TEXT_LIMIT);
   own.setTerminal(text == ReadingText::KeptForTerminal);
   Console& console = shown ? *shownOn : own;
   reading.model.inputPath = input.name();
@@ -72,6 +72,7 @@ ModelReading readModel(const ModelInput& input, const Options& named, const RunC
   });
   reading.profile = options.profile;
   reading.printed = own.captured();
+  reading.printedLost = own.captureOverflowed();
   return reading;
 }
 

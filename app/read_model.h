@@ -48,6 +48,10 @@ class ModelInput {
   std::string name_;
 };
 
+// The most console text a reading keeps: a model's reading prints a few
+// hundred KiB at most, a file of long repeated names far more.
+constexpr std::size_t KEPT_TEXT_LIMIT = std::size_t{4} << 20;
+
 // The console text of a reading: dropped, or kept as a file or a pipe gets
 // it, or as a terminal gets it (names escaped, see Console::name), or shown
 // on a console as it is read (held nowhere: the text of a file made to be
@@ -57,6 +61,7 @@ enum class ReadingText { Dropped, Kept, KeptForTerminal, Shown };
 struct ModelReading {
   Model model;                // as far as it was read
   std::string printed;        // the reader's console text (when kept)
+  bool printedLost = false;   // the text to keep went past KEPT_TEXT_LIMIT: printed is empty
   std::uint16_t profile = 0;  // the layout read: the one named, with the header's game when none was
   bool incomplete = false;    // read without a stop, but the bytes end inside the last value read
   bool endsAtLastByte = false;  // read without a stop exactly to the last byte

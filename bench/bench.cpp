@@ -629,11 +629,12 @@ int hostile(int argc, char** argv) {
   // the few GB of the largest go where the LTA files go.
   setenv("TMPDIR", dir.c_str(), 1);
 
-  std::printf("Hostile files, one run each with -roe, -roe -o - and -roe -glb; MB = 10^6 bytes, peak limit\n"
-              "64 MB + 4 x LTB (what folder mode expects a conversion to take) for all three, time limit for\n"
-              "the LTA file's and the .glb's.\n");
-  std::printf("%-15s %-62s %9s %9s %6s %9s %9s %9s %9s %9s %9s %9s  %s\n", "file", "", "LTB MB", "LTA MB", "exit",
-              "s", "-o - s", ".glb s", "limit s", "peak MB", "-o - peak", ".glb peak", "limit MB");
+  std::printf("Hostile files, one run each with -roe, -roe -o -, -roe -glb and -auto; MB = 10^6 bytes, peak\n"
+              "limit 64 MB + 4 x LTB (what folder mode expects a conversion to take) for all four, time limit\n"
+              "for the LTA file's and the .glb's.\n");
+  std::printf("%-15s %-62s %9s %9s %6s %9s %9s %9s %9s %9s %9s %9s %9s %9s  %s\n", "file", "", "LTB MB", "LTA MB",
+              "exit", "s", "-o - s", ".glb s", "-auto s", "limit s", "peak MB", "-o - peak", ".glb peak",
+              "-auto peak", "limit MB");
   bool allMet = true;
   for (std::size_t i = 0; i < korvex::bench::HOSTILE_CASE_COUNT; ++i) {
     const korvex::bench::HostileCase& c = korvex::bench::HOSTILE_CASES[i];
@@ -651,12 +652,16 @@ int hostile(int argc, char** argv) {
     std::remove(glbOutput.c_str());
     Sample g = runTimed({korvexBin, input, "-roe", "-glb"}, c.status);
     std::remove(glbOutput.c_str());
+    // -auto keeps the console text of the trial it chooses: never more than a bound.
+    Sample a = runTimed({korvexBin, input, "-auto"}, c.status);
+    std::remove(output.c_str());
     std::uint64_t ltbBytes = fileSize(input);
     double peakMb = peakMegabytes(s);
     double glbPeakMb = peakMegabytes(g);
     double stdoutPeakMb = peakMegabytes(o);
+    double autoPeakMb = peakMegabytes(a);
     double peakLimit = 64 + 4 * mb(ltbBytes);
-    const double memoryFigure = std::max({peakMb, glbPeakMb, stdoutPeakMb}) / peakLimit;
+    const double memoryFigure = std::max({peakMb, glbPeakMb, stdoutPeakMb, autoPeakMb}) / peakLimit;
     const double timeFigure = c.maxSeconds > 0 ? std::max(s.seconds, g.seconds) / c.maxSeconds : 0;
     const bool rowPasses = korvex::bench::passes(TargetId::HostileMemory, memoryFigure) &&
                            korvex::bench::passes(TargetId::HostileTime, timeFigure);
@@ -666,9 +671,9 @@ int hostile(int argc, char** argv) {
                               : korvex::bench::verdict(TargetId::HostileTime, timeFigure);
     char timeLimit[32] = "-";
     if (c.maxSeconds > 0) std::snprintf(timeLimit, sizeof timeLimit, "%.2f", c.maxSeconds);
-    std::printf("%-15s %-62s %9.3f %9.1f %6d %9.3f %9.3f %9.3f %9s %9.1f %9.1f %9.1f %9.1f  %s\n", c.name, c.what,
-                mb(ltbBytes), mb(ltaBytes), c.status, s.seconds, o.seconds, g.seconds, timeLimit, peakMb, stdoutPeakMb,
-                glbPeakMb, peakLimit, verdict);
+    std::printf("%-15s %-62s %9.3f %9.1f %6d %9.3f %9.3f %9.3f %9.3f %9s %9.1f %9.1f %9.1f %9.1f %9.1f  %s\n",
+                c.name, c.what, mb(ltbBytes), mb(ltaBytes), c.status, s.seconds, o.seconds, g.seconds, a.seconds,
+                timeLimit, peakMb, stdoutPeakMb, glbPeakMb, autoPeakMb, peakLimit, verdict);
     std::fflush(stdout);
   }
   if (!allMet) {

@@ -158,16 +158,44 @@ void announceInterrupt() {
 
 }  // namespace
 
-Console::Console(Mode mode) : mode_(mode) {
+// The kept text of a Capture console with a limit: past it, all of it is
+// dropped and nothing more is kept.
+class CappedSink final : public StringSink {
+ public:
+  explicit CappedSink(std::size_t limit) : StringSink(false, TextSink::LINE_CAPACITY), limit_(limit) {}
+  bool overflowed() const { return overflowed_; }
+
+ protected:
+  void drain(const char* data, std::size_t size) override {
+    if (overflowed_) return;
+    std::string& text = stored();
+    if (size > limit_ - text.size()) {
+      overflowed_ = true;
+      std::string().swap(text);
+      return;
+    }
+    text.append(data, size);
+  }
+
+ private:
+  std::size_t limit_;
+  bool overflowed_ = false;
+};
+
+Console::Console(Mode mode) : Console(mode, SIZE_MAX) {}
+
+Console::Console(Mode mode, std::size_t captureLimit) : mode_(mode) {
   if (mode_ == Mode::Stdout) {
     out_ = std::make_unique<StdoutSink>();
   } else if (mode_ == Mode::Capture) {
-    auto kept = std::make_unique<StringSink>(false, TextSink::LINE_CAPACITY);
+    auto kept = std::make_unique<CappedSink>(captureLimit);
     kept_ = kept.get();
     out_ = std::move(kept);
   }
   detectTerminal();
 }
+
+bool Console::captureOverflowed() const { return kept_ != nullptr && kept_->overflowed(); }
 
 void Console::detectTerminal() {
   terminal_ = mode_ == Mode::Stdout && streamIsTerminal(toStandardError_);

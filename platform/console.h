@@ -14,6 +14,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,7 +23,7 @@
 
 namespace korvex {
 
-class StringSink;
+class CappedSink;
 class TextSink;
 
 struct CursorPosition {
@@ -42,6 +43,10 @@ class Console {
   static constexpr std::chrono::milliseconds REDRAW_INTERVAL{50};
 
   explicit Console(Mode mode = Mode::Stdout);
+  // A Capture console that keeps at most captureLimit bytes: text past them drops
+  // everything kept (see captureOverflowed), so that the text of a file made
+  // to be hostile, hundreds of times its size, is never held.
+  Console(Mode mode, std::size_t captureLimit);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -100,6 +105,9 @@ class Console {
 
   // Text kept in Capture mode (empty in the others).
   const std::string& captured() const;
+  // Whether a Capture console's text went past its limit: captured() is then
+  // empty and what it would have held is lost.
+  bool captureOverflowed() const;
 
   // The input that the stops printed on this console are about (the one
   // model of a run); empty when there is none.
@@ -124,7 +132,7 @@ class Console {
   bool outputIsStandardError_ = false;  // the text goes to standard error, or to the file it goes to
   std::string subject_;
   std::unique_ptr<TextSink> out_;  // to standard output, or the kept text; none when silent
-  StringSink* kept_ = nullptr;     // out_ in Capture mode
+  CappedSink* kept_ = nullptr;     // out_ in Capture mode
   std::uint64_t line_ = 0;
   std::uint32_t column_ = 0;
   Clock clock_;

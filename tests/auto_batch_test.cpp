@@ -103,6 +103,36 @@ TEST(AutoLayout, RunsAsTheExplicitOptionsWithSectionSwitchesAndDumps) {
   }
 }
 
+// The trial's console text is kept for the run only up to a bound: 48
+// two-LOD meshes that take one 65,535-byte name print over 5 MB while read. Past the bound
+// the run reads the file again; its text and its LTA file are still the
+// explicit run's.
+TEST(AutoLayout, AReadingTooLongToKeepIsReadAgain) {
+  TModel m;
+  m.bones = {bone("root", 0)};
+  m.meshes.resize(48);
+  m.meshes[0].name = std::string(65535, 'm');
+  for (TMesh& mesh : m.meshes) mesh.lods = {simpleLod(1, 3, 1), simpleLod(1, 3, 1)};
+  TempDir a, b;
+  writeFile(a.file("m.ltb"), buildLtb(m, P_ROE));
+  writeFile(b.file("m.ltb"), buildLtb(m, P_ROE));
+  RunResult found = runBinary({a.file("m.ltb"), "-auto"});
+  RunResult given = runBinary({b.file("m.ltb"), "-roe"});
+  ASSERT_EQ(found.status, 0) << found.out.substr(0, 2000);
+  ASSERT_EQ(given.status, 0) << given.out.substr(0, 2000);
+  ASSERT_GT(given.out.size(), std::size_t{5} << 20);
+  EXPECT_EQ(readTextFile(a.file("m.lta")), readTextFile(b.file("m.lta")));
+  std::vector<std::string> f = lines(found.out), g = lines(given.out);
+  ASSERT_GE(f.size(), 2u);
+  EXPECT_EQ(f[1], "Layout: Rubies of Eventide model");
+  f.erase(f.begin() + 1);
+  for (std::string& line : g) {
+    std::size_t at = line.find(b.path());
+    if (at != std::string::npos) line.replace(at, b.path().size(), a.path());
+  }
+  EXPECT_TRUE(f == g);  // megabytes of lines: no listing of them on a failure
+}
+
 TEST(AutoLayout, NoLayoutFits) {
   TempDir dir;
   writeFile(dir.file("junk.ltb"), std::vector<std::uint8_t>(30, 7));
