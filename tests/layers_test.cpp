@@ -21,9 +21,10 @@ const std::map<std::string, std::set<std::string>> ALLOWED = {
     {"platform", {"text"}},
     {"ltb", {"model", "text", "platform"}},
     {"lta", {"model", "text", "platform"}},
+    {"parse", {"model", "text"}},
     {"preview", {"model", "text", "platform"}},
     {"gltf", {"model", "text", "platform"}},
-    {"app", {"model", "text", "platform", "ltb", "lta", "preview", "gltf"}},
+    {"app", {"model", "text", "platform", "ltb", "lta", "parse", "preview", "gltf"}},
 };
 
 struct Include {
