@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install test test-deps gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf windows test-windows example clean
+.PHONY: all build build-korvex demo install test test-deps gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-lta fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf windows test-windows example clean
 
 all: build
 
@@ -107,6 +107,16 @@ fuzz:
 	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 $(FUZZ_FLAGS) \
 	  -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
 
+# libFuzzer on the LTA parser, over the seeds of fuzz/lta_corpus; FUZZ_SECONDS and
+# FUZZ_FLAGS as for fuzz.
+fuzz-lta:
+	@$(DEPS) fuzz
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKORVEX_FUZZ=ON -DKORVEX_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_parse
+	mkdir -p build-fuzz/lta_corpus
+	build-fuzz/fuzz/fuzz_parse -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 $(FUZZ_FLAGS) \
+	  -artifact_prefix=build-fuzz/lta- build-fuzz/lta_corpus fuzz/lta_corpus
+
 # Times korvex (default jobs and -jobs 1) against the iostream baseline, a copy
 # of its output and dd on two generated models (in $(BENCH_BUILD)/bench/models),
 # and korvex.exe under Wine beside it (BENCH_WINDOWS=0 leaves it out);
@@ -153,11 +163,11 @@ bench-preview: bench-build
 bench-gltf: bench-build
 	$(BENCH_BUILD)/bench/korvex_gltf_bench $(BENCH_BUILD)/bench/gltf $(BENCH_RUNS)
 
-# Rewrites the seed corpus fuzz/corpus from the test builder.
+# Rewrites the seed corpora fuzz/corpus and fuzz/lta_corpus from the test builder.
 fuzz-seeds: build
-	mkdir -p fuzz/corpus
-	rm -f fuzz/corpus/*
-	$(BUILD)/fuzz/make_seeds fuzz/corpus
+	mkdir -p fuzz/corpus fuzz/lta_corpus
+	rm -f fuzz/corpus/* fuzz/lta_corpus/*
+	$(BUILD)/fuzz/make_seeds fuzz/corpus fuzz/lta_corpus
 
 # Rewrites the regression corpus fuzz/regressions from the builder's recipes.
 fuzz-regressions: build

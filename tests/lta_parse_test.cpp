@@ -204,21 +204,46 @@ TEST(LtaParse, EveryFloatOfTheTextComesBack) {
   }
 }
 
-// The seed corpus reaches every section, mesh type and compression kind of
-// the reader: each document it gives comes back too.
-TEST(LtaParse, EveryDocumentOfTheFuzzSeedsWritesItselfAgain) {
-  const std::filesystem::path dir = std::string(KORVEX_SOURCE_DIR) + "/fuzz/corpus";
-  std::size_t converted = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+std::vector<std::vector<std::uint8_t>> ltaSeeds() {
+  std::vector<std::vector<std::uint8_t>> seeds;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(KORVEX_SOURCE_DIR) + "/fuzz/lta_corpus")) {
     std::ifstream in(entry.path(), std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty()) << entry.path();
-    Options options;
-    options.profile = fuzzLayout(bytes[0]);
-    bytes.erase(bytes.begin());
-    converted += expectRoundTrip(bytes, options, entry.path().filename().string()) ? 1 : 0;
+    seeds.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  EXPECT_GT(converted, 0u);
+  return seeds;
+}
+
+// The LTA seeds are the documents of the LTB seeds, which reach every
+// section, mesh type and compression kind of the reader: each parses into a
+// model that writes it again, and passes the fuzz target's own check.
+TEST(LtaParse, EveryFuzzSeedWritesItselfAgain) {
+  const std::vector<std::vector<std::uint8_t>> seeds = ltaSeeds();
+  ASSERT_GT(seeds.size(), 30u);
+  for (const std::vector<std::uint8_t>& seed : seeds) {
+    ASSERT_GT(seed.size(), 2u);
+    const Options options = fuzzParseOptions(seed[0], seed[1]);
+    const std::string text(seed.begin() + 2, seed.end());
+    EXPECT_TRUE(written(parseLtaDocument(text, "seed.lta", options), options) == text)
+        << "layout byte " << int{seed[0]} << ", switches " << int{seed[1]};
+    EXPECT_EQ(fuzzParseInput(seed.data(), seed.size()), EXIT_OK);
+  }
+}
+
+// The example's seed with bytes changed all over: each ends in a model or a
+// stop of the model's status, and what parses comes back (the fuzz target
+// aborts when it does not).
+TEST(LtaParse, ChangedBytesEndInAModelOrAStop) {
+  const std::vector<std::uint8_t> ltb = test::buildLtb(test::exampleModel(), test::EXAMPLE_PROFILE);
+  const std::vector<std::uint8_t> seed = ltaFuzzSeed(ltb, 0, 0);
+  ASSERT_FALSE(seed.empty());
+  for (std::size_t i = 2; i < seed.size(); i += 11) {
+    for (std::uint8_t b : {std::uint8_t{'('}, std::uint8_t{')'}, std::uint8_t{'"'}, std::uint8_t{' '}, std::uint8_t{'7'}}) {
+      std::vector<std::uint8_t> changed = seed;
+      changed[i] = b;
+      const int status = fuzzParseInput(changed.data(), changed.size());
+      EXPECT_TRUE(status == EXIT_OK || status == EXIT_INVALID_NUMBER) << "byte " << i << ": status " << status;
+    }
+  }
 }
 
 // The document read through a window, a few bytes at a time, and with CR LF
