@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install test test-deps gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-lta fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf windows test-windows example clean
+.PHONY: all build build-korvex demo install test test-deps gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-lta fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf bench-parse windows test-windows example clean
 
 all: build
 
@@ -127,12 +127,12 @@ BENCH_WINDOWS ?= 1
 # `make bench` runs the main table (`make bench-run`), the hostile table, the
 # cost of -preview and the .glb writer's time, each its own target, so that
 # `make -k bench` runs every one when one misses its target.
-bench: bench-hostile bench-preview bench-gltf bench-run
+bench: bench-hostile bench-preview bench-gltf bench-parse bench-run
 
 bench-build:
 	@$(DEPS) korvex tests
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench korvex_gltf_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench korvex_gltf_bench korvex_parse_bench
 
 ifeq ($(BENCH_WINDOWS),1)
 bench-run: bench-build windows
@@ -162,6 +162,12 @@ bench-preview: bench-build
 # huge model, in one process (files in $(BENCH_BUILD)/bench/gltf, removed after).
 bench-gltf: bench-build
 	$(BENCH_BUILD)/bench/korvex_gltf_bench $(BENCH_BUILD)/bench/gltf $(BENCH_RUNS)
+
+# The time of parsing the LTA of the large and the huge model against writing it,
+# in one process, and the parser's peak memory (files in $(BENCH_BUILD)/bench/parse,
+# removed after).
+bench-parse: bench-build
+	$(BENCH_BUILD)/bench/korvex_parse_bench $(BENCH_BUILD)/bench/parse $(BENCH_RUNS)
 
 # Rewrites the seed corpora fuzz/corpus and fuzz/lta_corpus from the test builder.
 fuzz-seeds: build

@@ -26,6 +26,8 @@ enum class TargetId {
   PreviewLarge,    // wall time with -preview / without, the large model
   PreviewFolder,   // wall time with -preview / without, the folder of mid-size models
   GlbWriter,       // the .glb writer's time / the LTA writer's, in one process
+  ParseTime,       // the LTA parser's time / the LTA writer's (default jobs), in one process
+  ParsePeak,       // the LTA parser's peak / (64 MB + the document's size), in a process of its own
 };
 
 enum class OnMiss { Fail, Report };
@@ -58,6 +60,8 @@ inline constexpr Target TARGETS[] = {
     {TargetId::PreviewFolder, "-preview / without, the folder of mid-size models", 1.2, " x", OnMiss::Report,
      "known to miss: zlib's deflate of each picture"},
     {TargetId::GlbWriter, ".glb writer / LTA writer, in one process", 1.0, " x", OnMiss::Fail, ""},
+    {TargetId::ParseTime, "LTA parser / LTA writer, in one process", 2.0, " x", OnMiss::Fail, ""},
+    {TargetId::ParsePeak, "LTA parser peak / (64 MB + document)", 1.0, " x", OnMiss::Fail, ""},
 };
 
 constexpr bool tableInOrder() {

@@ -30,47 +30,18 @@ bool equalsAnyCase(std::string_view text, std::string_view word) {
   return true;
 }
 
-// The writer's "%.6f" text, [-]D+.DDDDDD with at most 9 digits before the
-// point: the integer of its digits over 10^6, made a double with one rounding
-// (both are exact in a double) and then a float. The second rounding can only
-// differ from the exact one when the double falls within one of its own units
-// of a point halfway between two floats; those go to from_chars.
-bool readFixed6(const char* p, const char* end, bool negative, float& value) {
-  const std::size_t n = static_cast<std::size_t>(end - p);
-  if (n < 8 || n > 16 || end[-7] != '.') return false;
-  std::uint64_t digits = 0;
-  for (const char* q = p; q < end; ++q) {
-    if (q == end - 7) continue;
-    const unsigned d = static_cast<unsigned char>(*q) - '0';
-    if (d > 9) return false;
-    digits = digits * 10 + d;
-  }
-  const double exact = static_cast<double>(digits) / 1e6;
-  if (exact != 0.0) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &exact, 8);
-    const std::uint64_t low = bits & ((std::uint64_t{1} << 29) - 1);  // the bits a float drops
-    const std::uint64_t half = std::uint64_t{1} << 28;
-    if (low + 1 >= half && low <= half + 1) return false;
-    if (exact < 1.2e-38) return false;  // below the normal floats: another number of dropped bits
-  }
-  const float f = static_cast<float>(exact);
-  value = negative ? -f : f;
-  return true;
-}
-
 }  // namespace
 
 NumberRead readF32(std::string_view text, float& value) {
   const char* p = text.data();
   const char* end = p + text.size();
+  if (readWriterFloat(p, end, value)) return NumberRead::Ok;
   bool negative = false;
   if (p < end && (*p == '-' || *p == '+')) {
     negative = *p == '-';
     ++p;
   }
   if (p == end || *p == '-' || *p == '+') return NumberRead::NotANumber;
-  if (readFixed6(p, end, negative, value)) return NumberRead::Ok;
   const std::string_view rest(p, static_cast<std::size_t>(end - p));
   if (equalsAnyCase(rest, "nan")) {
     value = std::copysign(std::numeric_limits<float>::quiet_NaN(), negative ? -1.0f : 1.0f);

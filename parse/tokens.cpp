@@ -17,23 +17,6 @@ constexpr std::string_view BLOCK_WORDS[] = {
 #undef KORVEX_LTA_BLOCK
 };
 
-// A token never spans more than this: a name of MAX_NAME_BYTES, each byte a
-// line end stored as CR LF, with its two quotes and the byte after it; and
-// any word. A window refills whenever less
-// than this lies ahead, so that a token in it always lies whole in it.
-constexpr std::size_t LOOKAHEAD = 2 * MAX_NAME_BYTES + 3;
-
-// Blank: the whitespace between tokens. Delimiter: what ends a word.
-enum : std::uint8_t { BLANK = 1, DELIMITER = 2 };
-constexpr std::array<std::uint8_t, 256> CLASSES = [] {
-  std::array<std::uint8_t, 256> c{};
-  for (unsigned char b : {' ', '\t', '\n', '\r', '\v', '\f'}) c[b] = BLANK | DELIMITER;
-  for (unsigned char b : {'(', ')', '"'}) c[b] = DELIMITER;
-  return c;
-}();
-bool isBlank(char c) { return (CLASSES[static_cast<unsigned char>(c)] & BLANK) != 0; }
-bool isDelimiter(char c) { return (CLASSES[static_cast<unsigned char>(c)] & DELIMITER) != 0; }
-
 std::string quoted(std::string_view word) {
   std::string s(1, '(');
   s.append(word);
@@ -42,6 +25,12 @@ std::string quoted(std::string_view word) {
 }
 
 }  // namespace
+
+const std::uint8_t LtaTokens::CLASSES[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 3, 3, 3, 0, 0,  // tab, line feed, vertical tab, form feed, carriage return
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
+    3, 0, 2, 0, 0, 0, 0, 0, 2, 2,                    // blank, quote, parentheses
+};
 
 std::string_view blockWord(Block b) { return BLOCK_WORDS[static_cast<std::size_t>(b)]; }
 
@@ -81,37 +70,28 @@ bool LtaTokens::refill() {
 void LtaTokens::skipSpace() {
   for (;;) {
     while (next_ < end_ && isBlank(*next_)) {
-      if (*next_ == '\n') {
-        if (line_ == 1) crlf_ = next_ > data_ && next_[-1] == '\r';
-        ++line_;
-        lineStart_ = offsetOf(next_) + 1;
-      }
+      if (*next_ == '\n') newLine(next_);
       ++next_;
     }
     if (next_ < end_ || !refill()) return;
   }
 }
 
-void LtaTokens::advance() {
+void LtaTokens::lex() {
   skipSpace();
   if (static_cast<std::size_t>(end_ - next_) < LOOKAHEAD) refill();
-  place_ = {line_, offsetOf(next_) - lineStart_ + 1};
+  begin_ = next_;
   if (next_ == end_) {
     token_ = Token::End;
-    begin_ = next_;
     size_ = 0;
     return;
   }
   switch (*next_) {
     case '(':
-      token_ = Token::Open;
-      begin_ = next_++;
-      size_ = 1;
-      return;
     case ')':
-      token_ = Token::Close;
-      begin_ = next_++;
+      token_ = *next_ == '(' ? Token::Open : Token::Close;
       size_ = 1;
+      ++next_;
       return;
     case '"':
       lexName();
@@ -127,6 +107,8 @@ void LtaTokens::advance() {
 // bytes. In a document of CR LF line ends (the first one tells) the writer
 // stored each line end of a name as CR LF too: it is LF again.
 void LtaTokens::lexName() {
+  token_ = Token::Name;  // its place is the opening quote
+  namePlace_ = {line_, offsetOf(next_) - lineStart_ + 1};
   const char* from = next_ + 1;
   const std::size_t most = (crlf_ ? 2 : 1) * MAX_NAME_BYTES + 1;
   const char* limit = end_ - from > static_cast<std::ptrdiff_t>(most) ? from + most : end_;
@@ -166,11 +148,15 @@ void LtaTokens::lexWord() {
   const char* q = next_;
   const char* limit = end_ - q > static_cast<std::ptrdiff_t>(LOOKAHEAD) ? q + LOOKAHEAD : end_;
   while (q < limit && !isDelimiter(*q)) ++q;
-  if (q == limit && limit != end_) fail("a word of more than " + std::to_string(LOOKAHEAD) + " bytes");
+  if (q == limit && limit != end_) failWordTooLong();
   token_ = Token::Word;
   begin_ = next_;
   size_ = static_cast<std::size_t>(q - next_);
   next_ = q;
+}
+
+void LtaTokens::failWordTooLong() const {
+  failAt({line_, offsetOf(next_) - lineStart_ + 1}, "a word of more than " + std::to_string(LOOKAHEAD) + " bytes");
 }
 
 void LtaTokens::failAt(Place place, std::string_view message) const {
@@ -192,20 +178,12 @@ std::string LtaTokens::shown() const {
   return std::string(text().substr(0, 40));
 }
 
-void LtaTokens::open() {
-  if (token_ != Token::Open) fail("( expected, found " + shown());
-  advance();
-}
-
-void LtaTokens::close() {
-  if (token_ != Token::Close) fail(") expected, found " + shown());
-  advance();
-}
+void LtaTokens::failExpected(std::string_view what) const { fail(std::string(what) + " expected, found " + shown()); }
 
 Block LtaTokens::enterAny(Place& where) {
   if (token_ != Token::Open) fail("a block expected, found " + shown());
   advance();
-  where = place_;
+  where = place();
   if (token_ != Token::Word) fail("a block's name expected after (, found " + shown());
   const std::string_view word = text();
   for (std::size_t i = 0; i < std::size(BLOCK_WORDS); ++i) {
@@ -252,7 +230,7 @@ void LtaTokens::failNumber(std::string_view what) const {
   fail(std::string(what) + " expected, found " + shown());
 }
 
-float LtaTokens::f32() {
+float LtaTokens::otherF32() {
   float v = 0.0f;
   if (token_ != Token::Word) failNumber("a number");
   switch (readF32(text(), v)) {
@@ -264,7 +242,7 @@ float LtaTokens::f32() {
   return v;
 }
 
-std::int64_t LtaTokens::whole(std::int64_t low, std::int64_t high) {
+std::int64_t LtaTokens::otherWhole(std::int64_t low, std::int64_t high) {
   std::int64_t v = 0;
   if (token_ != Token::Word) failNumber("a whole number");
   const NumberRead r = readI64(text(), v);

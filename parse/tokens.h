@@ -6,13 +6,16 @@
 // from 1, the column in bytes), status EXIT_INVALID_NUMBER.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "model/stop.h"
+#include "parse/numbers.h"
 
 namespace korvex {
 
@@ -58,18 +61,77 @@ class LtaTokens {
   // to the next advance().
   Token token() const { return token_; }
   std::string_view text() const { return {begin_, size_}; }
-  Place place() const { return place_; }
-  void advance();
+  Place place() const {
+    return token_ == Token::Name ? namePlace_ : Place{line_, offsetOf(begin_) - lineStart_ + 1};
+  }
+  // The next token: blanks, then "(", ")" or a word in line, the rest in
+  // lex(). Far from the end of the bytes in hand (LOOKAHEAD ahead), runs of
+  // eight tabs (the writer's indentation) and eight bytes of a word are
+  // taken at once.
+  void advance() {
+    const char* p = next_;
+    for (;;) {
+      if (end_ - p < 8) {
+        next_ = p;
+        lex();
+        return;
+      }
+      if (*p == '\t') {
+        while (end_ - p >= 8 && eightBytes(p) == 0x0909090909090909ull) p += 8;
+        while (p < end_ && *p == '\t') ++p;
+        continue;
+      }
+      if (!isBlank(*p)) break;
+      if (*p == '\n') newLine(p);
+      ++p;
+    }
+    next_ = p;
+    if (static_cast<std::size_t>(end_ - p) < LOOKAHEAD || *p == '"') {
+      lex();
+      return;
+    }
+    begin_ = p;
+    if (*p == '(' || *p == ')') {
+      token_ = *p == '(' ? Token::Open : Token::Close;
+      size_ = 1;
+      next_ = p + 1;
+      return;
+    }
+    // Every delimiter is below '*' (0x2A), which a word's bytes rarely are: a
+    // block of eight without such a byte holds no delimiter.
+    // The lowest flag of the test marks the first such byte.
+    const char* q = p;
+    while (q < p + LOOKAHEAD - 8) {
+      const std::uint64_t eight = eightBytes(q);
+      const std::uint64_t below = (eight - 0x2A2A2A2A2A2A2A2Aull) & ~eight & 0x8080808080808080ull;
+      if (below != 0) {
+        q += std::countr_zero(below) / 8;
+        break;
+      }
+      q += 8;
+    }
+    while (q < end_ && !isDelimiter(*q)) ++q;
+    if (q - p >= static_cast<std::ptrdiff_t>(LOOKAHEAD)) failWordTooLong();
+    token_ = Token::Word;
+    size_ = static_cast<std::size_t>(q - p);
+    next_ = q;
+  }
 
   // Stops at the current token, or at place.
-  [[noreturn]] void fail(std::string_view message) const { failAt(place_, message); }
+  [[noreturn]] void fail(std::string_view message) const { failAt(place(), message); }
   [[noreturn]] void failAt(Place place, std::string_view message) const;
   // The current token as the text of a message: "(", "end of document", "\"Root\"", "1.5".
   std::string shown() const;
 
   // What must stand next, taken: each stops with what was found instead.
-  void open();
-  void close();
+  void open() {
+    if (token_ != Token::Open) failExpected("(");
+    advance();
+  }
+  void close() {
+    if (token_ != Token::Close) failExpected(")");
+    advance();
+  }
   // "(" and the block's name.
   void enter(Block b);
   // "(" and a block's name, any of them; the position of the name in where.
@@ -82,14 +144,61 @@ class LtaTokens {
   // A quoted name that must be want (what says what it names), taken.
   void nameOf(std::string_view want, std::string_view what);
   // A number: a float, or a whole number within [low, high].
-  float f32();
-  std::int64_t whole(std::int64_t low, std::int64_t high);
+  float f32() {
+    float v;
+    if (token_ != Token::Word || !readWriterFloat(begin_, begin_ + size_, v)) return otherF32();
+    advance();
+    return v;
+  }
+  std::int64_t whole(std::int64_t low, std::int64_t high) {
+    // In line: up to nine digits, the writer's counts and indices.
+    if (token_ == Token::Word && size_ - 1 < 9) {
+      std::int64_t v = 0;
+      std::size_t i = 0;
+      for (; i < size_; ++i) {
+        const unsigned d = static_cast<unsigned char>(begin_[i]) - static_cast<unsigned>('0');
+        if (d > 9) break;
+        v = v * 10 + d;
+      }
+      if (i == size_ && v >= low && v <= high) {
+        advance();
+        return v;
+      }
+    }
+    return otherWhole(low, high);
+  }
   std::uint32_t u32() { return static_cast<std::uint32_t>(whole(0, UINT32_MAX)); }
   bool atClose() const { return token_ == Token::Close; }
 
  private:
+  // A token never spans more than this: a name of MAX_NAME_BYTES, each byte
+  // a line end stored as CR LF, with its two quotes and the byte after it;
+  // and any word. A window refills whenever less than this lies ahead, so
+  // that a token in it always lies whole in it.
+  static constexpr std::size_t LOOKAHEAD = 2 * MAX_NAME_BYTES + 3;
+  // Blank: the whitespace between tokens. Delimiter: what ends a word.
+  static constexpr std::uint8_t BLANK = 1, DELIMITER = 2;
+  static const std::uint8_t CLASSES[256];
+  static std::uint64_t eightBytes(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  }
+  static bool isBlank(char c) { return (CLASSES[static_cast<unsigned char>(c)] & BLANK) != 0; }
+  static bool isDelimiter(char c) { return (CLASSES[static_cast<unsigned char>(c)] & DELIMITER) != 0; }
+  void newLine(const char* at) {
+    if (line_ == 1) crlf_ = at > data_ && at[-1] == '\r';
+    ++line_;
+    lineStart_ = offsetOf(at) + 1;
+  }
+  // The next token where advance() does not take it in line: near the end
+  // of the bytes in hand (a window then refills first) and names.
   void lex();
   void skipSpace();
+  [[noreturn]] void failWordTooLong() const;
+  [[noreturn]] void failExpected(std::string_view what) const;
+  float otherF32();
+  std::int64_t otherWhole(std::int64_t low, std::int64_t high);
   bool refill();
   void lexName();
   void lexWord();
@@ -112,7 +221,7 @@ class LtaTokens {
   Token token_ = Token::End;
   const char* begin_ = nullptr;
   std::size_t size_ = 0;
-  Place place_;
+  Place namePlace_;  // where the current token begins, when a name (its line ends move line_ on)
 };
 
 }  // namespace korvex

@@ -4,6 +4,7 @@
 // numbers a person types read as the float nearest them.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -278,6 +279,24 @@ TEST(LtaParse, TheNearestFloatPrintsAsTheSameText) {
     ASSERT_EQ(readF32(s, back), NumberRead::Ok) << s;
     const std::string_view t(again, static_cast<std::size_t>(formatFixed6(back, again) - again));
     ASSERT_EQ(s, t) << "bits " << bits;
+  }
+}
+
+// Six-decimal texts of any digits, most of them no float's text: each reads
+// as std::from_chars reads it, the exact nearest float.
+TEST(LtaParse, SixDecimalTextsReadAsFromChars) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const std::uint64_t digits = (state >> 11) % (i % 2 == 0 ? 10000000ull : 1000000000000000ull);
+    std::string text = std::to_string(digits);
+    if (text.size() < 7) text.insert(0, 7 - text.size(), '0');
+    text.insert(text.size() - 6, 1, '.');
+    float fast = 0.0f;
+    float exact = 0.0f;
+    ASSERT_EQ(readF32(text, fast), NumberRead::Ok) << text;
+    std::from_chars(text.data(), text.data() + text.size(), exact);
+    ASSERT_EQ(std::memcmp(&fast, &exact, 4), 0) << text;
   }
 }
 
