@@ -4,16 +4,13 @@
 // per core as a single run writes it, and that file parsed back through a
 // window of the parser's own. Prints the medians, the parser's time against
 // the writer's, and the parser's peak memory, taken by a process of its own
-// (this program with --parse FILE) against 64 MB + the document's size.
+// (this program with --parse FILE, which prints it) against 64 MB + the
+// document's size.
 // Fails when a parsed model does not write the file again, byte for byte, or
 // when a target of targets.h (ParseTime, ParsePeak) is missed. The files are
 // removed after each model.
 //
 //   korvex_parse_bench DIR [RUNS]
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,21 +86,30 @@ korvex::Options benchOptions() {
   return options;
 }
 
-// The peak memory, in bytes, of this program parsing path in a process of its
-// own, spawned without a copy of this one's memory (which a fork would count).
+// The peak memory of this process since it started its program (VmHWM): a
+// process started from a large one would count that one's memory in its
+// ru_maxrss.
+long ownPeakBytes() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  char line[256];
+  long kb = -1;
+  while (f != nullptr && std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+  }
+  if (f != nullptr) std::fclose(f);
+  return kb * 1024L;
+}
+
+// The peak memory, in bytes, of this program parsing path in a process of its own.
 long parsePeakBytes(const char* self, const std::string& path) {
-  std::string parse = "--parse";
-  std::string file = path;
-  char* args[] = {const_cast<char*>(self), parse.data(), file.data(), nullptr};
-  pid_t child = 0;
-  int status = 0;
-  rusage usage{};
-  if (posix_spawn(&child, self, nullptr, nullptr, args, environ) != 0 || wait4(child, &status, 0, &usage) != child ||
-      !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const std::string command = std::string(self) + " --parse '" + path + "'";
+  std::FILE* child = popen(command.c_str(), "r");
+  long peak = -1;
+  if (child == nullptr || std::fscanf(child, "%ld", &peak) != 1 || pclose(child) != 0 || peak <= 0) {
     std::fprintf(stderr, "the parse of %s failed\n", path.c_str());
     std::exit(1);
   }
-  return usage.ru_maxrss * 1024L;
+  return peak;
 }
 
 }  // namespace
@@ -112,6 +118,7 @@ int main(int argc, char** argv) {
   korvex::useOneHeapWithLargePages();  // as a run of one model takes its memory
   if (argc == 3 && std::strcmp(argv[1], "--parse") == 0) {
     (void)parseFile(argv[2], benchOptions());
+    std::printf("%ld\n", ownPeakBytes());
     return 0;
   }
   if (argc < 2) {
