@@ -21,15 +21,15 @@
 #include "gltf/glb.h"
 #include "lta/document.h"
 #include "lta/memory_sink.h"
-#include "ltb/byte_reader.h"
-#include "ltb/reader.h"
+#include "in_process.h"
 #include "models.h"
 #include "targets.h"
 #include "platform/console.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using korvex::bench::median;
+using korvex::bench::seconds;
 
 class FileOutput : public korvex::GlbOutput {
  public:
@@ -42,17 +42,6 @@ class FileOutput : public korvex::GlbOutput {
  private:
   std::FILE* file_;
 };
-
-double seconds(const std::function<void()>& f) {
-  const Clock::time_point start = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 std::uintmax_t fileSize(const std::string& path) { return std::filesystem::file_size(path); }
 
@@ -78,27 +67,10 @@ int main(int argc, char** argv) {
   for (const auto& m : models) {
     korvex::Options options;
     options.profile = korvex::test::P_ROE;
-    korvex::Model model;
-    {
-      const std::vector<std::uint8_t> ltb = korvex::test::buildLtb(korvex::bench::benchModel(m.scale, options.profile),
-                                                                   options.profile);
-      korvex::Console silent(korvex::Console::Mode::Silent);
-      korvex::ByteReader in(ltb.data(), ltb.size());
-      readLtbBytes(in, model, options, korvex::RunContext(), silent);
-    }
+    const korvex::Model model = korvex::bench::readBenchModel(m.scale, options);
     const std::string lta = dir + "/" + m.name + ".lta";
     const std::string glb = dir + "/" + m.name + ".glb";
-    auto writeLta = [&](unsigned writerThreads) {
-      korvex::RunContext run;
-      run.writerThreads = writerThreads;
-      std::FILE* f = std::fopen(lta.c_str(), "wb");
-      {
-        korvex::FileSink sink(f, false);
-        korvex::Console silent(korvex::Console::Mode::Silent);
-        korvex::writeLtaDocument(sink, model, options, run, silent);
-      }
-      std::fclose(f);
-    };
+    auto writeLta = [&](unsigned writerThreads) { korvex::bench::writeLtaFile(lta, model, options, writerThreads); };
     auto writeGlbFile = [&](unsigned writerThreads) {
       korvex::RunContext run;
       run.writerThreads = writerThreads;

@@ -25,8 +25,7 @@
 #include <vector>
 
 #include "lta/document.h"
-#include "ltb/byte_reader.h"
-#include "ltb/reader.h"
+#include "in_process.h"
 #include "models.h"
 #include "parse/document.h"
 #include "platform/console.h"
@@ -36,7 +35,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using korvex::bench::median;
+using korvex::bench::seconds;
 
 // The document read from a stdio file.
 class FileSource : public korvex::LtaSource {
@@ -58,17 +58,6 @@ korvex::Model parseFile(const std::string& path, const korvex::Options& options)
   korvex::Model model = korvex::parseLtaSource(source, path, options);
   std::fclose(f);
   return model;
-}
-
-double seconds(const std::function<void()>& f) {
-  const Clock::time_point start = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The hash of a document as the writer writes it.
@@ -141,26 +130,9 @@ int main(int argc, char** argv) {
   std::printf("%-6s %9s %9s %9s %9s %9s %9s %9s %9s\n", "model", "lta -j1", "lta -jN", "parse", "MB/s", "/ -j1",
               "/ -jN", "lta MB", "peak MB");
   for (const auto& m : models) {
-    korvex::Model model;
-    {
-      const std::vector<std::uint8_t> ltb =
-          korvex::test::buildLtb(korvex::bench::benchModel(m.scale, options.profile), options.profile);
-      korvex::Console silent(korvex::Console::Mode::Silent);
-      korvex::ByteReader in(ltb.data(), ltb.size());
-      readLtbBytes(in, model, options, korvex::RunContext(), silent);
-    }
+    const korvex::Model model = korvex::bench::readBenchModel(m.scale, options);
     const std::string lta = dir + "/" + m.name + ".lta";
-    auto writeLta = [&](unsigned writerThreads) {
-      korvex::RunContext run;
-      run.writerThreads = writerThreads;
-      std::FILE* f = std::fopen(lta.c_str(), "wb");
-      {
-        korvex::FileSink sink(f, false);
-        korvex::Console silent(korvex::Console::Mode::Silent);
-        korvex::writeLtaDocument(sink, model, options, run, silent);
-      }
-      std::fclose(f);
-    };
+    auto writeLta = [&](unsigned writerThreads) { korvex::bench::writeLtaFile(lta, model, options, writerThreads); };
     std::vector<double> write1, writeN, parse;
     korvex::Model parsed;
     for (int r = 0; r < runs; ++r) {

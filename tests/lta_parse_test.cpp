@@ -28,6 +28,7 @@
 #include "platform/console.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
+#include "support/section_switches.h"
 #include "text/number_format.h"
 
 namespace korvex {
@@ -88,23 +89,9 @@ class TrickleSource : public LtaSource {
   std::size_t at_ = 0;
 };
 
-struct Switches {
-  const char* name;
-  void (*apply)(Options&);
-};
-const Switches SWITCHES[] = {
-    {"everything", [](Options&) {}},
-    {"-no_lods", [](Options& o) { o.withLods = false; }},
-    {"-no_anims", [](Options& o) { o.withAnims = false; }},
-    {"-no_sockets", [](Options& o) { o.withSockets = false; }},
-    {"-no_child", [](Options& o) { o.withChildModels = false; }},
-    {"-no_wsets", [](Options& o) { o.withWeightSets = false; }},
-    {"-no_bones", [](Options& o) { o.withBones = false; }},
-    {"-none",
-     [](Options& o) { o.withLods = o.withAnims = o.withSockets = o.withChildModels = o.withWeightSets = false; }},
-};
-
-constexpr std::uint16_t LAYOUTS[] = {P_ROE, P_ROE | P_VIEW, P_TRON, P_TRON | P_VIEW, P_CARMS, P_CARMS | P_VIEW};
+using test::LAYOUTS;
+using test::SWITCHES;
+using test::Switches;
 
 // The document of the file under options parses into a model that writes it
 // again, byte for byte; returns whether the file converts at all.
