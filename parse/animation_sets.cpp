@@ -24,7 +24,7 @@ void parseKeyframes(LtaTokens& in, Animation& a, bool placeholder) {
     if (a.keyframes.values.size() == a.keyframes.times.size()) {
       in.fail("more keyframe values than the " + std::to_string(a.keyframes.times.size()) + " times");
     }
-    a.keyframes.values.push_back(in.nameHere());
+    a.keyframes.values.push_back(in.heldName());
     in.advance();
   }
   // The placeholder writes one time and no value.

@@ -80,7 +80,7 @@ void parseLodGroups(LtaTokens& in, Model& model) {
   while (!in.atClose()) {
     in.enter(Block::CreateLodGroup);
     Mesh& mesh = model.meshes.emplace_back();
-    const std::string_view name = in.nameHere();
+    const std::string_view name = in.heldName();
     // Meshes of one name share its bytes, as the reader shares them.
     if (model.meshes.size() >= 2 && model.meshes[model.meshes.size() - 2].name == name) {
       mesh.name = model.meshes[model.meshes.size() - 2].name;
@@ -121,7 +121,7 @@ void parseSockets(LtaTokens& in, Model& model, std::vector<SocketParent>& parent
     Socket& s = model.sockets.emplace_back();
     s.name = in.name();
     in.enter(Block::Parent);
-    parents.push_back({std::string(in.nameHere()), in.place()});
+    parents.push_back({std::string(in.heldName()), in.place()});
     in.advance();
     in.close();
     floatBlock(in, Block::Pos, s.position, 3);
@@ -304,8 +304,8 @@ Model parseLtaDocument(std::string_view bytes, const std::string& path, const Op
   return parseTokens(in, path, options);
 }
 
-Model parseLtaSource(LtaSource& source, const std::string& path, const Options& options) {
-  LtaTokens in(source, path);
+Model parseLtaSource(LtaSource& source, const std::string& path, const Options& options, std::size_t windowBytes) {
+  LtaTokens in(source, path, windowBytes);
   return parseTokens(in, path, options);
 }
 

@@ -32,8 +32,9 @@ namespace korvex {
 // vertexCount and indexCount (the low 16 bits), inputPath (path).
 Model parseLtaDocument(std::string_view bytes, const std::string& path, const Options& options);
 
-// The same, the bytes taken from source a window at a time: the document is
-// never held whole.
-Model parseLtaSource(LtaSource& source, const std::string& path, const Options& options);
+// The same, the bytes taken from source a window of windowBytes at a time:
+// the document is never held whole.
+Model parseLtaSource(LtaSource& source, const std::string& path, const Options& options,
+                     std::size_t windowBytes = LtaTokens::WINDOW_BYTES);
 
 }  // namespace korvex

@@ -1,5 +1,6 @@
 #include "parse/tokens.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -39,9 +40,10 @@ LtaTokens::LtaTokens(std::string_view bytes, std::string path)
   advance();
 }
 
-LtaTokens::LtaTokens(LtaSource& source, std::string path)
-    : path_(std::move(path)), source_(&source), window_(new char[WINDOW_BYTES]), data_(window_.get()),
-      next_(window_.get()), end_(window_.get()), sourceDone_(false) {
+LtaTokens::LtaTokens(LtaSource& source, std::string path, std::size_t windowBytes)
+    : path_(std::move(path)), source_(&source), window_(new char[std::max(windowBytes, MIN_WINDOW_BYTES)]),
+      windowBytes_(std::max(windowBytes, MIN_WINDOW_BYTES)), data_(window_.get()), next_(window_.get()),
+      end_(window_.get()), sourceDone_(false) {
   refill();
   advance();
 }
@@ -58,8 +60,8 @@ bool LtaTokens::refill() {
   next_ = window;
   end_ = window + kept;
   bool more = false;
-  while (!sourceDone_ && static_cast<std::size_t>(end_ - window) < WINDOW_BYTES) {
-    const std::size_t got = source_->read(window + (end_ - window), WINDOW_BYTES - static_cast<std::size_t>(end_ - window));
+  while (!sourceDone_ && static_cast<std::size_t>(end_ - window) < windowBytes_) {
+    const std::size_t got = source_->read(window + (end_ - window), windowBytes_ - static_cast<std::size_t>(end_ - window));
     if (got == 0) sourceDone_ = true;
     end_ += got;
     more = more || got > 0;
@@ -110,13 +112,13 @@ void LtaTokens::lexName() {
   token_ = Token::Name;  // its place is the opening quote
   namePlace_ = {line_, offsetOf(next_) - lineStart_ + 1};
   const char* from = next_ + 1;
-  const std::size_t most = (crlf_ ? 2 : 1) * MAX_NAME_BYTES + 1;
+  const std::size_t most = (crlf_ ? 2 : 1) * (MAX_NAME_BYTES + SHAPE_NAME_EXTRA) + 1;
   const char* limit = end_ - from > static_cast<std::ptrdiff_t>(most) ? from + most : end_;
   const char* q = from;
   for (;;) {
     q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(limit - q)));
     if (q == nullptr) {
-      if (limit != end_) fail("a name of more than " + std::to_string(MAX_NAME_BYTES) + " bytes, more than the model holds");
+      if (limit != end_) failNameTooLong();
       fail("a name without its closing quote");
     }
     if (q + 1 == end_ || isBlank(q[1]) || q[1] == ')' || q[1] == '(') break;
@@ -140,7 +142,7 @@ void LtaTokens::lexName() {
     begin_ = scratch_.data();
     size_ = scratch_.size();
   }
-  if (size_ > MAX_NAME_BYTES) fail("a name of more than " + std::to_string(MAX_NAME_BYTES) + " bytes, more than the model holds");
+  if (size_ > MAX_NAME_BYTES + SHAPE_NAME_EXTRA) failNameTooLong();
   next_ = q + 1;
 }
 
@@ -210,8 +212,18 @@ std::string_view LtaTokens::nameHere() const {
   return text();
 }
 
+std::string_view LtaTokens::heldName() const {
+  const std::string_view s = nameHere();
+  if (s.size() > MAX_NAME_BYTES) failNameTooLong();
+  return s;
+}
+
+void LtaTokens::failNameTooLong() const {
+  fail("a name of more than " + std::to_string(MAX_NAME_BYTES) + " bytes, more than the model holds");
+}
+
 std::string LtaTokens::name() {
-  std::string s(nameHere());
+  std::string s(heldName());
   advance();
   return s;
 }

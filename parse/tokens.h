@@ -29,6 +29,9 @@ class LtaSource {
 
 // Names hold at most this many bytes: the binary model gives each a 16-bit length.
 constexpr std::size_t MAX_NAME_BYTES = 65535;
+// A quoted name of the text may be longer by this: a shape's name is its
+// mesh's, "_" and the LOD's number (up to 32766).
+constexpr std::size_t SHAPE_NAME_EXTRA = 6;
 
 // The names of the document's blocks, the word after their "(".
 enum class Block : std::uint8_t {
@@ -49,11 +52,13 @@ class LtaTokens {
  public:
   // Bytes a window from a source holds.
   static constexpr std::size_t WINDOW_BYTES = std::size_t{4} << 20;
+  static constexpr std::size_t MIN_WINDOW_BYTES = std::size_t{512} << 10;
 
   // The tokens of bytes, which must outlive this.
   LtaTokens(std::string_view bytes, std::string path);
-  // The tokens of what source gives.
-  LtaTokens(LtaSource& source, std::string path);
+  // The tokens of what source gives, through a window of windowBytes (at
+  // least MIN_WINDOW_BYTES).
+  LtaTokens(LtaSource& source, std::string path, std::size_t windowBytes = WINDOW_BYTES);
   LtaTokens(const LtaTokens&) = delete;
   LtaTokens& operator=(const LtaTokens&) = delete;
 
@@ -137,9 +142,11 @@ class LtaTokens {
   // "(" and a block's name, any of them; the position of the name in where.
   Block enterAny(Place& where);
   // The current token, which must be a quoted name, not yet taken: its
-  // bytes are valid up to advance().
+  // bytes are valid up to advance(). heldName() also stops on a name longer
+  // than the model holds.
   std::string_view nameHere() const;
-  // A quoted name, taken.
+  std::string_view heldName() const;
+  // A quoted name that the model holds, taken.
   std::string name();
   // A quoted name that must be want (what says what it names), taken.
   void nameOf(std::string_view want, std::string_view what);
@@ -171,11 +178,12 @@ class LtaTokens {
   bool atClose() const { return token_ == Token::Close; }
 
  private:
-  // A token never spans more than this: a name of MAX_NAME_BYTES, each byte
+  // A token never spans more than this: a shape's name, each byte
   // a line end stored as CR LF, with its two quotes and the byte after it;
   // and any word. A window refills whenever less than this lies ahead, so
   // that a token in it always lies whole in it.
-  static constexpr std::size_t LOOKAHEAD = 2 * MAX_NAME_BYTES + 3;
+  static constexpr std::size_t LOOKAHEAD = 2 * (MAX_NAME_BYTES + SHAPE_NAME_EXTRA) + 3;
+  static_assert(MIN_WINDOW_BYTES >= 2 * LOOKAHEAD);
   // Blank: the whitespace between tokens. Delimiter: what ends a word.
   static constexpr std::uint8_t BLANK = 1, DELIMITER = 2;
   static const std::uint8_t CLASSES[256];
@@ -196,6 +204,7 @@ class LtaTokens {
   void lex();
   void skipSpace();
   [[noreturn]] void failWordTooLong() const;
+  [[noreturn]] void failNameTooLong() const;
   [[noreturn]] void failExpected(std::string_view what) const;
   float otherF32();
   std::int64_t otherWhole(std::int64_t low, std::int64_t high);
@@ -208,6 +217,7 @@ class LtaTokens {
   std::string path_;
   LtaSource* source_ = nullptr;
   std::unique_ptr<char[]> window_;
+  std::size_t windowBytes_ = 0;
   const char* data_;  // the bytes in hand begin here, at document offset base_
   const char* next_;  // the first byte not yet lexed
   const char* end_;

@@ -252,6 +252,27 @@ TEST(LtaParse, WindowsAndLineEndsGiveTheSameModel) {
   EXPECT_TRUE(written(parseLtaDocument(crlf, "m.lta", options), options, true) == crlf);
 }
 
+// A document of many windows: the bytes not yet read move to the window's
+// start again and again, tokens and long names at its edges included.
+TEST(LtaParse, ADocumentLargerThanItsWindowGivesTheSameModel) {
+  test::TModel big = exampleWithOddNames();
+  test::TMesh mesh;
+  mesh.name = std::string(MAX_NAME_BYTES, 'n');
+  mesh.lods = {test::simpleLod(1, 20000, 30000), test::simpleLod(1, 2000, 3000)};
+  big.meshes.push_back(mesh);
+  Options options;
+  options.profile = test::EXAMPLE_PROFILE;
+  const std::optional<Model> model = readLtb(test::buildLtb(big, options.profile), options);
+  ASSERT_TRUE(model);
+  const std::string text = written(*model, options);
+  ASSERT_GT(text.size(), 8 * LtaTokens::MIN_WINDOW_BYTES);
+  for (std::size_t step : {std::size_t{4099}, std::size_t{1} << 20}) {
+    TrickleSource source(text, step);
+    EXPECT_TRUE(written(parseLtaSource(source, "m.lta", options, LtaTokens::MIN_WINDOW_BYTES), options) == text)
+        << "steps of " << step;
+  }
+}
+
 // Every float's text reads back as the float nearest it, which prints as the
 // same text: a sweep over the float bits, every sign and exponent.
 TEST(LtaParse, TheNearestFloatPrintsAsTheSameText) {
