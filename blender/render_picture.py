@@ -1,8 +1,8 @@
 # Renders the picture of the add-on's docs (docs/blender-import.png): imports
 # an LTB model through the add-on, as File > Import > LTB model does, and
 # renders what it made with Cycles on the CPU (background Blender has no GPU).
-# Each mesh gets a colour of its own for the picture; the import's materials
-# hold no colour. `make blender-picture` runs it on the builder's house:
+# Each mesh gets a colour of its own for the picture, in place of its
+# material's (the colour of its texture index, one for all the house's meshes). `make blender-picture` runs it on the builder's house:
 #
 #   blender -b --factory-startup --python render_picture.py -- ADDON.zip KORVEX MODEL.ltb OUT.png
 import math

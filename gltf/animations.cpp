@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/facts.h"
+#include "text/byte_strings.h"
 
 namespace korvex {
 
@@ -104,14 +105,26 @@ int addKeysView(GlbPlan& plan, const Animation& a, std::shared_ptr<const Animati
 }
 
 // The keyframes' strings, with their times.
-Json keyframeStrings(const Animation& a) {
-  Json strings = Json::array();
+Tree keyframeStrings(const Animation& a) {
+  Tree strings = array();
   for (std::size_t k = 0; k < a.keyframes.size(); ++k) {
     if (a.keyframes.values[k].empty()) continue;
-    strings.push_back(
-        {{"time", static_cast<double>(seconds(a.keyframes.times[k]))}, {"value", text(a.keyframes.values[k])}});
+    strings.push_back(object(
+        {{"time", static_cast<double>(seconds(a.keyframes.times[k]))}, {"value", text(a.keyframes.values[k])}}));
   }
   return strings;
+}
+
+// The animation's binding and keyframe strings; its stored name where the
+// name written is not it.
+Tree animationExtras(const Animation& a, GlbMends& mends) {
+  Tree extras = object({{"dimensions", numbers(a.dims, 3, mends)},
+                        {"translation", numbers(a.translation, 3, mends)},
+                        {"interpolationTime", a.interpTime}});
+  Tree strings = keyframeStrings(a);
+  if (!strings.empty()) extras.set("keyframeStrings", std::move(strings));
+  if (a.name.empty() || !unchangedForLine(a.name)) extras["storedName"] = text(a.name);
+  return extras;
 }
 
 // The root's translation as its node holds it (already f32).
@@ -124,7 +137,8 @@ std::array<float, 3> rootTranslation(const GlbPlan& plan) {
 
 // An animation whose bones hold no key keeps a channel of the root's bind
 // translation, so that its name, times and keyframe strings are written.
-void planAnimation(GlbPlan& plan, const Animation& a, std::size_t bones, std::size_t firstBoneSlot, GlbMends& mends) {
+void planAnimation(GlbPlan& plan, const Animation& a, std::size_t place, std::size_t bones, std::size_t firstBoneSlot,
+                   GlbMends& mends) {
   auto keys = std::make_shared<AnimationKeys>();
   keys->kept = keptKeyframes(a, mends);
   for (std::uint32_t k : keys->kept) keys->times.push_back(seconds(a.keyframes.times[k]));
@@ -137,17 +151,18 @@ void planAnimation(GlbPlan& plan, const Animation& a, std::size_t bones, std::si
   const int input =
       plan.addAccessor(view, 0, FLOAT, n, "SCALAR", Json::array({static_cast<double>(keys->times.front())}),
                        Json::array({static_cast<double>(keys->times.back())}));
-  Json samplers = Json::array(), channels = Json::array();
+  Tree samplers = array(), channels = array();
   for (const Output& o : keys->outputs) {
     const int output = plan.addAccessor(view, o.byteOffset, FLOAT, n, o.rotation ? "VEC4" : "VEC3");
-    channels.push_back({{"sampler", samplers.size()},
-                        {"target", {{"node", o.node}, {"path", o.rotation ? "rotation" : "translation"}}}});
-    samplers.push_back({{"input", input}, {"output", output}, {"interpolation", "LINEAR"}});
+    channels.push_back(object({{"sampler", samplers.size()},
+                               {"target", object({{"node", o.node}, {"path", o.rotation ? "rotation" : "translation"}})}}));
+    samplers.push_back(object({{"input", input}, {"output", output}, {"interpolation", "LINEAR"}}));
   }
-  Json animation = {{"name", text(a.name)}, {"samplers", std::move(samplers)}, {"channels", std::move(channels)}};
-  Json strings = keyframeStrings(a);
-  if (!strings.empty()) animation["extras"] = {{"keyframeStrings", std::move(strings)}};
-  plan.animations.push_back(animation);
+  const Tree animation = object({{"name", writtenName(a.name, NameKind::animation, place)},
+                                 {"samplers", std::move(samplers)},
+                                 {"channels", std::move(channels)},
+                                 {"extras", animationExtras(a, mends)}});
+  plan.animations.push_back(*animation);
 }
 
 }  // namespace
@@ -156,7 +171,9 @@ void planAnimations(const Model& model, const Options& options, GlbPlan& plan, G
   if (!options.withAnims || plan.joints == 0) return;
   const std::size_t bones = std::min(writtenBoneCount(model, options), plan.joints);
   const std::size_t firstBoneSlot = slotOfBone0(options.profile);
-  for (const Animation& a : model.animations) planAnimation(plan, a, bones, firstBoneSlot, mends);
+  for (std::size_t place = 0; place < model.animations.size(); ++place) {
+    planAnimation(plan, model.animations[place], place, bones, firstBoneSlot, mends);
+  }
 }
 
 }  // namespace korvex

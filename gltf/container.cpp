@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/stop.h"
+#include "text/byte_strings.h"
 #include "text/ordered_pool.h"
 
 namespace korvex {
@@ -18,12 +19,49 @@ static_assert(std::endian::native == std::endian::little, "the binary chunk is w
 
 namespace {
 
+// The scene's extras in pieces, each given to put: the model's lists an item
+// at a time.
+template <class Put>
+void sceneExtrasText(const SceneExtras& extras, Put&& put) {
+  put(R"("extras":{)");
+  if (extras.childModels != nullptr) {
+    put(R"("childModels":[)");
+    for (std::size_t i = 0; i < extras.childModels->size(); ++i) {
+      if (i > 0) put(",");
+      put(jsonString((*extras.childModels)[i]));
+    }
+    put("],");
+  }
+  put(R"("commandString":)");
+  put(extras.commandString);
+  put(R"(,"globalRadius":)");
+  put(extras.globalRadius);
+  if (extras.weightSets != nullptr) {
+    put(R"(,"weightSets":[)");
+    const WeightSetList& sets = *extras.weightSets;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      put(i > 0 ? R"(,{"name":)" : R"({"name":)");
+      put(jsonString(upToZero(sets.name(i))));
+      put(R"(,"weights":[)");
+      bool first = true;
+      for (float w : sets.weights(i)) {
+        if (!first) put(",");
+        first = false;
+        put(dumped(number(w)));
+      }
+      put("]}");
+    }
+    put("]");
+  }
+  put("},");
+}
+
 // The JSON chunk's text in pieces, each given to put: the members in name
 // order, as a JSON object of them would hold them. It is made twice, once to
 // count its bytes for the header and once to write them, so that it is never
 // held whole: thousands of nodes may each write a long name.
 template <class Put>
-void jsonText(const GlbPlan& plan, const std::string& scenes, Put&& put) {
+void jsonText(const GlbPlan& plan, const std::string& sceneMembers, Put&& put) {
   bool first = true;
   const auto key = [&](const char* name) {
     put(first ? std::string_view("{\"") : std::string_view(",\""));
@@ -63,12 +101,16 @@ void jsonText(const GlbPlan& plan, const std::string& scenes, Put&& put) {
   list("bufferViews", plan.views);
   if (plan.binarySize != 0) member("buffers", R"([{"byteLength":)" + std::to_string(plan.binarySize) + "}]");
   if (plan.lodsUsed) member("extensionsUsed", R"(["MSFT_lod"])");
-  tree("materials", plan.materials);
+  tree("materials", *plan.materials);
   named("meshes", plan.meshes);
   named("nodes", plan.nodes);
   member("scene", "0");
-  member("scenes", scenes);
-  tree("skins", plan.skins);
+  key("scenes");
+  put("[{");
+  sceneExtrasText(plan.sceneExtras, put);
+  put(sceneMembers);
+  put("}]");
+  tree("skins", *plan.skins);
   put("}");
 }
 
@@ -145,9 +187,9 @@ void writeBlobs(const std::vector<Blob>& blobs, unsigned threads, GlbOutput& out
 }  // namespace
 
 void writeContainer(GlbPlan& plan, const std::string& sceneName, unsigned threads, GlbOutput& out, GlbMends& mends) {
-  std::string scenes = R"([{"name":)" + dumped(Json(text(sceneName)));
-  if (!plan.sceneNodes.empty()) scenes += R"(,"nodes":)" + dumped(plan.sceneNodes);
-  scenes += "}]";
+  // The scene's members after its extras.
+  std::string scenes = R"("name":)" + dumped(Json(text(sceneName)));
+  if (!plan.sceneNodes.empty()) scenes += R"(,"nodes":)" + dumped(*plan.sceneNodes);
   std::size_t jsonBytes = 0;
   jsonText(plan, scenes, [&jsonBytes](std::string_view piece) { jsonBytes += piece.size(); });
   const std::size_t jsonPadded = padded(jsonBytes);

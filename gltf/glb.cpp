@@ -3,7 +3,9 @@
 #include "gltf/animations.h"
 #include "gltf/container.h"
 #include "gltf/meshes.h"
+#include "gltf/names.h"
 #include "gltf/plan.h"
+#include "gltf/scene.h"
 #include "gltf/skeleton.h"
 
 namespace korvex {
@@ -27,13 +29,19 @@ class VectorOutput : public GlbOutput {
 
 }  // namespace
 
-void writeGlb(const Model& model, const Options& options, const RunContext& run, GlbOutput& out, GlbMends& mends) {
-  GlbPlan plan;
+void planGlb(const Model& model, const Options& options, GlbPlan& plan, GlbMends& mends) {
   plan.mirrorX = !options.storedFrame;
   planSkeleton(model, options, plan, mends);
   planSockets(model, options, plan, mends);
   planMeshes(model, options, plan, mends);
   planAnimations(model, options, plan, mends);
+  planScene(model, options, plan, mends);
+  nameNodes(plan);
+}
+
+void writeGlb(const Model& model, const Options& options, const RunContext& run, GlbOutput& out, GlbMends& mends) {
+  GlbPlan plan;
+  planGlb(model, options, plan, mends);
   writeContainer(plan, sceneName(model.inputPath), run.writerThreads, out, mends);
 }
 

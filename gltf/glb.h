@@ -11,6 +11,9 @@
 //   animations one per animation, a translation and a rotation channel per
 //              bone track that holds keys (the times in seconds); the root's
 //              bind translation where no bone holds a key
+//   materials  matte, one per texture, render style and priority
+//   extras     what glTF has no place for, on the item it belongs to (the
+//              model's own values on the scene); every node named, no two alike
 // Data that glTF cannot hold as it is gets mended and counted (GlbMends); the
 // LTA path never sees any of it. No model stops the writer: a bone tree whose
 // child counts run past the bones (which stops the LTA writer) is written as
@@ -23,11 +26,15 @@
 
 #include "gltf/mends.h"
 #include "gltf/output.h"
+#include "gltf/plan.h"
 #include "model/model.h"
 #include "model/options.h"
 #include "model/run_context.h"
 
 namespace korvex {
+
+// The plan of model's .glb: every stage in order, the names last.
+void planGlb(const Model& model, const Options& options, GlbPlan& plan, GlbMends& mends);
 
 // Writes the .glb of model (as the reader made it under options: the
 // section switches -no_lods, -no_anims and -no_bones apply) to out. The scene

@@ -155,7 +155,7 @@ int addPositions(GlbPlan& plan, const MeshLod& lod) {
       high[c] = i == 0 ? p : std::max(high[c], p);
     }
   }
-  Json min = Json::array(), max = Json::array();
+  Tree min = array(), max = array();
   for (int c = 0; c < 3; ++c) {
     min.push_back(static_cast<double>(low[c]));
     max.push_back(static_cast<double>(high[c]));
@@ -208,7 +208,7 @@ int addTexcoords(GlbPlan& plan, const MeshLod& lod) {
 
 // One blob for the joints' and the weights' views (the first ends 4-byte
 // aligned): each vertex's skin is worked out once for both.
-void addSkinAttributes(GlbPlan& plan, const MeshLod& lod, Json& attributes) {
+void addSkinAttributes(GlbPlan& plan, const MeshLod& lod, Tree& attributes) {
   const std::size_t vertices = lod.vertices.size();
   const std::size_t joints = plan.joints;
   const bool wide = joints > 256;
@@ -257,75 +257,113 @@ int addIndices(GlbPlan& plan, const MeshLod& lod, std::size_t triangles) {
   return plan.addAccessor(view, 0, wide ? UNSIGNED_INT : UNSIGNED_SHORT, triangles * 3, "SCALAR");
 }
 
-// One material per texture, render style and priority.
+// The base colours of the materials, by texture index (the palette repeats
+// past its end), and of a LOD without a texture: the parts of a model told
+// apart without their textures.
+constexpr double PALETTE[][3] = {{0.80, 0.80, 0.80}, {0.80, 0.22, 0.18}, {0.20, 0.45, 0.85}, {0.25, 0.65, 0.25},
+                                 {0.90, 0.65, 0.15}, {0.55, 0.30, 0.75}, {0.15, 0.70, 0.70}, {0.85, 0.40, 0.60}};
+constexpr double UNTEXTURED[3] = {0.35, 0.35, 0.35};
+
+// The material's name: "texture N" ("no texture"), then " style S" and
+// " priority P" where they are not 0; no two materials share one.
+std::string materialName(const MeshLod& lod) {
+  std::string name = lod.textureCount == 0 ? "no texture" : "texture " + decimal(lod.textures[0]);
+  if (lod.renderStyle != 0) name += " style " + decimal(lod.renderStyle);
+  if (lod.renderPriority != 0) name += " priority " + decimal(lod.renderPriority);
+  return name;
+}
+
+// One material per texture (or none), render style and priority: matte, of
+// the texture's colour.
 class Materials {
  public:
-  // The material of lod's first texture; -1 for a LOD without one.
+  // The material of lod's first texture.
   int of(GlbPlan& plan, const MeshLod& lod) {
-    if (lod.textureCount == 0) return -1;
-    const auto key = std::make_tuple(lod.textures[0], lod.renderStyle, lod.renderPriority);
+    const bool textured = lod.textureCount > 0;
+    const auto key = std::make_tuple(textured, textured ? lod.textures[0] : 0, lod.renderStyle, lod.renderPriority);
     auto [it, added] = index_.try_emplace(key, static_cast<int>(plan.materials.size()));
-    if (added) {
-      const Json extras = {{"renderStyle", lod.renderStyle}, {"renderPriority", lod.renderPriority}};
-      plan.materials.push_back({{"name", "texture " + decimal(lod.textures[0])}, {"extras", extras}});
-    }
+    if (!added) return it->second;
+    const double* rgb = textured ? PALETTE[lod.textures[0] % std::size(PALETTE)] : UNTEXTURED;
+    Tree colour = numbers(rgb, 3);
+    colour.push_back(1.0);
+    Tree extras = object({{"renderStyle", lod.renderStyle}, {"renderPriority", lod.renderPriority}});
+    if (textured) extras["textureIndex"] = lod.textures[0];
+    Tree pbr = object({{"baseColorFactor", std::move(colour)}, {"metallicFactor", 0}, {"roughnessFactor", 1}});
+    plan.materials.push_back(
+        object({{"name", materialName(lod)}, {"pbrMetallicRoughness", std::move(pbr)}, {"extras", std::move(extras)}}));
     return it->second;
   }
 
  private:
-  std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint8_t>, int> index_;
+  std::map<std::tuple<bool, std::uint32_t, std::uint32_t, std::uint8_t>, int> index_;
 };
 
+// The LTA's texture indices of a LOD: past the four stored, all bits set.
+Tree textureIndices(const MeshLod& lod) {
+  Tree indices = array();
+  for (std::uint32_t t = 0; t < lod.textureCount; ++t) indices.push_back(t < 4 ? lod.textures[t] : 0xFFFFFFFFu);
+  return indices;
+}
+
 // The glTF mesh of one LOD; -1 when no triangle is left.
-int planLod(GlbPlan& plan, Materials& materials, const Mesh& mesh, std::size_t k, GlbMends& mends) {
+int planLod(GlbPlan& plan, Materials& materials, const Mesh& mesh, std::size_t place, std::size_t k,
+            GlbMends& mends) {
   const MeshLod& lod = mesh.lods[k];
   const std::size_t triangles = wholeTriangles(lod, mends);
   if (triangles == 0) {
     ++mends[Mend::lodsWithoutMesh];
     return -1;
   }
-  Json attributes;
+  Tree attributes = Json::object();
   attributes["POSITION"] = addPositions(plan, lod);
   attributes["NORMAL"] = addNormals(plan, lod);
   attributes["TEXCOORD_0"] = addTexcoords(plan, lod);
   if (plan.joints > 0) addSkinAttributes(plan, lod, attributes);
-  Json primitive = {{"attributes", std::move(attributes)}, {"indices", addIndices(plan, lod, triangles)}};
-  const int m = materials.of(plan, lod);
-  if (m >= 0) primitive["material"] = m;
-  plan.meshes.push_back({{{"primitives", Json::array({std::move(primitive)})}}, mesh.name.str(), k});
+  Tree primitive = object({{"attributes", std::move(attributes)},
+                           {"indices", addIndices(plan, lod, triangles)},
+                           {"material", materials.of(plan, lod)}});
+  Tree primitives = array();
+  primitives.push_back(std::move(primitive));
+  Tree body = object({{"primitives", std::move(primitives)},
+                      {"extras", object({{"textureIndices", textureIndices(lod)}})}});
+  plan.meshes.push_back({std::move(body), mesh.name.str(), k, NameKind::mesh, place});
   return static_cast<int>(plan.meshes.size() - 1);
 }
 
 // The node of LOD k, named "<mesh name>" for LOD 0, "<mesh name> LOD <k>" past it.
-NamedJson lodNode(const GlbPlan& plan, const Mesh& mesh, std::size_t k, int meshIndex, GlbMends& mends) {
-  Json node = Json::object();
+NamedJson lodNode(const GlbPlan& plan, const Mesh& mesh, std::size_t place, std::size_t k, int meshIndex,
+                  GlbMends& mends) {
+  Tree node = Json::object();
   if (meshIndex >= 0) {
     node["mesh"] = meshIndex;
     if (plan.joints > 0) node["skin"] = 0;
   }
-  if (k < mesh.lodDistances.size()) node["extras"] = {{"lodDistance", number(finite(mesh.lodDistances[k], mends))}};
-  return {std::move(node), mesh.name.str(), k};
+  if (k < mesh.lodDistances.size()) {
+    node.set("extras", object({{"lodDistance", number(finite(mesh.lodDistances[k], mends))}}));
+  }
+  return {std::move(node), mesh.name.str(), k, NameKind::mesh, place};
 }
 
 }  // namespace
 
 void planMeshes(const Model& model, const Options& options, GlbPlan& plan, GlbMends& mends) {
   Materials materials;
-  for (const Mesh& mesh : model.meshes) {
+  for (std::size_t place = 0; place < model.meshes.size(); ++place) {
+    const Mesh& mesh = model.meshes[place];
     const std::size_t lods = writtenLodCount(mesh, options);
     if (lods == 0) continue;
     const std::size_t first = plan.nodes.size();
-    plan.nodes.push_back(lodNode(plan, mesh, 0, planLod(plan, materials, mesh, 0, mends), mends));
+    plan.nodes.push_back(lodNode(plan, mesh, place, 0, planLod(plan, materials, mesh, place, 0, mends), mends));
     plan.sceneNodes.push_back(first);
-    Json ids = Json::array();
+    Tree ids = array();
     for (std::size_t k = 1; k < lods; ++k) {
-      const int m = planLod(plan, materials, mesh, k, mends);
+      const int m = planLod(plan, materials, mesh, place, k, mends);
       if (m < 0) continue;
       ids.push_back(plan.nodes.size());
-      plan.nodes.push_back(lodNode(plan, mesh, k, m, mends));
+      plan.nodes.push_back(lodNode(plan, mesh, place, k, m, mends));
     }
     if (!ids.empty()) {
-      plan.nodes[first].body["extensions"] = {{"MSFT_lod", {{"ids", std::move(ids)}}}};
+      plan.nodes[first].body.set("extensions", object({{"MSFT_lod", object({{"ids", std::move(ids)}})}}));
       plan.lodsUsed = true;
     }
   }

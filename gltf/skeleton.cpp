@@ -133,9 +133,9 @@ void addSkin(GlbPlan& plan, std::shared_ptr<std::vector<Matrix4>> inverse) {
     }
   });
   const int ibm = plan.addAccessor(view, 0, FLOAT, plan.joints, "MAT4");
-  Json joints = Json::array();
+  Tree joints = array();
   for (std::size_t i = 0; i < plan.joints; ++i) joints.push_back(i);
-  plan.skins.push_back({{"inverseBindMatrices", ibm}, {"joints", std::move(joints)}, {"skeleton", 0}});
+  plan.skins.push_back(object({{"inverseBindMatrices", ibm}, {"joints", std::move(joints)}, {"skeleton", 0}}));
 }
 
 }  // namespace
@@ -148,13 +148,15 @@ void planSkeleton(const Model& model, const Options& options, GlbPlan& plan, Glb
 
   BindPoses poses = bindPoses(model, plan.joints, plan.mirrorX, mends);
   const BoneTree tree = boneTree(depths);
+  const std::size_t flagged = writtenBoneCount(model, options);  // the bones of the LTA's node flags
   for (std::size_t i = 0; i < plan.joints; ++i) {
     const Trs local = localTransform(poses, i, tree.parent[i], mends);
-    Json node = {{"translation", numbers(local.translation, 3)},
-                 {"rotation", numbers(local.rotation, 4)},
-                 {"scale", numbers(local.scale, 3)}};
-    if (!tree.children[i].empty()) node["children"] = tree.children[i];
-    plan.nodes.push_back({std::move(node), model.bones[i].name});
+    Tree node = object({{"translation", numbers(local.translation, 3)},
+                        {"rotation", numbers(local.rotation, 4)},
+                        {"scale", numbers(local.scale, 3)}});
+    if (!tree.children[i].empty()) node.set("children", tree.children[i]);
+    if (i < flagged) node.set("extras", object({{"nodeFlags", 0}}));
+    plan.nodes.push_back({std::move(node), model.bones[i].name, 0, NameKind::bone, i});
   }
   plan.sceneNodes.push_back(0);
   addSkin(plan, std::move(poses.inverse));
@@ -162,7 +164,8 @@ void planSkeleton(const Model& model, const Options& options, GlbPlan& plan, Glb
 
 void planSockets(const Model& model, const Options& options, GlbPlan& plan, GlbMends& mends) {
   if (!options.withSockets || !options.withBones) return;
-  for (const Socket& s : model.sockets) {
+  for (std::size_t place = 0; place < model.sockets.size(); ++place) {
+    const Socket& s = model.sockets[place];
     double position[3], rotationXyzw[4], scale[3];
     for (int i = 0; i < 3; ++i) position[i] = finite(s.position[i], mends);
     for (int i = 0; i < 3; ++i) scale[i] = finite(s.scale[i], mends);
@@ -170,10 +173,10 @@ void planSockets(const Model& model, const Options& options, GlbPlan& plan, GlbM
     mirrorVector(position, plan.mirrorX);  // under a bone mirrored as its node is
     mirrorQuaternion(rotationXyzw, plan.mirrorX);
     const std::size_t index = plan.nodes.size();
-    plan.nodes.push_back({{{"translation", numbers(position, 3)},
-                           {"rotation", numbers(rotationXyzw, 4)},
-                           {"scale", numbers(scale, 3)}},
-                          s.name});
+    plan.nodes.push_back({object({{"translation", numbers(position, 3)},
+                                  {"rotation", numbers(rotationXyzw, 4)},
+                                  {"scale", numbers(scale, 3)}}),
+                          s.name, 0, NameKind::socket, place});
     if (s.nodeIndex < plan.joints) {
       plan.nodes[s.nodeIndex].body["children"].push_back(index);
     } else {

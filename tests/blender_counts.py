@@ -16,10 +16,15 @@
 #   fcurves    animation curves over all actions (3 per translation channel,
 #              4 per rotation channel)
 #
+# and a second line of the names it gave, as JSON:
+#
+#   names file=NAME {"objects": [...], "bones": [...], "meshes": [...], "materials": [...]}
+#
 # A file the importer rejects gives "failed file=NAME MESSAGE" instead.
 # Without numpy the importer cannot run: the one line is "counts-skip numpy".
 #
 #   blender -b --factory-startup --python-exit-code 1 --python blender_counts.py -- A.glb B.glb
+import json
 import os
 import sys
 
@@ -52,6 +57,15 @@ def counts():
     ]
 
 
+def names():
+    return {
+        "objects": sorted(o.name for o in bpy.data.objects),
+        "bones": sorted(b.name for a in bpy.data.armatures for b in a.bones),
+        "meshes": sorted(m.name for m in bpy.data.meshes),
+        "materials": sorted(m.name for m in bpy.data.materials),
+    }
+
+
 def main(files):
     for path in files:
         name = os.path.basename(path)
@@ -66,6 +80,7 @@ def main(files):
             continue
         line = " ".join("%s=%d" % (key, value) for key, value in counts())
         print("counts file=%s %s" % (name, line), flush=True)
+        print("names file=%s %s" % (name, json.dumps(names())), flush=True)
 
 
 main(sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else [])

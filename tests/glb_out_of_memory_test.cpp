@@ -1,8 +1,9 @@
-// Memory that runs out while the .glb is written ends the writer with
-// std::bad_alloc (the memory stop), never std::terminate: a global operator
-// new of this program's own fails every allocation from the Nth on, for every
-// N until the writing gets through, and the plan is taken apart while
-// allocations still fail, as an exception's unwinding takes it apart.
+// Memory that runs out while the .glb is planned or written ends the writer
+// with std::bad_alloc (the memory stop), never std::terminate: a global
+// operator new of this program's own fails every allocation from the Nth on,
+// for every N until the planning or the writing gets through, and the plan is
+// taken apart while allocations still fail, as an exception's unwinding takes
+// it apart.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,10 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "gltf/animations.h"
 #include "gltf/container.h"
-#include "gltf/meshes.h"
-#include "gltf/skeleton.h"
 #include "gltf_files.h"
 
 namespace {
@@ -50,21 +48,44 @@ class MemoryOutput : public GlbOutput {
 
 std::unique_ptr<GlbPlan> planOf(const Model& model, const Options& options, GlbMends& mends) {
   auto plan = std::make_unique<GlbPlan>();
-  planSkeleton(model, options, *plan, mends);
-  planSockets(model, options, *plan, mends);
-  planMeshes(model, options, *plan, mends);
-  planAnimations(model, options, *plan, mends);
+  planGlb(model, options, *plan, mends);
   return plan;
 }
 
-TEST(GlbOutOfMemory, EveryFailedAllocationOfTheContainerEndsItWithBadAlloc) {
-  TModel laid = mendCases().front().model;  // the example, nothing to mend
-  laid.version = versionFor(P_ROE);
+TEST(GlbOutOfMemory, EveryFailedAllocationOfThePlanEndsItWithBadAlloc) {
   Options options;
-  options.profile = P_ROE;
-  Model model;
-  model.inputPath = "models/test.ltb";
-  ASSERT_TRUE(readModel(buildLtb(laid, P_ROE), options, model));
+  const Model model = modelOf(everyValueModel(), EVERY_VALUE_PROFILE, options);  // nothing to mend
+  GlbMends whole;
+  MemoryOutput expected;
+  writeContainer(*planOf(model, options, whole), "test", 1, expected, whole);
+  bool planned = false;
+  std::int64_t failAt = 0;
+  for (; !planned && failAt < 1000000; ++failAt) {
+    GlbMends mends;
+    auto plan = std::make_unique<GlbPlan>();
+    allocationsLeft = failAt;
+    armed = true;
+    try {
+      planGlb(model, options, *plan, mends);
+      planned = true;
+    } catch (const std::bad_alloc&) {
+    }
+    if (planned) {
+      armed = false;
+      MemoryOutput out;
+      writeContainer(*plan, "test", 1, out, mends);
+      EXPECT_EQ(out.bytes, expected.bytes);
+    }
+    plan.reset();
+    armed = false;
+  }
+  EXPECT_TRUE(planned);
+  EXPECT_GT(failAt, 100);
+}
+
+TEST(GlbOutOfMemory, EveryFailedAllocationOfTheContainerEndsItWithBadAlloc) {
+  Options options;
+  const Model model = modelOf(everyValueModel(), EVERY_VALUE_PROFILE, options);  // nothing to mend
   for (unsigned threads : {1u, 4u}) {
     GlbMends whole;
     MemoryOutput expected;

@@ -2,7 +2,7 @@
 // real binary writes with -glb: the bundled example and three builder-made
 // models (a skeleton five deep with weights and two animations, several meshes
 // of up to three LODs, also with -no_lods, a view model with sockets and one
-// bone per LOD).
+// bone per LOD, and the names the .glb changes).
 // tests/blender_counts.py prints what the import made of each file; every
 // count must be the one the model gives as Blender reads a .glb:
 //   meshes     one mesh object per LOD of every mesh (the LOD nodes that only
@@ -19,9 +19,11 @@
 //              (the root's bind translation) where no track holds a key or
 //              there is no keyframe
 // The counts come from the builder's description of each model, not from the
-// reader. Skips with a message when Blender (or numpy, which its importer
-// needs) is missing. `make test-blender` installs both and runs the programs
-// labelled blender; `make test` leaves them out.
+// reader. Blender keeps every name the .glb gives a node (as an object or a
+// bone), a mesh and a material: none is renamed. Skips with a message when
+// Blender (or numpy, which its importer needs) is missing. `make test-blender`
+// installs both and runs the programs labelled blender; `make test` leaves
+// them out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +37,7 @@
 #include <set>
 #include <sstream>
 
+#include "gltf_files.h"
 #include "support/blender_models.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
@@ -130,6 +133,7 @@ std::vector<BlenderCase> cases() {
       {"lods", lodsModel(), P_TRON, {"-tron"}},
       {"lod0", lodsModel(), P_TRON, {"-tron", "-no_lods"}, false, true},
       {"view", viewModel(), P_CARMS | P_VIEW, {"-carms", "-view"}},
+      {"renamed", renamedNodesModel(), P_ROE, {"-roe"}},
   };
 }
 
@@ -139,6 +143,7 @@ struct BlenderRun {
   int status = -1;
   std::string output;
   std::map<std::string, std::string> lines;
+  std::map<std::string, nlohmann::json> names;  // the "names" line's JSON, by file name
   bool noNumpy = false;
 };
 
@@ -153,6 +158,10 @@ BlenderRun runBlender(const std::string& blender, const std::vector<std::string>
   run.output = shell.output;
   for (const std::string& line : lines(run.output)) {
     if (line == "counts-skip numpy") run.noNumpy = true;
+    if (const std::string kind = "names file="; line.rfind(kind, 0) == 0) {
+      const std::size_t space = line.find(' ', kind.size());
+      run.names[line.substr(kind.size(), space - kind.size())] = nlohmann::json::parse(line.substr(space + 1));
+    }
     for (const std::string kind : {"counts file=", "failed file="}) {
       if (line.rfind(kind, 0) == 0) {
         run.lines[line.substr(kind.size(), line.find(' ', kind.size()) - kind.size())] = line;
@@ -238,6 +247,23 @@ TEST(GltfBlender, ImportedCountsAreThoseOfTheModel) {
     Counts got = parseCounts(line->second);
     for (const char* name : COUNT_NAMES) got.emplace(name, -1);  // -1: not printed
     EXPECT_EQ(textOf(got), textOf(expectedCounts(c.model, c.lod0Only))) << line->second;
+
+    const nlohmann::json names = run.names.count(c.name + ".glb") != 0 ? run.names.at(c.name + ".glb") : nlohmann::json::object();
+    const std::string glb = readFile(dir.file(c.name + ".glb"));
+    const nlohmann::json written = jsonChunk(std::vector<std::uint8_t>(glb.begin(), glb.end()));
+    std::set<std::string> imported;
+    for (const char* kind : {"objects", "bones"}) {
+      for (const std::string name : names.value(kind, nlohmann::json::array())) imported.insert(name);
+    }
+    for (const nlohmann::json& node : written["nodes"]) EXPECT_EQ(imported.count(node["name"]), 1u) << node["name"];
+    const auto namesOf = [](const nlohmann::json& items) {
+      std::multiset<std::string> out;
+      for (const nlohmann::json& item : items) out.insert(item["name"].get<std::string>());
+      return out;
+    };
+    EXPECT_EQ(namesOf(written["meshes"]), std::multiset<std::string>(names["meshes"].begin(), names["meshes"].end()));
+    EXPECT_EQ(namesOf(written["materials"]),
+              std::multiset<std::string>(names["materials"].begin(), names["materials"].end()));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -10,6 +11,8 @@
 #define TINYGLTF_NO_STB_IMAGE_WRITE
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
+
+#include <gtest/gtest.h>
 
 #include "ltb/byte_reader.h"
 #include "ltb/reader.h"
@@ -146,6 +149,62 @@ TModel meshTypesModel() {
     mesh.lods = {lod};
     m.meshes.push_back(mesh);
   }
+  return m;
+}
+
+TModel everyValueModel() {
+  TModel m = exampleModel();
+  m.commandString = "example; skin 2";
+  m.bones[1].name = "";     // Spine: "bone 1"
+  m.bones[2].name = "Arm";  // Head: named as Arm after it, which becomes "Arm.1"
+  m.sockets[0].name = std::string("Muz\0zle", 7);
+  m.meshes[1].name = "Arm";  // Gun: "Arm.2"
+  m.meshes[0].lods[1].renderStyle = 2;
+  TMesh plain;
+  plain.name = "Plain";
+  plain.distances = {0.0f};
+  plain.lods = {simpleLod(1, 3, 1)};
+  plain.lods[0].textureCount = 0;
+  plain.lods[0].bone = 1;
+  m.meshes.push_back(plain);
+  m.childModels = {"Models\\arm.ltb", "", "Models\\leg.ltb"};
+  m.weightSets.push_back({std::string("Lo\0wer", 6), {1.0f, 0.25f, 0.0f, 0.0f}, std::nullopt});
+  // Walk of stored keys of length 1 (the LTA writes the stored ones).
+  TAnimation& walk = m.animations[1];
+  walk.compression = 1;
+  walk.tracks.clear();
+  for (int t = 0; t < 4; ++t) {
+    TTrack track;
+    track.positions = {{1.0f, 2.0f, float(t)}, {0.5f, 0.0f, 0.25f}, {0.0f, -1.0f, 0.0f}};
+    track.rotations = {{0.0f, 0.0f, 0.6f, 0.8f}, {0.0f, 1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
+    walk.tracks.push_back(track);
+  }
+  TSocket grip;
+  grip.nodeIndex = 4;  // the extra bone record, in no hierarchy
+  grip.name = "Grip";
+  grip.position[1] = -2.0f;
+  m.sockets.push_back(grip);
+  for (TAnimation& a : m.animations) {
+    a.tracks.resize(trackSlots(static_cast<std::uint16_t>(m.bones.size()), EVERY_VALUE_PROFILE) - 1, a.tracks.front());
+  }
+  m.version = versionFor(EVERY_VALUE_PROFILE);
+  return m;
+}
+
+TModel renamedNodesModel() {
+  TModel m = exampleModel();
+  const char* boneNames[] = {"", "A", "A", "A.1"};
+  for (std::size_t b = 0; b < 4; ++b) m.bones[b].name = boneNames[b];
+  m.sockets[0].name = "";
+  m.sockets[1].name = std::string("A\0B", 3);
+  m.meshes[0].name = "";  // the first mesh: nothing to inherit
+  m.meshes[1].name = "G\xffn";
+  TMesh twice;
+  twice.name = "M";
+  twice.lods = {simpleLod(1, 3, 1), simpleLod(1, 3, 1)};
+  m.meshes.push_back(twice);
+  twice.name = "";  // inherits "M"
+  m.meshes.push_back(twice);
   return m;
 }
 
@@ -287,6 +346,16 @@ bool readModel(const std::vector<std::uint8_t>& bytes, Options& options, Model& 
   return true;
 }
 
+Model modelOf(const TModel& m, std::uint16_t profile, Options& options) {
+  TModel laid = m;
+  laid.version = versionFor(profile);
+  options.profile = profile;
+  Model model;
+  model.inputPath = "models/test.ltb";
+  EXPECT_TRUE(readModel(buildLtb(laid, profile), options, model));
+  return model;
+}
+
 std::vector<std::uint8_t> glbOf(const TModel& m, std::uint16_t profile, GlbMends& mends, Options options,
                                 unsigned writerThreads) {
   TModel laid = m;
@@ -298,6 +367,14 @@ std::vector<std::uint8_t> glbOf(const TModel& m, std::uint16_t profile, GlbMends
   RunContext run;
   run.writerThreads = writerThreads;
   return writeGlb(model, options, run, mends);
+}
+
+nlohmann::json jsonChunk(const std::vector<std::uint8_t>& glb) {
+  if (glb.size() < 20) return nullptr;
+  std::uint32_t length;
+  std::memcpy(&length, glb.data() + 12, 4);
+  if (glb.size() < 20 + std::size_t{length}) return nullptr;
+  return nlohmann::json::parse(glb.begin() + 20, glb.begin() + 20 + length);
 }
 
 bool loadGlb(const std::vector<std::uint8_t>& glb, tinygltf::Model& out, std::string& err, std::string& warn) {

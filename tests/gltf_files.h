@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,21 @@ std::vector<GltfCase> keylessCases();
 // texture coordinates), all of one LOD.
 TModel meshTypesModel();
 
+// The example rich in every value the LTA holds, for -roe -view (where every
+// bone's track is its own): a command string, the radius, child models (one
+// of no name), weight sets (one named with a zero byte), animations with
+// dims, translation and interpolation time, LODs, three textures and render
+// styles and a LOD of none, and names the .glb changes: an empty bone name,
+// a name of two bones and a mesh, a socket name holding a zero byte; a socket
+// on the view model's extra bone record. Nothing to mend.
+TModel everyValueModel();
+constexpr std::uint16_t EVERY_VALUE_PROFILE = P_ROE | P_VIEW;
+
+// The example with names the .glb changes: bones named "", "A", "A" and
+// "A.1", sockets "" and "A\0B", meshes "" (the first, two LODs), "G\xffn",
+// then "M" twice with two LODs each.
+TModel renamedNodesModel();
+
 // A model with data that glTF cannot hold as it is, and the mends expected.
 struct MendCase {
   std::string name;
@@ -56,11 +72,19 @@ std::vector<MendCase> mendCases();
 // false when the reading stops.
 bool readModel(const std::vector<std::uint8_t>& bytes, Options& options, Model& model);
 
+// The model the reader makes of m laid out for profile (its version set),
+// under options (its profile set), named models/test.ltb; a stop fails the
+// test.
+Model modelOf(const TModel& m, std::uint16_t profile, Options& options);
+
 // The LTB of m laid out for profile, read under options (its profile is set
 // to profile), then written as a .glb on writerThreads threads; the reading
 // must not stop.
 std::vector<std::uint8_t> glbOf(const TModel& m, std::uint16_t profile, GlbMends& mends, Options options = {},
                                 unsigned writerThreads = 1);
+
+// The JSON chunk of a .glb (null when there is none).
+nlohmann::json jsonChunk(const std::vector<std::uint8_t>& glb);
 
 // The .glb read back by Debian's tinygltf; err and warn get the loader's
 // messages. False when it cannot load it.

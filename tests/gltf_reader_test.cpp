@@ -8,17 +8,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "gltf_files.h"
+#include "lta/document.h"
+#include "lta/memory_sink.h"
 #include "model/facts.h"
+#include "platform/console.h"
 #include "support/example_model.h"
 #include "text/ordered_pool.h"
 
@@ -203,14 +208,7 @@ struct Frame {
 };
 constexpr Frame FRAMES[] = {{"glTF's frame", true}, {"-stored_frame", false}};
 
-Model modelOf(const GltfCase& c, Options& options) {
-  TModel laid = c.model;
-  laid.version = versionFor(c.profile);
-  options.profile = c.profile;
-  Model model;
-  EXPECT_TRUE(readModel(buildLtb(laid, c.profile), options, model));
-  return model;
-}
+Model modelOf(const GltfCase& c, Options& options) { return modelOf(c.model, c.profile, options); }
 
 // Each case against what the reader made of it, in each frame: every vertex,
 // triangle and bone, every key of every channel, mirrored into glTF's frame
@@ -375,12 +373,19 @@ TEST(GltfReader, ExampleNamesAndReadings) {
   EXPECT_EQ(std::count(scene.begin(), scene.end(), body), 1);
   EXPECT_EQ(std::count(scene.begin(), scene.end(), bodyLod1), 0);
 
-  // One material per texture index: Body's LODs share "texture 3".
+  // One matte material per texture, style and priority: Body's LODs share
+  // texture 3 at priority 1, each texture of its palette colour.
   ASSERT_EQ(g.materials.size(), 2u);
-  EXPECT_EQ(g.materials[0].name, "texture 3");
+  EXPECT_EQ(g.materials[0].name, "texture 3 priority 1");
   EXPECT_EQ(g.materials[0].extras.Get("renderPriority").GetNumberAsInt(), 1);
   EXPECT_EQ(g.materials[0].extras.Get("renderStyle").GetNumberAsInt(), 0);
+  EXPECT_EQ(g.materials[0].extras.Get("textureIndex").GetNumberAsInt(), 3);
   EXPECT_EQ(g.materials[1].name, "texture 0");
+  for (const tinygltf::Material& material : g.materials) {
+    EXPECT_EQ(material.pbrMetallicRoughness.metallicFactor, 0.0) << material.name;
+    EXPECT_EQ(material.pbrMetallicRoughness.roughnessFactor, 1.0) << material.name;
+  }
+  EXPECT_NE(g.materials[0].pbrMetallicRoughness.baseColorFactor, g.materials[1].pbrMetallicRoughness.baseColorFactor);
   EXPECT_EQ(g.meshes[0].primitives[0].material, 0);
   EXPECT_EQ(g.meshes[1].primitives[0].material, 0);
   EXPECT_EQ(g.meshes[2].primitives[0].material, 1);
@@ -426,6 +431,342 @@ TEST(GltfReader, ExampleNamesAndReadings) {
   ASSERT_EQ(strings.ArrayLen(), 1u);
   EXPECT_EQ(strings.Get(0).Get("time").GetNumberAsDouble(), 0.5);
   EXPECT_EQ(strings.Get(0).Get("value").Get<std::string>(), "sound");
+}
+
+// The LTA document as s-expressions: an atom, a quoted string (its bytes as
+// written, a zero byte among them) or a list.
+struct Sexp {
+  bool list = false;
+  std::string text;
+  std::vector<Sexp> items;
+
+  const Sexp& operator[](std::size_t i) const { return items.at(i); }
+  // The lists among items that begin with the atom head.
+  std::vector<const Sexp*> all(std::string_view head) const {
+    std::vector<const Sexp*> out;
+    for (const Sexp& item : items) {
+      if (item.list && !item.items.empty() && !item.items[0].list && item.items[0].text == head) out.push_back(&item);
+    }
+    return out;
+  }
+  const Sexp& one(std::string_view head) const {
+    const std::vector<const Sexp*> found = all(head);
+    if (found.size() != 1) throw std::runtime_error("not one (" + std::string(head) + ")");
+    return *found[0];
+  }
+  double number() const { return std::stod(text); }
+  std::vector<double> numbers() const {
+    std::vector<double> out;
+    for (const Sexp& item : items) out.push_back(item.number());
+    return out;
+  }
+};
+
+Sexp parseSexp(std::string_view text, std::size_t& at) {
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  Sexp out;
+  if (text.at(at) == '(') {
+    out.list = true;
+    ++at;
+    for (;;) {
+      while (std::isspace(static_cast<unsigned char>(text.at(at)))) ++at;
+      if (text[at] == ')') break;
+      out.items.push_back(parseSexp(text, at));
+    }
+    ++at;
+  } else if (text[at] == '"') {
+    const std::size_t end = text.find('"', at + 1);
+    out.text = text.substr(at + 1, end - at - 1);
+    at = end + 1;
+  } else {
+    const std::size_t begin = at;
+    while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at])) && text[at] != '(' &&
+           text[at] != ')') {
+      ++at;
+    }
+    out.text = text.substr(begin, at - begin);
+  }
+  return out;
+}
+
+// The name an item of the .glb stands for: its stored name where korvex
+// changed its name, else its name.
+std::string storedName(const nlohmann::json& item) {
+  if (item.contains("extras") && item["extras"].contains("storedName")) return item["extras"]["storedName"];
+  return item.value("name", "");
+}
+
+void expectNumbers(const nlohmann::json& got, const std::vector<double>& lta, const std::string& what) {
+  ASSERT_EQ(got.size(), lta.size()) << what;
+  for (std::size_t i = 0; i < lta.size(); ++i) EXPECT_NEAR(got[i].get<double>(), lta[i], 5e-7) << what << " " << i;
+}
+
+void expectNumbers(const std::vector<double>& got, const std::vector<double>& lta, const std::string& what) {
+  expectNumbers(nlohmann::json(got), lta, what);
+}
+
+// Every value of the LTA document of a model rich in all of them is in the
+// .glb's extras or structure, but the skinning weight lines (where the two
+// part, see SkinningAsStored).
+TEST(GltfReader, EveryValueOfTheLtaIsInTheGlb) {
+  Options options;
+  const Model model = modelOf(everyValueModel(), EVERY_VALUE_PROFILE, options);
+  MemorySink sink;
+  Console console(Console::Mode::Capture);
+  writeLtaDocument(sink, model, options, RunContext(), console);
+  std::size_t at = 0;
+  const Sexp lta = parseSexp(sink.text(), at);
+  // The LTA's numbers as stored: the mirror into glTF's frame is
+  // SidesInGltfsFrame's and EveryModelHoldsWhatTheReaderRead's to check.
+  Options asStored = options;
+  asStored.storedFrame = true;
+  GlbMends mends;
+  const std::vector<std::uint8_t> glb = writeGlb(model, asStored, RunContext(), mends);
+  EXPECT_EQ(mends.warningLine(), "");
+  const tinygltf::Model g = load(glb);
+  const nlohmann::json j = jsonChunk(glb);
+  const nlohmann::json& nodes = j["nodes"];
+  const nlohmann::json& scene = j["scenes"][0];
+
+  // Every node named, no two alike.
+  std::set<std::string> names;
+  for (const nlohmann::json& node : nodes) {
+    EXPECT_NE(node.value("name", ""), "");
+    EXPECT_TRUE(names.insert(node.value("name", "")).second) << node["name"];
+  }
+
+  // Matte materials, one per texture (or none), style and priority, no two
+  // of one name.
+  std::set<std::string> materials;
+  for (const nlohmann::json& material : j["materials"]) {
+    EXPECT_TRUE(materials.insert(material["name"].get<std::string>()).second) << material["name"];
+    EXPECT_EQ(material["pbrMetallicRoughness"]["metallicFactor"], 0);
+  }
+  EXPECT_EQ(materials, (std::set<std::string>{"texture 3 priority 1", "texture 3 style 2 priority 1", "texture 0",
+                                              "no texture"}));
+
+  const Sexp& commands = lta.one("on-load-cmds")[1];
+  // Bindings: each animation's dims, translation and interpolation time.
+  const std::vector<const Sexp*> bindings = commands.one("anim-bindings")[1].all("anim-binding");
+  ASSERT_EQ(bindings.size(), j["animations"].size());
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    const Sexp& b = *bindings[i];
+    const nlohmann::json& a = j["animations"][i];
+    EXPECT_EQ(storedName(a), b.one("name")[1].text);
+    expectNumbers(a["extras"]["dimensions"], b.one("dims")[1].numbers(), "dims");
+    expectNumbers(a["extras"]["translation"], b.one("translation")[1].numbers(), "translation");
+    EXPECT_EQ(a["extras"]["interpolationTime"], b.one("interp-time")[1].number());
+  }
+  // Node flags: the bones, nodes 0 on.
+  const Sexp& flags = commands.one("set-node-flags")[1];
+  ASSERT_GT(flags.items.size(), 0u);
+  for (std::size_t i = 0; i < flags.items.size(); ++i) {
+    EXPECT_EQ(storedName(nodes[i]), flags[i][0].text);
+    EXPECT_EQ(nodes[i]["extras"]["nodeFlags"], flags[i][1].number());
+  }
+  EXPECT_EQ(scene["extras"]["commandString"], commands.one("set-command-string")[1].text);
+  EXPECT_NEAR(scene["extras"]["globalRadius"].get<double>(), commands.one("set-global-radius")[1].number(), 5e-7);
+
+  // LOD groups: the mesh nodes in order, LOD 0 in the scene listing the others.
+  std::vector<const nlohmann::json*> meshNodes;
+  for (const nlohmann::json& node : nodes) {
+    if (node.contains("mesh")) meshNodes.push_back(&node);
+  }
+  std::size_t shapeNode = 0;
+  std::vector<std::string> shapeNames;
+  for (const Sexp* group : commands.one("lod-groups")[1].all("create-lod-group")) {
+    const std::vector<double> distances = group->one("lod-dists")[1].numbers();
+    const Sexp& shapes = group->one("shapes")[1];
+    ASSERT_EQ(shapes.items.size(), distances.size());
+    for (std::size_t k = 0; k < distances.size(); ++k, ++shapeNode) {
+      ASSERT_LT(shapeNode, meshNodes.size());
+      const nlohmann::json& node = *meshNodes[shapeNode];
+      // LOD k's node is "MESH LOD k", or renamed with the mesh's name stored.
+      std::string mesh = storedName(node);
+      const std::string lod = " LOD " + std::to_string(k);
+      if (k > 0 && !node["extras"].contains("storedName")) {
+        ASSERT_TRUE(mesh.ends_with(lod)) << mesh;
+        mesh.resize(mesh.size() - lod.size());
+      }
+      EXPECT_EQ(mesh, group->items.at(1).text);
+      EXPECT_EQ(mesh + (k == 0 ? "" : "_" + std::to_string(k - 1)), shapes[k].text);
+      EXPECT_NEAR(node["extras"]["lodDistance"].get<double>(), distances[k], 5e-7);
+      shapeNames.push_back(shapes[k].text);
+    }
+  }
+  EXPECT_EQ(shapeNode, meshNodes.size());
+
+  // Sockets: nodes after the bones, under their parent or, of a parent in no
+  // hierarchy, in the scene.
+  const std::size_t bones = flags.items.size();
+  std::map<std::size_t, std::size_t> parentOf;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    for (std::size_t c : nodes[i].value("children", std::vector<std::size_t>())) parentOf[c] = i;
+  }
+  const std::vector<const Sexp*> sockets = commands.one("add-sockets")[1].all("socket");
+  for (std::size_t s = 0; s < sockets.size(); ++s) {
+    const Sexp& socket = *sockets[s];
+    const nlohmann::json& node = nodes.at(bones + s);
+    EXPECT_EQ(storedName(node), socket[1].text);
+    const std::string parent = socket.one("parent")[1].text;
+    if (parent.empty()) {
+      EXPECT_EQ(parentOf.count(bones + s), 0u);
+      EXPECT_EQ(std::count(scene["nodes"].begin(), scene["nodes"].end(), bones + s), 1);
+    } else {
+      EXPECT_EQ(storedName(nodes[parentOf.at(bones + s)]), parent);
+    }
+    expectNumbers(node["translation"], socket.one("pos")[1].numbers(), "socket position");
+    expectNumbers(node["rotation"], socket.one("quat")[1].numbers(), "socket rotation");
+    expectNumbers(node["scale"], socket.one("scale")[1].numbers(), "socket scale");
+  }
+  // Child models as stored (".ltb", which the LTA writes ".lta"), in save order.
+  const std::vector<const Sexp*> children = commands.one("add-childmodels")[1].all("child-model");
+  ASSERT_EQ(children.size(), scene["extras"]["childModels"].size());
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    std::string stored = scene["extras"]["childModels"][i];
+    if (!stored.empty()) stored.back() = 'a';
+    EXPECT_EQ(children[i]->one("filename")[1].text, stored);
+    EXPECT_EQ(children[i]->one("save-index")[1].number(), static_cast<double>(i + 1));
+  }
+  const std::vector<const Sexp*> sets = commands.one("anim-weightsets")[1].all("anim-weightset");
+  ASSERT_EQ(sets.size(), scene["extras"]["weightSets"].size());
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const nlohmann::json& set = scene["extras"]["weightSets"][i];
+    EXPECT_EQ(set["name"], sets[i]->one("name")[1].text);
+    expectNumbers(set["weights"], sets[i]->one("weights")[1].numbers(), "weight set");
+  }
+
+  // The hierarchy: the bone nodes in pre-order, nested alike, each node's
+  // world its matrix.
+  std::size_t next = 0;
+  const std::function<void(const Sexp&, std::size_t)> walk = [&](const Sexp& transform, std::size_t expectedParent) {
+    const std::size_t i = next++;
+    ASSERT_LT(i, bones);
+    EXPECT_EQ(storedName(nodes[i]), transform[1].text);
+    if (expectedParent != SIZE_MAX) {
+      EXPECT_EQ(parentOf.at(i), expectedParent);
+    }
+    Mat4 matrix;
+    const Sexp& rows = transform.one("matrix")[1];
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) matrix[4 * r + c] = rows[r][c].number();
+    }
+    expectNear(worldOf(g, static_cast<int>(i)), matrix, 1e-5, "world of " + transform[1].text);
+    for (const Sexp* c : transform.all("children")) {
+      for (const Sexp& child : (*c)[1].items) walk(child, i);
+    }
+  };
+  for (const Sexp& root : lta.one("hierarchy").one("children")[1].items) walk(root, SIZE_MAX);
+  EXPECT_EQ(next, bones);
+
+  // Shapes: one glTF mesh each, in order, the vertices, the corners' texture
+  // coordinates, the triangles, the texture indices, render style and priority.
+  const std::vector<const Sexp*> shapes = lta.all("shape");
+  ASSERT_EQ(shapes.size(), j["meshes"].size());
+  for (std::size_t m = 0; m < shapes.size(); ++m) {
+    const Sexp& shape = *shapes[m];
+    SCOPED_TRACE(shape[1].text);
+    EXPECT_EQ(shape[1].text, shapeNames.at(m));
+    const Sexp& geometry = shape.one("geometry").one("mesh");
+    const int mesh = static_cast<int>(m);
+    std::vector<double> positions, normals, uvs;
+    for (const Sexp& v : geometry.one("vertex")[1].items) {
+      for (double x : v.numbers()) positions.push_back(x);
+    }
+    for (const Sexp& n : geometry.one("normals")[1].items) {
+      for (double x : n.numbers()) normals.push_back(x);
+    }
+    expectNumbers(attribute(g, mesh, "POSITION"), positions, "positions");
+    expectNumbers(attribute(g, mesh, "NORMAL"), normals, "normals");
+    const std::vector<double> corners = geometry.one("tri-fs")[1].numbers();
+    expectNumbers(values(g, g.meshes[m].primitives[0].indices), corners, "triangles");
+    const std::vector<double> texcoords = attribute(g, mesh, "TEXCOORD_0");
+    const Sexp& uvLines = geometry.one("uvs")[1];
+    ASSERT_EQ(uvLines.items.size(), corners.size());
+    for (std::size_t c = 0; c < corners.size(); ++c) {
+      const auto v = static_cast<std::size_t>(corners[c]);
+      expectNumbers(std::vector<double>{texcoords.at(2 * v), texcoords.at(2 * v + 1)}, uvLines[c].numbers(), "uv");
+    }
+    EXPECT_EQ(geometry.one("tex-fs")[1].items.size(), corners.size());
+    const nlohmann::json& body = j["meshes"][m];
+    expectNumbers(body["extras"]["textureIndices"], shape.one("texture-indices")[1].numbers(), "texture indices");
+    const nlohmann::json& material = j["materials"][body["primitives"][0]["material"].get<std::size_t>()];
+    EXPECT_EQ(material["extras"]["renderStyle"], shape.one("renderstyle-index")[1].number());
+    EXPECT_EQ(material["extras"]["renderPriority"], shape.one("render-priority")[1].number());
+  }
+
+  // Animation sets: the keyframes' times and strings, each bone's keys.
+  const std::vector<const Sexp*> sets2 = lta.all("animset");
+  ASSERT_EQ(sets2.size(), g.animations.size());
+  for (std::size_t i = 0; i < sets2.size(); ++i) {
+    const Sexp& set = *sets2[i];
+    SCOPED_TRACE(set[1].text);
+    const nlohmann::json& a = j["animations"][i];
+    EXPECT_EQ(storedName(a), set[1].text);
+    const Sexp& keyframe = set.one("keyframe").one("keyframe");
+    const std::vector<double> times = keyframe.one("times")[1].numbers();
+    const Sexp& strings = keyframe.one("values")[1];
+    std::size_t s = 0;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+      if (strings[k].text.empty()) continue;
+      const nlohmann::json& kept = a["extras"]["keyframeStrings"].at(s++);
+      EXPECT_EQ(kept["value"], strings[k].text);
+      EXPECT_NEAR(kept["time"].get<double>() * 1000, times[k], 1e-3);
+    }
+    EXPECT_EQ(s, a["extras"].value("keyframeStrings", nlohmann::json::array()).size());
+    const std::vector<const Sexp*> tracks = set.one("anims")[1].all("anim");
+    ASSERT_EQ(tracks.size(), bones);
+    for (std::size_t b = 0; b < bones; ++b) {
+      EXPECT_EQ(storedName(nodes[b]), tracks[b]->one("parent")[1].text);
+      std::vector<double> position, rotation;
+      for (const Sexp& key : tracks[b]->one("frames").one("posquat")[1].items) {
+        for (double x : key[0].numbers()) position.push_back(x);
+        for (double x : key[1].numbers()) rotation.push_back(x);
+      }
+      for (const tinygltf::AnimationChannel& ch : g.animations[i].channels) {
+        if (ch.target_node != static_cast<int>(b)) continue;
+        const tinygltf::AnimationSampler& sampler = g.animations[i].samplers.at(static_cast<std::size_t>(ch.sampler));
+        std::vector<double> ms;
+        for (double t : values(g, sampler.input)) ms.push_back(t * 1000);
+        expectNumbers(ms, times, "times");
+        expectNumbers(values(g, sampler.output), ch.target_path == "rotation" ? rotation : position, ch.target_path);
+        if (ch.target_path == "rotation") rotation.clear();
+        if (ch.target_path == "translation") position.clear();
+      }
+      EXPECT_TRUE(position.empty() && rotation.empty()) << "bone " << b << " has keys in no channel";
+    }
+  }
+}
+
+// Node names: an empty one is "<kind> <number>", a zero byte and other
+// bytes a console line escapes are escaped alike, a name a node before has
+// gets the least ".k" that no node has; the model's bytes are then the
+// node's "storedName". A mesh is named as its node.
+TEST(GltfReader, NodeNamesAreNonEmptyAndUnique) {
+  GlbMends mends;
+  const nlohmann::json j = jsonChunk(glbOf(renamedNodesModel(), P_ROE, mends));
+  const struct {
+    std::string name;
+    std::optional<std::string> stored;
+  } expected[] = {
+      {"bone 0", ""},     {"A", {}},          {"A.2", "A"},           {"A.1", {}},
+      {"socket 0", ""},   {"A\\x00B", std::string("A\0B", 3)},      {"mesh 0", ""},
+      {"mesh 0 LOD 1", ""}, {"G\\xffn", "G\uFFFDn"}, {"M", {}},       {"M LOD 1", {}},
+      {"M.1", "M"},       {"M LOD 1.1", "M"},
+  };
+  ASSERT_EQ(j["nodes"].size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const nlohmann::json& node = j["nodes"][i];
+    EXPECT_EQ(node["name"], expected[i].name) << "node " << i;
+    const nlohmann::json extras = node.value("extras", nlohmann::json::object());
+    EXPECT_EQ(extras.contains("storedName"), expected[i].stored.has_value()) << expected[i].name;
+    if (expected[i].stored) {
+      EXPECT_EQ(extras.value("storedName", ""), *expected[i].stored) << expected[i].name;
+    }
+  }
+  std::vector<std::string> meshes;
+  for (const nlohmann::json& mesh : j["meshes"]) meshes.push_back(mesh["name"]);
+  EXPECT_EQ(meshes, (std::vector<std::string>{"mesh 0", "mesh 0 LOD 1", "G\\xffn", "M", "M LOD 1", "M.1", "M LOD 1.1"}));
 }
 
 // Every animation is a glTF animation with its name, its keyframes' times in
@@ -985,12 +1326,7 @@ class TestOutput : public GlbOutput {
 };
 
 // The example model as the reader makes it under options (set to its layout).
-Model exampleRead(Options& options) {
-  options.profile = P_ROE;
-  Model model;
-  EXPECT_TRUE(readModel(buildLtb(exampleModel(), P_ROE), options, model));
-  return model;
-}
+Model exampleRead(Options& options) { return modelOf(exampleModel(), P_ROE, options); }
 
 // A file whose length would pass its 32-bit length fields is refused before
 // a byte is written (here against a limit just below the example's length,

@@ -67,6 +67,8 @@ std::vector<Input> inputs() {
   for (const GltfCase& c : keylessCases()) out.push_back(convertingInput("keyless: " + c.name, c.model, c.profile));
   for (const MendCase& c : mendCases()) out.push_back(convertingInput("mend: " + c.name, c.model, P_ROE));
   out.push_back(convertingInput("house", houseModel(), P_ROE));
+  out.push_back(convertingInput("every value", everyValueModel(), EVERY_VALUE_PROFILE));
+  out.push_back(convertingInput("renamed nodes", renamedNodesModel(), P_ROE));
 
   const std::string example = readFile(std::string(KORVEX_SOURCE_DIR) + "/examples/example.ltb");
   std::vector<std::uint8_t> bundled(example.size() + 1, layoutByte(EXAMPLE_PROFILE));

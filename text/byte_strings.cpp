@@ -88,6 +88,24 @@ std::string escapedForLine(std::string_view s) {
   return out;
 }
 
+bool unchangedForLine(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      ++i;
+      continue;
+    }
+    if (c == '\t') {
+      ++i;
+      continue;
+    }
+    const std::size_t n = c < 0x80 ? 0 : utf8SequenceLength(s, i);
+    if (n == 0 || (c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0)) return false;
+    i += n;
+  }
+  return true;
+}
+
 std::string validUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

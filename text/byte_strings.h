@@ -29,6 +29,8 @@ std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i);
 // is not escaped, so that Windows paths show as they are.
 void appendEscapedForLine(std::string& out, std::string_view s);
 std::string escapedForLine(std::string_view s);
+// Whether escapedForLine(s) is s.
+bool unchangedForLine(std::string_view s);
 
 // bytes with every byte that is not part of a well-formed UTF-8 sequence
 // (stray continuation bytes, overlong forms, surrogates, code points above
