@@ -74,6 +74,7 @@ constexpr UsageLine USAGE_LINES[] = {
     {"MODEL.ltb -info", "what the model holds; nothing written"},
     {"MODEL.ltb -o - > out.lta", "the LTA document on standard output"},
     {"MODEL.ltb -glb", "MODEL.glb (binary glTF) beside it, no LTA"},
+    {"MODEL.lta -roe -o N.ltb", "pack an LTA document into the LTB file N.ltb"},
 };
 
 constexpr std::string_view HELP_OPTIONS =
@@ -85,6 +86,13 @@ constexpr std::string_view HELP_OPTIONS =
 
 // The help after the options.
 constexpr std::string_view HELP_END =
+    "\n"
+    "An input that is an LTA document (its first bytes but blanks \"(lt-model-0\",\n"
+    "whatever its name) is packed into an LTB file of the game option's layout:\n"
+    "NAME.ltb beside it, or at -o / below -out. A file there that korvex did not\n"
+    "write, most likely the game's own model, is never replaced: the run stops\n"
+    "(\"Not replacing ...\", status 4). What the layout cannot hold, and a\n"
+    "document that does not parse (\"PATH:LINE:COLUMN: ...\"), stop with status 2.\n"
     "\n"
     "korvex records what it writes in each output folder (.korvex-record). A file\n"
     "at an output's path that korvex cannot show it wrote (edited since, or never\n"
@@ -116,8 +124,10 @@ constexpr std::string_view HELP_END =
     "  0    converted (a folder or several inputs: every file); help, version\n"
     "  1    no input; an unknown option; a bad option value; an input that cannot\n"
     "       be opened (\"Could not open PATH: REASON\"); a folder that cannot be\n"
-    "       read or holds no .ltb file\n"
-    "  2    a count or structure in the file that the model cannot hold\n"
+    "       read or holds no .ltb file (with -pack: no .lta file); packing\n"
+    "       without a game option\n"
+    "  2    a count or structure in the file that the model cannot hold; an LTA\n"
+    "       document that does not parse, or holds what the layout cannot\n"
     "  3    the file ends before its reading does: the layout does not fit, or the\n"
     "       file is cut short; \"No layout fits this model\"; \"PATH is empty\";\n"
     "       \"PATH is not an LTB model\"\n"

@@ -93,12 +93,13 @@ bool isLtaDocument(const std::string& path) {
 }
 
 std::string packOptionRefusal(const RunOptions& options) {
-  if ((options.profile & GAME_BITS) == 0) {
+  if (options.glb) return "-glb converts an LTB model; an LTA document is packed into an LTB file";
+  if (options.autoLayout) return "-auto finds the layout of an LTB model; to pack an LTA document, name the game";
+  // -info shows what the document holds, whatever layout it would pack into.
+  if ((options.profile & GAME_BITS) == 0 && !options.info) {
     return "Packing an LTA document needs the game whose layout to write: give -roe, -tron (-satk) or -carms, "
            "with -view for a view model";
   }
-  if (options.glb) return "-glb converts an LTB model; an LTA document is packed into an LTB file";
-  if (options.autoLayout) return "-auto finds the layout of an LTB model; to pack an LTA document, name the game";
   return std::string();
 }
 
