@@ -80,13 +80,17 @@ void pack(const std::string& path, const RunOptions& options, const RunContext& 
 }  // namespace
 
 bool isLtaDocument(const std::string& path) {
-  std::FILE* file = openFile(path, "rb");
-  if (file == nullptr) return false;
+  // Only a regular file is looked into (a FIFO would block): as InputFile opens it.
+  std::optional<InputFile> input;
+  try {
+    input.emplace(path);
+  } catch (const Stop&) {
+    return false;
+  }
   // Blanks before the document are few in any file a person or a tool writes;
   // 4 KiB of them is more than enough to tell.
   char head[4096];
-  const std::size_t n = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
+  const std::size_t n = std::fread(head, 1, sizeof head, input->file());
   std::size_t i = 0;
   while (i < n && isBlank(head[i])) ++i;
   return std::string_view(head + i, n - i).starts_with(LTA_DOCUMENT_START);
