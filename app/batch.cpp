@@ -21,6 +21,7 @@
 #include "app/output_files.h"
 #include "app/output_paths.h"
 #include "app/output_plan.h"
+#include "app/pack_model.h"
 #include "app/output_record.h"
 #include "model/stop.h"
 #include "platform/console.h"
@@ -156,7 +157,7 @@ class BatchConsole {
 
 }  // namespace
 
-FolderScan scanFolder(const std::string& folder) {
+FolderScan scanFolder(const std::string& folder, std::string_view ending) {
   FolderScan scan;
   fs::path root = toPath(folder);
   // Folders still to list, relative to root; the top folder is the empty path.
@@ -169,7 +170,7 @@ FolderScan scanFolder(const std::string& folder) {
     for (; !ec && it != end; it.increment(ec)) {
       fs::path relativePath = relativeDir / it->path().filename();
       std::string relative = genericPathText(relativePath);
-      bool named = endsWithAnyCase(relative, ".ltb");
+      bool named = endsWithAnyCase(relative, ending);
       std::error_code typeEc;
       fs::file_status own = it->symlink_status(typeEc);
       if (typeEc) {
@@ -320,6 +321,8 @@ std::string planOutputs(std::vector<BatchJob>& jobs, const RunOptions& options, 
     }
     job.files = modelFiles(job.outputs, job.shownOutputs, options, options.debug);
     job.failure = plan.claimModelFiles(i, job.shown, job.files);
+    // A packed model never replaces a file korvex did not write.
+    if (job.failure.empty() && options.pack && !options.info) job.failure = packOutputRefusal(job.outputs.lta);
     if (!job.failure.empty()) job.failureStatus = EXIT_WRITE_FAILED;
   }
   std::string refused;
@@ -373,18 +376,24 @@ void dropRepeatedInputs(std::vector<BatchJob>& jobs) {
 // scan: the jobs of inputs, in order, each input once. False, with the
 // message printed, when there is nothing to convert: a single folder that
 // cannot be read, or no .ltb file in the folders given.
-bool collectJobs(const std::vector<std::string>& inputs, const std::string& outputFolder, Console& console,
-                 std::vector<BatchJob>& jobs) {
+bool collectJobs(const std::vector<std::string>& inputs, const std::string& outputFolder, bool pack,
+                 Console& console, std::vector<BatchJob>& jobs) {
   const bool alone = inputs.size() == 1;
+  const std::string_view ending = pack ? ".lta" : ".ltb";
   std::string folders;  // the folder inputs, for the message when none holds a model
   for (const std::string& input : inputs) {
     if (!isFolder(input)) {
       // korvex * in a folder converted before: its own files are no models.
-      if (!alone && isWrittenByKorvex(input) && isRegularFile(input)) continue;
+      // With -pack the LTA documents are the inputs and the LTB files what
+      // korvex writes.
+      if (!alone && isRegularFile(input) &&
+          (pack ? endsWithAnyCase(input, ".ltb") : isWrittenByKorvex(input))) {
+        continue;
+      }
       jobs.push_back(fileJob(input, outputFolder));
       continue;
     }
-    FolderScan scan = scanFolder(input);
+    FolderScan scan = scanFolder(input, ending);
     if (!scan.topFolderReason.empty()) {
       const Stop unread = fileStop(FileStep::ReadFolder, input, scan.topFolderReason);
       if (alone) {
@@ -405,8 +414,9 @@ bool collectJobs(const std::vector<std::string>& inputs, const std::string& outp
   if (folders.empty()) {
     for (const std::string& input : inputs) folders += (folders.empty() ? "" : ", ") + input;
   }
-  console.alert("No .ltb file found in " + escapedForLine(folders) + "\n");
-  console.failure("No .ltb file found in " + folders);
+  const std::string none = "No " + std::string(ending) + " file found in ";
+  console.alert(none + escapedForLine(folders) + "\n");
+  console.failure(none + folders);
   console.flush();
   return false;
 }
@@ -543,7 +553,10 @@ class JobRunner {
     } else {
       const std::string consoleFile = options_.debug ? job.outputs.dumpBase + "_Console.txt" : std::string();
       std::optional<Stop> escaped =
-          runGuarded([&] { r = runInputFile(job.path, options_, context_, own, "", job.outputs, consoleFile); });
+          runGuarded([&] {
+            r = options_.pack ? runPackFile(job.path, options_, context_, own, job.outputs)
+                              : runInputFile(job.path, options_, context_, own, "", job.outputs, consoleFile);
+          });
       if (escaped) {
         r = FileResult();
         r.status = escaped->status();
@@ -662,14 +675,15 @@ BatchRun runBatch(const std::vector<std::string>& inputs, const RunOptions& give
   BatchRun run;
   run.info = given.info;
   std::vector<BatchJob> jobs;
-  if (!collectJobs(inputs, outputFolder, console, jobs)) {
+  if (!collectJobs(inputs, outputFolder, given.pack, console, jobs)) {
     run.status = EXIT_USAGE;
     return run;
   }
-  if (given.glb) {
+  if (given.glb || given.pack) {
+    const auto outputsOf = given.pack ? packOutputs : glbOutputs;
     for (BatchJob& job : jobs) {
-      job.outputs = glbOutputs(job.outputs);
-      job.shownOutputs = glbOutputs(job.shownOutputs);
+      job.outputs = outputsOf(job.outputs);
+      job.shownOutputs = outputsOf(job.shownOutputs);
       job.shownLta = job.shownOutputs.lta;
     }
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/model_output.h"
@@ -26,11 +27,11 @@ struct FolderScan {
   std::vector<BatchEntry> entries;  // in byte order of relative
 };
 
-// The .ltb files below folder (any letter case, recursively; links to files
-// followed, links to folders not), and as failures with the system's reason:
-// folders and .ltb files that cannot be read, .ltb links that lead nowhere or
-// in a loop.
-FolderScan scanFolder(const std::string& folder);
+// The .ltb files below folder (with ending ".lta", the LTA documents to pack)
+// (any letter case, recursively; links to files followed, links to folders
+// not), and as failures with the system's reason: folders and such files that
+// cannot be read, links to them that lead nowhere or in a loop.
+FolderScan scanFolder(const std::string& folder, std::string_view ending = ".ltb");
 
 // One file of a folder run as the end of the run sees it.
 struct BatchItem {

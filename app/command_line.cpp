@@ -14,6 +14,7 @@
 #include "app/output_files.h"
 #include "app/output_paths.h"
 #include "app/output_plan.h"
+#include "app/pack_model.h"
 #include "app/output_record.h"
 #include "app/report.h"
 #include "model/layouts.h"
@@ -73,6 +74,7 @@ constexpr UsageLine USAGE_LINES[] = {
     {"MODEL.ltb -info", "what the model holds; nothing written"},
     {"MODEL.ltb -o - > out.lta", "the LTA document on standard output"},
     {"MODEL.ltb -glb", "MODEL.glb (binary glTF) beside it, no LTA"},
+    {"MODEL.lta -roe -o N.ltb", "pack an LTA document into the LTB file N.ltb"},
 };
 
 constexpr std::string_view HELP_OPTIONS =
@@ -84,6 +86,13 @@ constexpr std::string_view HELP_OPTIONS =
 
 // The help after the options.
 constexpr std::string_view HELP_END =
+    "\n"
+    "An input that is an LTA document (its first bytes but blanks \"(lt-model-0\",\n"
+    "whatever its name) is packed into an LTB file of the game option's layout:\n"
+    "NAME.ltb beside it, or at -o / below -out. A file there that korvex did not\n"
+    "write, most likely the game's own model, is never replaced: the run stops\n"
+    "(\"Not replacing ...\", status 4). What the layout cannot hold, and a\n"
+    "document that does not parse (\"PATH:LINE:COLUMN: ...\"), stop with status 2.\n"
     "\n"
     "korvex records what it writes in each output folder (.korvex-record). A file\n"
     "at an output's path that korvex cannot show it wrote (edited since, or never\n"
@@ -115,8 +124,10 @@ constexpr std::string_view HELP_END =
     "  0    converted (a folder or several inputs: every file); help, version\n"
     "  1    no input; an unknown option; a bad option value; an input that cannot\n"
     "       be opened (\"Could not open PATH: REASON\"); a folder that cannot be\n"
-    "       read or holds no .ltb file\n"
-    "  2    a count or structure in the file that the model cannot hold\n"
+    "       read or holds no .ltb file (with -pack: no .lta file); packing\n"
+    "       without a game option\n"
+    "  2    a count or structure in the file that the model cannot hold; an LTA\n"
+    "       document that does not parse, or holds what the layout cannot\n"
     "  3    the file ends before its reading does: the layout does not fit, or the\n"
     "       file is cut short; \"No layout fits this model\"; \"PATH is empty\";\n"
     "       \"PATH is not an LTB model\"\n"
@@ -164,6 +175,13 @@ void waitForLine(std::FILE* input) {
 // started (a file of the run's end would replace one of the run): nothing
 // more is written then.
 bool runFolders(const CommandLine& line, Console& console, std::vector<ReportEntry>& report, int& status) {
+  if (line.options.pack) {
+    if (std::string refused = packOptionRefusal(line.options); !refused.empty()) {
+      printStop(console, Stop(refused, EXIT_USAGE, Stop::Shown::Line));
+      status = EXIT_USAGE;
+      return false;
+    }
+  }
   // A report on standard output is no file of the run.
   BatchRun run = runBatch(line.inputs, line.options, line.outputFolder, console,
                           line.reportToStandardOutput() ? std::string() : line.reportFile, !line.reportFile.empty());
@@ -192,20 +210,39 @@ bool runFolders(const CommandLine& line, Console& console, std::vector<ReportEnt
 // started (the report would replace a file of the run).
 bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntry>& report, int& status) {
   const std::string& path = line.inputs.front();
+  RunOptions options = line.options;
+  // An LTA document is packed into an LTB file, whatever its name.
+  if (!options.pack && isLtaDocument(path)) options.pack = true;
+  if (options.pack) {
+    std::string refused = line.ltaToStandardOutput() ? std::string("-o - writes an LTA document; give -o the path of the LTB file")
+                                                     : packOptionRefusal(options);
+    if (!refused.empty()) {
+      printStop(console, Stop(refused, EXIT_USAGE, Stop::Shown::Line));
+      status = EXIT_USAGE;
+      return false;
+    }
+  }
   OutputPaths outputs = line.ltaToStandardOutput()   ? outputsToStandardOutput(path)
                         : !line.outputFile.empty()   ? outputsAt(path, line.outputFile)
                         : !line.outputFolder.empty() ? outputsBelow(line.outputFolder, fileNamePart(path))
                                                      : outputsBeside(path);
-  if (line.options.glb) outputs = glbOutputs(outputs);
+  if (options.pack) {
+    outputs = packOutputs(outputs);
+  } else if (options.glb) {
+    outputs = glbOutputs(outputs);
+  }
   // Every file of the run is known before the first is written; standard
   // output is none of them.
   OutputPlan plan;
   plan.addInput(0, path, path, true);
-  std::vector<PlannedFile> files = modelFiles(outputs, outputs, line.options, false);
+  std::vector<PlannedFile> files = modelFiles(outputs, outputs, options, false);
   if (outputs.ltaToStandardOutput) {
     std::erase_if(files, [&](const PlannedFile& f) { return f.path == outputs.lta; });
   }
-  const std::string clash = plan.claimModelFiles(0, path, files);
+  std::string clash = plan.claimModelFiles(0, path, files);
+  // A file korvex did not write is never replaced by a packed model: beside
+  // the document it is most likely the game's own.
+  if (clash.empty() && options.pack && !options.info) clash = packOutputRefusal(outputs.lta);
   if (!line.reportFile.empty() && !line.reportToStandardOutput()) {
     std::string refused = plan.claimRunFile(plannedReport(line.reportFile), true);
     if (!refused.empty()) {
@@ -216,7 +253,6 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   }
   // One model: its document is formatted on the cores (folder mode keeps
   // one thread per file, the files being the parallel work there).
-  const RunOptions& options = line.options;
   RunContext context;
   context.writerThreads = options.jobs != 0 ? options.jobs : std::max(1u, std::thread::hardware_concurrency());
   context.dumpFilter = &plan;
@@ -235,7 +271,8 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   } else if (clash.empty()) {
     useOneHeapWithLargePages();
     context.outputTime = modelTime;
-    r = runInputFile(path, options, context, console, std::string(), outputs);
+    r = options.pack ? runPackFile(path, options, context, console, outputs)
+                     : runInputFile(path, options, context, console, std::string(), outputs);
     compactRecords();
     reportKeptFiles(keptLines(r.kept) + recordWarnings(), console);
   } else {

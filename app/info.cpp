@@ -52,7 +52,8 @@ void labelLine(Console& console, std::string_view label, const std::string& valu
   printBlockText(console, line + value + "\n");
 }
 
-void printMeshes(const Model& model, Console& console) {
+// fromDocument: the model of an LTA document, which holds no mesh type.
+void printMeshes(const Model& model, Console& console, bool fromDocument) {
   labelLine(console, "Meshes", decimalText(model.meshes.size()));
   std::uint64_t vertices = 0;
   std::uint64_t triangles = 0;
@@ -64,7 +65,8 @@ void printMeshes(const Model& model, Console& console) {
     for (std::size_t k = 0; k < mesh.lods.size(); ++k) {
       const MeshLod& lod = mesh.lods[k];
       std::string line = "    " + padded(k, 3) + padded(lod.vertices.size(), 10) +
-                         padded(lod.indices.size() / 3, 11) + padded(lod.meshType, 6) +
+                         padded(lod.indices.size() / 3, 11) +
+                         (fromDocument ? std::string("     -") : padded(lod.meshType, 6)) +
                          padded(lod.textureCount, 10) + "  ";
       line += k < mesh.lodDistances.size() ? fixed6(mesh.lodDistances[k]) : std::string("-");
       printBlockText(console, line + "\n");
@@ -91,13 +93,15 @@ void printBones(const Model& model, const Options& options, Console& console) {
   if (n > shown) printBlockText(console, "  ... " + decimalText(n - shown) + " more\n");
 }
 
-void printAnimations(const Model& model, Console& console) {
+// fromDocument: the model of an LTA document, which holds no compression.
+void printAnimations(const Model& model, Console& console, bool fromDocument) {
   labelLine(console, "Animations", decimalText(model.animations.size()));
   if (model.animations.empty()) return;
   printBlockText(console, "  Keyframes      Length  Compression  Interp  Name\n");
   for (const Animation& a : model.animations) {
     std::uint32_t length = a.keyframes.empty() ? 0 : a.keyframes.times.back();
-    printBlockText(console, "  " + padded(a.keyframes.size(), 9) + padded(length, 12) + padded(a.compression, 13) +
+    printBlockText(console, "  " + padded(a.keyframes.size(), 9) + padded(length, 12) +
+                     (fromDocument ? std::string("            -") : padded(a.compression, 13)) +
                      padded(a.interpTime, 8) + "  " + escapedForLine(a.name) + "\n");
   }
 }
@@ -120,11 +124,12 @@ void printInfoHead(const InfoFile& file, std::uint16_t profile, Console& console
 }
 
 // The rest of the block: meshes, bones, animations, sockets, child models and
-// weight sets of model as read with options.
-void printInfoBody(const Model& model, const Options& options, Console& console) {
-  printMeshes(model, console);
+// weight sets of model as read with options (fromDocument: parsed from an LTA
+// document, whose mesh types and compressions are shown as "-").
+void printInfoBody(const Model& model, const Options& options, Console& console, bool fromDocument = false) {
+  printMeshes(model, console, fromDocument);
   printBones(model, options, console);
-  printAnimations(model, console);
+  printAnimations(model, console, fromDocument);
   labelLine(console, "Sockets", decimalText(model.sockets.size()));
   for (const Socket& s : model.sockets) {
     printBlockText(console, "  " + escapedForLine(s.name) + " (parent " + escapedForLine(model.socketParent(s)) + ")\n");
@@ -186,6 +191,19 @@ class InfoOutput : public ModelOutput {
 
 std::unique_ptr<ModelOutput> infoOutput(const std::string& path, const OutputPaths& outputs, bool preview) {
   return std::make_unique<InfoOutput>(path, outputs, preview);
+}
+
+void printLtaInfo(const std::string& path, std::uint64_t size, const Model& model, const Options& options,
+                  Console& console) {
+  labelLine(console, "File", escapedForLine(path));
+  labelLine(console, "Size", decimalText(size) + " bytes");
+  labelLine(console, "Document", "LTA text");
+  if ((options.profile & GAME_BITS) != 0) {
+    labelLine(console, "Packs as", layoutName(options.profile) + " (" + layoutOptionWords(options.profile) + ")");
+  }
+  printInfoBody(model, options, console, true);
+  console.alert("\n");
+  console.flush();
 }
 
 void printInfoFailure(const std::string& path, const std::string& failure, Console& console) {

@@ -9,6 +9,7 @@
 
 #include "app/guard.h"
 #include "lta/document.h"
+#include "pack/pack.h"
 #include "platform/files.h"
 #include "text/content_hash.h"
 #include "text/sinks.h"
@@ -210,6 +211,26 @@ void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options&
     FileGlbOutput out(file, hash, outputs.lta);
     writeGlb(model, options, run, out, mends);
     if (out.error() != 0) return out.error();
+    errno = 0;
+    if (std::fflush(file) != 0) return errno != 0 ? errno : EIO;
+    return 0;
+  });
+}
+
+void writeLtbFile(const OutputPaths& outputs, const Model& model, const Options& options, const RunContext& run) {
+  const AtLink link = outputs.followLtaLink ? AtLink::Follow : AtLink::Replace;
+  // The packer counts the file before it hands on a byte: what the layout
+  // cannot hold stops before anything is written, and the temporary file goes.
+  replaceFile(outputs.lta, link, FileStep::WriteLtb, run.outputTime, run.placer,
+              [&](std::FILE* file, ContentHash& hash) {
+    int error = 0;
+    packLtb(model, options, [&](const std::uint8_t* data, std::size_t size) {
+      if (error != 0) return;
+      hash.add(data, size);
+      errno = 0;
+      if (std::fwrite(data, 1, size, file) != size) error = errno != 0 ? errno : EIO;
+    });
+    if (error != 0) return error;
     errno = 0;
     if (std::fflush(file) != 0) return errno != 0 ? errno : EIO;
     return 0;

@@ -72,4 +72,11 @@ void writeLtaFile(const OutputPaths& outputs, const Model& model, const Options&
 void writeGlbFile(const OutputPaths& outputs, const Model& model, const Options& options, const RunContext& run,
                   GlbMends& mends);
 
+// Writes the LTB file that model packs into (pack/pack.h) in the layout of
+// options.profile to outputs.lta, atomically as the LTA file is (a link there
+// written through when the user named it), with the modification time
+// run.outputTime, put in place by run.placer. What the layout cannot hold
+// stops before the file is made.
+void writeLtbFile(const OutputPaths& outputs, const Model& model, const Options& options, const RunContext& run);
+
 }  // namespace korvex

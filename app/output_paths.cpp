@@ -66,6 +66,11 @@ OutputPaths glbOutputs(OutputPaths outputs) {
   return outputs;
 }
 
+OutputPaths packOutputs(OutputPaths outputs) {
+  if (!outputs.followLtaLink && !outputs.ltaToStandardOutput) outputs.lta = withExtension(outputs.lta, "ltb");
+  return outputs;
+}
+
 std::string linkedFolderOnTheWay(const std::string& root, const std::string& relative) {
   namespace fs = std::filesystem;
   std::string folder = folderPart(relative);

@@ -41,6 +41,11 @@ OutputPaths outputsBelow(const std::string& folder, const std::string& relative)
 // the picture as they are.
 OutputPaths glbOutputs(OutputPaths outputs);
 
+// The outputs of packing an LTA document: the LTB file where the LTA file
+// would go, its last three bytes "ltb" (a path named with -o stays as
+// named); the picture as it is.
+OutputPaths packOutputs(OutputPaths outputs);
+
 // The last part of a path, after its last separator.
 std::string fileNamePart(const std::string& path);
 // folder and relative as one path, with one separator between (this system's: "\" on Windows).

@@ -51,11 +51,13 @@ std::vector<PlannedFile> modelFiles(const OutputPaths& outputs, const OutputPath
                                     bool consoleFile) {
   std::vector<PlannedFile> files;
   if (!options.info) {
-    files.push_back({outputs.lta, shown.lta, outputs.followLtaLink, options.glb ? "the glTF file" : "the LTA file",
+    files.push_back({outputs.lta, shown.lta, outputs.followLtaLink, options.pack  ? "the LTB file"
+                                                  : options.glb ? "the glTF file"
+                                                                : "the LTA file",
                      outputs.followLtaLink ? "-o" : ""});
   }
   if (options.preview) files.push_back({outputs.picture, shown.picture, false, "the picture", ""});
-  if (options.debug && !options.info) {
+  if (options.debug && !options.info && !options.pack) {
     // The sections after the meshes in the order they are read; the reading
     // stops at the first that the options leave out, so its dump and those
     // after it are not written.

@@ -186,6 +186,12 @@ constexpr OptionRow OPTIONS[] = {
      .member = &RunOptions::storedFrame,
      .value = true,
      .apply = [](RunOptions& o) { o.glb = true; }},
+    {.words = {"-pack", ""},
+     .help = "pack the LTA documents among the inputs and in folders into LTB\n"
+             "files of the game option's layout (their LTB models are not\n"
+             "converted); a single LTA document is packed without it",
+     .member = &RunOptions::pack,
+     .value = true},
     {.words = {"-report", ""},
      .help = "write a JSON record of every input to the file F (no folder)\n"
              "at the end; -report - writes it to standard output (console\n"

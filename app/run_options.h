@@ -16,6 +16,7 @@ struct RunOptions : Options {
   bool preview = false;     // -preview: also write a PNG picture of the model (with -info, only that)
   bool update = false;      // -update: convert only the models whose outputs are missing or older
   bool glb = false;         // -glb (or -o NAME.glb): write a binary glTF file instead of the LTA file
+  bool pack = false;        // -pack, or a single LTA document as input: pack LTA documents into LTB files
   unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
 };
 

@@ -118,13 +118,14 @@ class Stop : public std::exception {
 };
 
 // The files whose failure stops a conversion or a run.
-enum class FileStep { Open, ReadFolder, WriteLta, WriteGlb, WritePicture, WriteContactSheet, WriteReport, WriteConsoleFile };
+enum class FileStep { Open, ReadFolder, WriteLta, WriteGlb, WriteLtb, WritePicture, WriteContactSheet, WriteReport, WriteConsoleFile };
 
 // The stop of a file that cannot be opened or written, reason being the
 // system's text: "Could not open PATH: REASON" (status 1, a line of its own,
 // recorded as REASON alone, as a result line names it), "Cannot read folder
 // PATH: REASON" (the same for a folder of folder mode), "Could not write the
-// LTA file: PATH: REASON", "Could not write the glTF file: ..." and "Could
+// LTA file: PATH: REASON", "Could not write the glTF file: ...", "Could not
+// write the LTB file: ..." and "Could
 // not write the picture: ..." (status 4,
 // after the banner), "Could not write the contact sheet: ..." and "Could not
 // write the report: ..." (status 4, lines of their own); folder mode's
@@ -140,6 +141,7 @@ inline Stop fileStop(FileStep step, const std::string& path, const std::string& 
     case FileStep::ReadFolder: return line("Cannot read folder ", EXIT_USAGE, Stop::Shown::Line, reason);
     case FileStep::WriteLta: return line("Could not write the LTA file: ", EXIT_WRITE_FAILED, Stop::Shown::Banner);
     case FileStep::WriteGlb: return line("Could not write the glTF file: ", EXIT_WRITE_FAILED, Stop::Shown::Banner);
+    case FileStep::WriteLtb: return line("Could not write the LTB file: ", EXIT_WRITE_FAILED, Stop::Shown::Banner);
     case FileStep::WritePicture: return line("Could not write the picture: ", EXIT_WRITE_FAILED, Stop::Shown::Banner);
     case FileStep::WriteContactSheet:
       return line("Could not write the contact sheet: ", EXIT_WRITE_FAILED, Stop::Shown::Line);

@@ -1,0 +1,136 @@
+#include "app/pack_model.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "app/guard.h"
+#include "app/info.h"
+#include "app/input_file.h"
+#include "app/output_files.h"
+#include "app/output_record.h"
+#include "model/facts.h"
+#include "parse/document.h"
+#include "model/layouts.h"
+#include "model/model.h"
+#include "model/stop.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "preview/picture.h"
+#include "text/byte_strings.h"
+
+namespace korvex {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The document at path, read a window at a time from the open file.
+class DocumentFile final : public LtaSource {
+ public:
+  explicit DocumentFile(const InputFile& input, const std::string& path) : input_(input), path_(path) {}
+  std::size_t read(char* to, std::size_t size) override {
+    const std::size_t got = std::fread(to, 1, size, input_.file());
+    if (got == 0 && std::ferror(input_.file())) throw fileStop(FileStep::Open, path_, systemReason(errno));
+    return got;
+  }
+
+ private:
+  const InputFile& input_;
+  const std::string& path_;
+};
+
+// The name the refusal of an output suggests instead: NAME.packed.ltb.
+std::string packedNameFor(const std::string& output) {
+  const bool ltb = asciiLowerCase(output).ends_with(".ltb");
+  return (ltb ? output.substr(0, output.size() - 4) : output) + ".packed.ltb";
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void pack(const std::string& path, const RunOptions& options, const RunContext& run, Console& console,
+          const OutputPaths& outputs, FileResult& result) {
+  if (!options.info) console.text("Packing:                " + escapedForLine(path) + " \n");
+  const InputFile input(path);
+  DocumentFile document(input, path);
+  const Model model = parseLtaSource(document, path, options);
+  result.profile = options.profile;
+  result.counts = countModel(model, options);
+  if (options.info) {
+    printLtaInfo(path, input.size(), model, options, console);
+    return;
+  }
+  printSummary(model, options, console);
+  console.text("Saving to LTB... \n");
+  writeLtbFile(outputs, model, options, run);
+  result.outputPath = outputs.lta;
+  if (options.preview) {
+    writePictureFile(outputs.picture, pictureBytes(model), run);
+    console.text("Picture:                " + escapedForLine(outputs.picture) + " \n");
+    result.picturePath = outputs.picture;
+  }
+  console.alert("Finished Packing:       " + console.shown(outputs.lta) + " \n");
+  console.text(" \n");
+  console.flush();
+}
+
+}  // namespace
+
+bool isLtaDocument(const std::string& path) {
+  // Only a regular file is looked into (a FIFO would block): as InputFile opens it.
+  std::optional<InputFile> input;
+  try {
+    input.emplace(path);
+  } catch (const Stop&) {
+    return false;
+  }
+  // Blanks before the document are few in any file a person or a tool writes;
+  // 4 KiB of them is more than enough to tell.
+  char head[4096];
+  const std::size_t n = std::fread(head, 1, sizeof head, input->file());
+  std::size_t i = 0;
+  while (i < n && isBlank(head[i])) ++i;
+  return std::string_view(head + i, n - i).starts_with(LTA_DOCUMENT_START);
+}
+
+std::string packOptionRefusal(const RunOptions& options) {
+  if (options.glb) return "-glb converts an LTB model; an LTA document is packed into an LTB file";
+  if (options.autoLayout) return "-auto finds the layout of an LTB model; to pack an LTA document, name the game";
+  // -info shows what the document holds, whatever layout it would pack into.
+  if ((options.profile & GAME_BITS) == 0 && !options.info) {
+    return "Packing an LTA document needs the game whose layout to write: give -roe, -tron (-satk) or -carms, "
+           "with -view for a view model";
+  }
+  return std::string();
+}
+
+std::string packOutputRefusal(const std::string& output) {
+  const OutputStanding standing = standingOf(output);
+  if (standing.standing != Standing::Changed && standing.standing != Standing::Unrecorded) return std::string();
+  return "Not replacing " + output + ": korvex did not write it (it may be the game's own model); give -o " +
+         packedNameFor(output) + " or -out DIR";
+}
+
+FileResult runPackFile(const std::string& path, const RunOptions& options, const RunContext& given, Console& console,
+                       const OutputPaths& outputs) {
+  const auto start = std::chrono::steady_clock::now();
+  RunContext run = given;
+  if (!run.outputTime) run.outputTime = modificationTime(path);
+  OutputRecorder recorder(sourceOf(path, run.outputTime, options));
+  run.placer = &recorder;
+  FileResult result;
+  if (std::optional<Stop> stop = runGuarded([&] { pack(path, options, run, console, outputs, result); })) {
+    printStop(console, *stop);
+    result.status = stop->status();
+    result.message = stop->recorded();
+    result.outputPath.clear();
+  }
+  result.kept = recorder.kept();
+  result.seconds = secondsSince(start);
+  return result;
+}
+
+}  // namespace korvex
