@@ -11,14 +11,17 @@
 #include "app/output_files.h"
 #include "app/output_record.h"
 #include "model/facts.h"
-#include "parse/document.h"
 #include "model/layouts.h"
 #include "model/model.h"
 #include "model/stop.h"
+#include "pack/pack_stop.h"
+#include "parse/document.h"
+#include "parse/tokens.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "preview/picture.h"
 #include "text/byte_strings.h"
+#include "text/number_format.h"
 
 namespace korvex {
 
@@ -51,6 +54,59 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The block of the document that writes the record a packing stop names (a
+// mesh's LOD its shape, a bone its transform, an animation its animset, ...),
+// found by counting those blocks in the order the writer writes them; the
+// document's first block for the header. None when the count falls short.
+std::optional<Place> placeOf(const PackRecord& record, const Model& model, LtaSource& source,
+                             const std::string& path) {
+  std::string_view word = LTA_DOCUMENT_START.substr(1);
+  std::size_t nth = 0;
+  switch (record.section) {
+    case PackSection::Header: break;
+    case PackSection::Mesh:
+      word = "shape";
+      for (std::size_t i = 0; i < record.index && i < model.meshes.size(); ++i) nth += model.meshes[i].lods.size();
+      nth += record.lod.value_or(0);
+      break;
+    case PackSection::Bone: word = "transform", nth = record.index; break;
+    case PackSection::WeightSet: word = "anim-weightset", nth = record.index; break;
+    case PackSection::ChildModel: word = "child-model", nth = record.index; break;
+    case PackSection::Animation: word = "animset", nth = record.index; break;
+    case PackSection::Socket: word = "socket", nth = record.index; break;
+  }
+  LtaTokens tokens(source, path);
+  std::optional<Place> open;
+  std::size_t seen = 0;
+  for (; tokens.token() != Token::End; tokens.advance()) {
+    if (tokens.token() == Token::Open) {
+      open = tokens.place();
+      continue;
+    }
+    if (open && tokens.token() == Token::Word && tokens.text() == word && seen++ == nth) return open;
+    open.reset();
+  }
+  return std::nullopt;
+}
+
+// The stop of what the layout cannot hold, at the place of its record in the
+// document ("PATH:LINE:COLUMN: Cannot pack ..."), as the parser's stops name
+// theirs.
+Stop placedStop(const PackStop& stop, const Model& model, const InputFile& input, const std::string& path) {
+  std::optional<Place> place;
+  try {
+    if (std::fseek(input.file(), 0, SEEK_SET) == 0) {
+      DocumentFile again(input, path);
+      place = placeOf(stop.record(), model, again, path);
+    }
+  } catch (const Stop&) {
+    // The document parsed a moment ago: a file changed since is named without a place.
+  }
+  const std::string at =
+      place ? path + ":" + decimalText(place->line) + ":" + decimalText(place->column) + ": " : path + ": ";
+  return Stop(at + stop.message(), stop.status(), Stop::Shown::Banner, stop.recorded(), stop.raised());
+}
+
 void pack(const std::string& path, const RunOptions& options, const RunContext& run, Console& console,
           const OutputPaths& outputs, FileResult& result) {
   if (!options.info) console.text("Packing:                " + escapedForLine(path) + " \n");
@@ -65,7 +121,11 @@ void pack(const std::string& path, const RunOptions& options, const RunContext& 
   }
   printSummary(model, options, console);
   console.text("Saving to LTB... \n");
-  writeLtbFile(outputs, model, options, run);
+  try {
+    writeLtbFile(outputs, model, options, run);
+  } catch (const PackStop& stop) {
+    throw placedStop(stop, model, input, path);
+  }
   result.outputPath = outputs.lta;
   if (options.preview) {
     writePictureFile(outputs.picture, pictureBytes(model), run);

@@ -3,6 +3,7 @@
 // a file korvex did not write is never replaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,17 @@ TEST(PackCommand, RefusesWhatCannotPack) {
   ASSERT_EQ(runBinary({dir.file("m.ltb"), "-roe", "-o", dir.file("m.lta")}).status, 0);
   const std::string text = readFile(dir.file("m.lta"));
   writeFile(dir.file("cut.lta"), std::vector<std::uint8_t>(text.begin(), text.begin() + 200));
+  // A weight line naming bone 300, which no weight block's byte holds: the
+  // stop names the shape of that LOD by its line and column.
+  std::string past = text;
+  const std::string line = "(1 0.750000 2 0.250000 )";
+  ASSERT_NE(past.find(line), std::string::npos);
+  past.replace(past.find(line), line.size(), "(1 0.750000 300 0.250000 )");
+  writeFile(dir.file("bone.lta"), std::vector<std::uint8_t>(past.begin(), past.end()));
+  const std::size_t shape = text.find("(shape \"Body\" ");
+  ASSERT_NE(shape, std::string::npos);
+  const std::size_t shapeLine = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + shape, '\n'));
+  const std::size_t shapeColumn = shape - text.rfind('\n', shape);
   const struct {
     std::vector<std::string> args;
     int status;
@@ -113,6 +125,9 @@ TEST(PackCommand, RefusesWhatCannotPack) {
       {{dir.file("m.lta"), "-roe", "-o", "-"}, EXIT_USAGE,
        "-o - writes an LTA document; give -o the path of the LTB file"},
       {{dir.file("cut.lta"), "-roe", "-o", dir.file("p.ltb")}, EXIT_INVALID_NUMBER, dir.file("cut.lta") + ":"},
+      {{dir.file("bone.lta"), "-roe", "-o", dir.file("p.ltb")}, EXIT_INVALID_NUMBER,
+       dir.file("bone.lta") + ":" + std::to_string(shapeLine) + ":" + std::to_string(shapeColumn) +
+           ": Cannot pack mesh 0 \"Body\" LOD 0 vertex 1: its bone number 300.000000 in slot 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -121,7 +136,7 @@ TEST(PackCommand, RefusesWhatCannotPack) {
     // -o -'s console text is on standard error.
     EXPECT_NE((r.out + r.err).find(c.line), std::string::npos) << r.out << r.err;
   }
-  EXPECT_EQ(dir.list(), (std::vector<std::string>{"cut.lta", "m.lta", "m.ltb"}));
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"bone.lta", "cut.lta", "m.lta", "m.ltb"}));
 }
 
 // -info prints what the document holds, as for an LTB file, with or without
