@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/output_paths.h"
+#include "gltf/glb.h"
 #include "model/layouts.h"
 #include "platform/files.h"
 #include "text/byte_strings.h"
@@ -451,6 +452,9 @@ std::string recordedOptionWords(const RunOptions& options) {
   }
   // The .glb's frame: the same file in the other frame is another output.
   if (options.storedFrame) add(optionWordSetting(&RunOptions::storedFrame, true));
+  // A .glb of an earlier writer (unmirrored, without korvex's extras) is
+  // another output too: its record names no edition, so -update writes it again.
+  if (options.glb) add(GLB_WRITER_EDITION);
   return words;
 }
 

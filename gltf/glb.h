@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "gltf/mends.h"
@@ -32,6 +33,11 @@
 #include "model/run_context.h"
 
 namespace korvex {
+
+// The edition of the .glb this writer writes, as korvex's record of its
+// outputs names it: raised whenever the bytes written for the same model
+// change, so that -update writes the files of an earlier edition again.
+constexpr std::string_view GLB_WRITER_EDITION = "glb-2";
 
 // The plan of model's .glb: every stage in order, the names last.
 void planGlb(const Model& model, const Options& options, GlbPlan& plan, GlbMends& mends);

@@ -248,6 +248,20 @@ TEST(GlbOutput, UpdateComparesTheGlb) {
     EXPECT_FALSE(contains(r.out, "SKIPPED")) << frame << r.out;
   }
 
+  // A .glb of an earlier writer, whose record line names no edition, is
+  // written again.
+  r = runBinary({"test.ltb", "-glb", "-update"}, "", dir.path());
+  ASSERT_TRUE(contains(r.out, "SKIPPED test.ltb: up to date")) << r.out;
+  std::string record = readFile(dir.file(".korvex-record"));
+  const std::string edition = "\tglb-2\t";
+  ASSERT_TRUE(contains(record, edition)) << record;
+  record.replace(record.find(edition), edition.size(), "\t\t");
+  writeFile(dir.file(".korvex-record"), std::vector<std::uint8_t>(record.begin(), record.end()));
+  r = runBinary({"test.ltb", "-glb", "-update"}, "", dir.path());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(contains(r.out, "SKIPPED")) << r.out;
+  EXPECT_FALSE(contains(r.out, "Kept ")) << r.out;
+
   fs::remove(dir.file("test.glb"));
   r = runBinary({".", "-glb", "-update"}, "", dir.path());
   ASSERT_EQ(r.status, 0) << r.out;
