@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "lta/document.h"
+#include "parse/document.h"
+#include "text/content_hash.h"
 #include "ltb/byte_reader.h"
 #include "ltb/reader.h"
 #include "models.h"
@@ -47,6 +49,42 @@ void writeLtaFile(const std::string& path, const Model& model, const Options& op
     writeLtaDocument(sink, model, options, run, silent);
   }
   std::fclose(f);
+}
+
+namespace {
+
+// The document read from a stdio file.
+class FileSource : public LtaSource {
+ public:
+  explicit FileSource(std::FILE* file) : file_(file) {}
+  std::size_t read(char* to, std::size_t size) override { return std::fread(to, 1, size, file_); }
+
+ private:
+  std::FILE* file_;
+};
+
+}  // namespace
+
+Model parseLtaFile(const std::string& path, const Options& options) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+  FileSource source(f);
+  Model model = parseLtaSource(source, path, options);
+  std::fclose(f);
+  return model;
+}
+
+std::uint64_t fileHash(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ContentHash hash;
+  char buffer[1 << 16];
+  std::size_t n = 0;
+  while (f != nullptr && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) hash.add(buffer, n);
+  if (f != nullptr) std::fclose(f);
+  return hash.value();
 }
 
 double seconds(const std::function<void()>& f) {

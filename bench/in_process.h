@@ -35,6 +35,13 @@ void readBenchModel(const std::vector<std::uint8_t>& ltb, const Options& options
 // Writes the LTA document of model to path on writerThreads threads.
 void writeLtaFile(const std::string& path, const Model& model, const Options& options, unsigned writerThreads);
 
+// The model of the LTA document at path, parsed under options a window at a
+// time (parseLtaSource); exits with a line when the file does not open.
+Model parseLtaFile(const std::string& path, const Options& options);
+
+// The content hash (text/content_hash) of the file at path.
+std::uint64_t fileHash(const std::string& path);
+
 // Wall seconds that f takes.
 double seconds(const std::function<void()>& f);
 

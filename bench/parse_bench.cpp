@@ -38,28 +38,6 @@ namespace {
 using korvex::bench::median;
 using korvex::bench::seconds;
 
-// The document read from a stdio file.
-class FileSource : public korvex::LtaSource {
- public:
-  explicit FileSource(std::FILE* file) : file_(file) {}
-  std::size_t read(char* to, std::size_t size) override { return std::fread(to, 1, size, file_); }
-
- private:
-  std::FILE* file_;
-};
-
-korvex::Model parseFile(const std::string& path, const korvex::Options& options) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    std::perror(path.c_str());
-    std::exit(1);
-  }
-  FileSource source(f);
-  korvex::Model model = korvex::parseLtaSource(source, path, options);
-  std::fclose(f);
-  return model;
-}
-
 // The hash of a document as the writer writes it.
 class HashSink : public korvex::TextSink {
  public:
@@ -106,7 +84,7 @@ long parsePeakBytes(const char* self, const std::string& path) {
 int main(int argc, char** argv) {
   korvex::useOneHeapWithLargePages();  // as a run of one model takes its memory
   if (argc == 3 && std::strcmp(argv[1], "--parse") == 0) {
-    (void)parseFile(argv[2], benchOptions());
+    (void)korvex::bench::parseLtaFile(argv[2], benchOptions());
     std::printf("%ld\n", ownPeakBytes());
     return 0;
   }
@@ -138,7 +116,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < runs; ++r) {
       write1.push_back(seconds([&] { writeLta(1); }));
       writeN.push_back(seconds([&] { writeLta(threads); }));
-      parse.push_back(seconds([&] { parsed = parseFile(lta, options); }));
+      parse.push_back(seconds([&] { parsed = korvex::bench::parseLtaFile(lta, options); }));
     }
     // The parsed model writes the file again.
     korvex::RunContext run;
