@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build build-korvex demo install blender-addon blender-picture test test-deps gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf bench-pack windows test-windows example clean
+.PHONY: all build build-korvex demo install blender-addon blender-picture test test-deps gltf-validator test-blender test-sanitize test-memcheck fuzz fuzz-lta fuzz-seeds fuzz-regressions bench bench-build bench-run bench-hostile bench-preview bench-gltf bench-pack bench-parse windows test-windows example clean
 
 all: build
 
@@ -126,6 +126,16 @@ fuzz:
 	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 $(FUZZ_FLAGS) \
 	  -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
 
+# libFuzzer on the LTA parser, over the seeds of fuzz/lta_corpus; FUZZ_SECONDS and
+# FUZZ_FLAGS as for fuzz.
+fuzz-lta:
+	@$(DEPS) fuzz
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKORVEX_FUZZ=ON -DKORVEX_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_parse
+	mkdir -p build-fuzz/lta_corpus
+	build-fuzz/fuzz/fuzz_parse -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=1024 $(FUZZ_FLAGS) \
+	  -artifact_prefix=build-fuzz/lta- build-fuzz/lta_corpus fuzz/lta_corpus
+
 # Times korvex (default jobs and -jobs 1) against the iostream baseline, a copy
 # of its output and dd on two generated models (in $(BENCH_BUILD)/bench/models),
 # and korvex.exe under Wine beside it (BENCH_WINDOWS=0 leaves it out);
@@ -134,14 +144,15 @@ BENCH_BUILD ?= build-bench
 BENCH_RUNS ?= 5
 BENCH_WINDOWS ?= 1
 # `make bench` runs the main table (`make bench-run`), the hostile table, the
-# cost of -preview, the .glb writer's time and the packer's, each its own
-# target, so that `make -k bench` runs every one when one misses its target.
-bench: bench-hostile bench-preview bench-gltf bench-pack bench-run
+# cost of -preview, the .glb writer's time, the packer's and the LTA parser's,
+# each its own target, so that `make -k bench` runs every one when one misses
+# its target.
+bench: bench-hostile bench-preview bench-gltf bench-pack bench-parse bench-run
 
 bench-build:
 	@$(DEPS) korvex tests
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVEX_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench korvex_gltf_bench korvex_pack_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target korvex_bench korvex_gltf_bench korvex_pack_bench korvex_parse_bench
 
 ifeq ($(BENCH_WINDOWS),1)
 bench-run: bench-build windows
@@ -178,11 +189,17 @@ bench-gltf: bench-build
 bench-pack: bench-build
 	$(BENCH_BUILD)/bench/korvex_pack_bench $(BENCH_BUILD)/bench/pack $(BENCH_RUNS)
 
-# Rewrites the seed corpus fuzz/corpus from the test builder.
+# The time of parsing the LTA of the large and the huge model against writing it,
+# in one process, and the parser's peak memory (files in $(BENCH_BUILD)/bench/parse,
+# removed after).
+bench-parse: bench-build
+	$(BENCH_BUILD)/bench/korvex_parse_bench $(BENCH_BUILD)/bench/parse $(BENCH_RUNS)
+
+# Rewrites the seed corpora fuzz/corpus and fuzz/lta_corpus from the test builder.
 fuzz-seeds: build
-	mkdir -p fuzz/corpus
-	rm -f fuzz/corpus/*
-	$(BUILD)/fuzz/make_seeds fuzz/corpus
+	mkdir -p fuzz/corpus fuzz/lta_corpus
+	rm -f fuzz/corpus/* fuzz/lta_corpus/*
+	$(BUILD)/fuzz/make_seeds fuzz/corpus fuzz/lta_corpus
 
 # Rewrites the regression corpus fuzz/regressions from the builder's recipes.
 fuzz-regressions: build

@@ -21,14 +21,15 @@
 #include "gltf/glb.h"
 #include "lta/document.h"
 #include "lta/memory_sink.h"
-#include "ltb/byte_reader.h"
-#include "ltb/reader.h"
 #include "in_process.h"
 #include "models.h"
 #include "targets.h"
 #include "platform/console.h"
 
 namespace {
+
+using korvex::bench::median;
+using korvex::bench::seconds;
 
 class FileOutput : public korvex::GlbOutput {
  public:
@@ -58,22 +59,10 @@ int main(int argc, char** argv) {
   for (const korvex::bench::ScaledModel& m : korvex::bench::SCALED_MODELS) {
     korvex::Options options;
     options.profile = korvex::test::P_ROE;
-    korvex::Model model;
-    korvex::bench::readBenchModel(
-        korvex::test::buildLtb(korvex::bench::benchModel(m.scale, options.profile), options.profile), options, model);
+    const korvex::Model model = korvex::bench::readBenchModel(m.scale, options);
     const std::string lta = dir + "/" + m.name + ".lta";
     const std::string glb = dir + "/" + m.name + ".glb";
-    auto writeLta = [&](unsigned writerThreads) {
-      korvex::RunContext run;
-      run.writerThreads = writerThreads;
-      std::FILE* f = std::fopen(lta.c_str(), "wb");
-      {
-        korvex::FileSink sink(f, false);
-        korvex::Console silent(korvex::Console::Mode::Silent);
-        korvex::writeLtaDocument(sink, model, options, run, silent);
-      }
-      std::fclose(f);
-    };
+    auto writeLta = [&](unsigned writerThreads) { korvex::bench::writeLtaFile(lta, model, options, writerThreads); };
     auto writeGlbFile = [&](unsigned writerThreads) {
       korvex::RunContext run;
       run.writerThreads = writerThreads;

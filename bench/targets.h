@@ -27,6 +27,8 @@ enum class TargetId {
   PreviewSmallFolder,  // wall time with -preview / without, the folder of small models
   PreviewFolder,   // wall time with -preview / without, the folder of mid-size models
   GlbWriter,       // the .glb writer's time / the LTA writer's, in one process
+  ParseTime,       // the LTA parser's time / the LTA writer's (default jobs), in one process
+  ParsePeak,       // the LTA parser's peak / (64 MB + the document's size), in a process of its own
 };
 
 enum class OnMiss { Fail, Report };
@@ -62,6 +64,8 @@ inline constexpr Target TARGETS[] = {
     {TargetId::PreviewFolder, "-preview / without, the folder of mid-size models", 1.2, " x", OnMiss::Report,
      "known to miss: the drawing of each picture"},
     {TargetId::GlbWriter, ".glb writer / LTA writer, in one process", 1.0, " x", OnMiss::Fail, ""},
+    {TargetId::ParseTime, "LTA parser / LTA writer, in one process", 2.0, " x", OnMiss::Fail, ""},
+    {TargetId::ParsePeak, "LTA parser peak / (64 MB + document)", 1.0, " x", OnMiss::Fail, ""},
 };
 
 constexpr bool tableInOrder() {

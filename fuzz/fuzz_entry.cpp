@@ -1,6 +1,8 @@
 #include "fuzz/fuzz_entry.h"
 
+#include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include "app/convert_model.h"
 #include "app/find_layout.h"
@@ -8,9 +10,12 @@
 #include "app/read_model.h"
 #include "app/run_options.h"
 #include "gltf/glb.h"
+#include "lta/document.h"
+#include "ltb/reader.h"
 #include "lta/memory_sink.h"
 #include "model/layouts.h"
 #include "model/model_check.h"
+#include "parse/document.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -79,6 +84,60 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size) {
   tryEveryLayout(input, options);
   writeGlbNowhere(input, options);
   return status;
+}
+
+Options fuzzParseOptions(std::uint8_t layout, std::uint8_t switches) {
+  Options options;
+  options.profile = fuzzLayout(layout);
+  options.withLods = (switches & 1) == 0;
+  options.withAnims = (switches & 2) == 0;
+  options.withSockets = (switches & 4) == 0;
+  options.withChildModels = (switches & 8) == 0;
+  options.withWeightSets = (switches & 16) == 0;
+  options.withBones = (switches & 32) == 0;
+  return options;
+}
+
+namespace {
+
+// The document of model, or none when the writer stops (a text past the
+// sink's limit included).
+std::optional<std::string> writtenText(const Model& model, const Options& options) {
+  MemorySink sink(std::size_t{64} << 20);
+  SilentProgress silent;
+  if (runGuarded([&] { writeLtaDocument(sink, model, options, onThreads(), silent); })) return std::nullopt;
+  return sink.text();
+}
+
+}  // namespace
+
+int fuzzParseInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const Options options = fuzzParseOptions(data[0], data[1]);
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+  Model model;
+  if (std::optional<Stop> stop = runGuarded([&] { model = parseLtaDocument(bytes, "fuzz.lta", options); })) {
+    return stop->status();
+  }
+  const std::optional<std::string> text = writtenText(model, options);
+  if (!text) return EXIT_INVALID_NUMBER;
+  Model again;
+  const std::optional<Stop> stop = runGuarded([&] { again = parseLtaDocument(*text, "fuzz.lta", options); });
+  if (stop || writtenText(again, options) != text) std::abort();  // a document korvex wrote that does not come back
+  return EXIT_OK;
+}
+
+std::vector<std::uint8_t> ltaFuzzSeed(const std::vector<std::uint8_t>& ltb, std::uint8_t layout, std::uint8_t switches) {
+  const Options options = fuzzParseOptions(layout, switches);
+  Model model;
+  Console silent(Console::Mode::Silent);
+  ByteReader in(ltb.data(), ltb.size());
+  if (runGuarded([&] { readLtbBytes(in, model, options, RunContext(), silent); })) return {};
+  const std::optional<std::string> text = writtenText(model, options);
+  if (!text) return {};
+  std::vector<std::uint8_t> seed{layout, switches};
+  seed.insert(seed.end(), text->begin(), text->end());
+  return seed;
 }
 
 int fuzzFileInput(const std::string& path, std::uint16_t profile, std::size_t textLimit) {

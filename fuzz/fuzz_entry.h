@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "model/options.h"
 
 namespace korvex {
 
@@ -22,5 +25,22 @@ int fuzzOneInput(const std::uint8_t* data, std::size_t size);
 // console silent), but into a memory sink whose text is cut off once it
 // passes textLimit bytes. Returns the exit status of the conversion.
 int fuzzFileInput(const std::string& path, std::uint16_t profile, std::size_t textLimit);
+
+// The options of an LTA fuzz input: the layout its first byte picks
+// (fuzzLayout) and the section switches of its second, a bit each turning
+// one off: 0 -no_lods, 1 -no_anims, 2 -no_sockets, 3 -no_child, 4 -no_wsets,
+// 5 -no_bones.
+Options fuzzParseOptions(std::uint8_t layout, std::uint8_t switches);
+
+// Parses data[2..] as an LTA document under those options. A model that
+// parses is written (into a memory sink of 64 MB), and that text parsed and
+// written again must be the same, byte for byte: a difference aborts. Returns
+// 0, or the status of the stop the first parse or write ended with.
+int fuzzParseInput(const std::uint8_t* data, std::size_t size);
+
+// The LTA fuzz input of an LTB file: the two option bytes, then the document
+// korvex writes of the file under those options; empty when it does not
+// convert.
+std::vector<std::uint8_t> ltaFuzzSeed(const std::vector<std::uint8_t>& ltb, std::uint8_t layout, std::uint8_t switches);
 
 }  // namespace korvex

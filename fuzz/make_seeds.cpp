@@ -1,7 +1,10 @@
-// Writes the fuzz seed corpus from the test builder: make_seeds FOLDER.
-// Each seed is one layout byte (as the fuzz entry reads it: fuzzLayout)
-// followed by an LTB file laid out for that layout. Together they reach every
-// section, every mesh type, every lodKind and every compression kind.
+// Writes the fuzz seed corpora from the test builder: make_seeds FOLDER
+// LTA_FOLDER. Each seed of FOLDER is one layout byte (as the fuzz entry reads
+// it: fuzzLayout) followed by an LTB file laid out for that layout. Together
+// they reach every section, every mesh type, every lodKind and every
+// compression kind. LTA_FOLDER gets the LTA parser's seeds (fuzzParseInput):
+// the documents korvex writes of the same files, the example's also under the
+// section switches.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,15 +31,36 @@ TModel forLayout(TModel m, std::uint8_t layout) {
   return m;
 }
 
-bool writeSeed(const std::string& folder, const std::string& name, std::uint8_t layout, const TModel& model) {
-  std::vector<std::uint8_t> bytes = buildLtb(forLayout(model, layout), korvex::fuzzLayout(layout));
-  bytes.insert(bytes.begin(), layout);
-  std::string path = folder + "/" + name;
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (f != nullptr && std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "make_seeds: cannot write %s\n", path.c_str());
   return ok;
+}
+
+std::string ltaFolder;
+
+// The switch bytes of the LTA seeds (see fuzzParseOptions): all sections;
+// -none; -no_bones.
+constexpr std::uint8_t ALL_SECTIONS = 0;
+constexpr std::uint8_t EVERY_SWITCH[] = {ALL_SECTIONS, 0b011111, 0b100000};
+
+bool writeSeed(const std::string& folder, const std::string& name, std::uint8_t layout, const TModel& model,
+               bool everySwitch = false) {
+  std::vector<std::uint8_t> ltb = buildLtb(forLayout(model, layout), korvex::fuzzLayout(layout));
+  bool ok = true;
+  for (std::uint8_t switches : EVERY_SWITCH) {
+    if (switches != ALL_SECTIONS && !everySwitch) continue;
+    const std::vector<std::uint8_t> seed = korvex::ltaFuzzSeed(ltb, layout, switches);
+    if (seed.empty()) {
+      std::fprintf(stderr, "make_seeds: %s does not convert\n", name.c_str());
+      return false;
+    }
+    ok &= writeFile(ltaFolder + "/" + name + (switches == ALL_SECTIONS ? "" : "_s" + std::to_string(switches)), seed);
+  }
+  ltb.insert(ltb.begin(), layout);
+  return writeFile(folder + "/" + name, ltb) && ok;
 }
 
 // A LOD of the given mesh-type words and lodKind, with weights and two
@@ -100,16 +124,17 @@ TModel compressionModel(std::uint32_t compression, std::uint16_t profile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: make_seeds FOLDER\n", stderr);
+  if (argc != 3) {
+    std::fputs("usage: make_seeds FOLDER LTA_FOLDER\n", stderr);
     return 1;
   }
   const std::string folder = argv[1];
+  ltaFolder = argv[2];
   bool ok = true;
 
   // The example model under every layout.
   for (std::uint8_t layout = 0; layout < LAYOUT_BYTES; ++layout) {
-    ok &= writeSeed(folder, "example_layout" + std::to_string(layout), layout, exampleModel());
+    ok &= writeSeed(folder, "example_layout" + std::to_string(layout), layout, exampleModel(), true);
   }
 
   // Every mesh type: {F, S} pairs as the layouts without Combat Arms read them,

@@ -21,10 +21,11 @@ const std::map<std::string, std::set<std::string>> ALLOWED = {
     {"platform", {"text"}},
     {"ltb", {"model", "text", "platform"}},
     {"lta", {"model", "text", "platform"}},
+    {"parse", {"model", "text"}},
     {"preview", {"model", "text", "platform"}},
     {"gltf", {"model", "text", "platform"}},
     {"pack", {"model", "text"}},
-    {"app", {"model", "text", "platform", "ltb", "lta", "preview", "gltf"}},
+    {"app", {"model", "text", "platform", "ltb", "lta", "parse", "pack", "preview", "gltf"}},
 };
 
 struct Include {

@@ -24,6 +24,7 @@
 #include "platform/console.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
+#include "support/section_switches.h"
 #include "support/run_korvex.h"
 
 namespace korvex {
@@ -133,26 +134,9 @@ Model largerModelRead() {
   return model;
 }
 
-// The section switches of the command line, one row each.
-struct Switches {
-  const char* name;
-  void (*apply)(Options&);
-};
-const Switches SWITCHES[] = {
-    {"everything", [](Options&) {}},
-    {"-no_lods", [](Options& o) { o.withLods = false; }},
-    {"-no_anims", [](Options& o) { o.withAnims = false; }},
-    {"-no_sockets", [](Options& o) { o.withSockets = false; }},
-    {"-no_child", [](Options& o) { o.withChildModels = false; }},
-    {"-no_wsets", [](Options& o) { o.withWeightSets = false; }},
-    {"-no_bones", [](Options& o) { o.withBones = false; }},
-    {"-none",
-     [](Options& o) {
-       o.withLods = o.withAnims = o.withSockets = o.withChildModels = o.withWeightSets = false;
-     }},
-};
-
-constexpr std::uint16_t LAYOUTS[] = {P_ROE, P_ROE | P_VIEW, P_TRON, P_TRON | P_VIEW, P_CARMS, P_CARMS | P_VIEW};
+using test::LAYOUTS;
+using test::SWITCHES;
+using test::Switches;
 
 TEST(ThreadedWriter, SameDocumentAndConsoleAsOnePassUnderEveryLayoutAndSwitch) {
   const test::TModel models[] = {test::exampleModel(), largerModel()};
