@@ -16,7 +16,8 @@
 #include <string>
 
 #include "ltb/dumps.h"
-#include "ltb/packed_values.h"
+#include "model/packed_values.h"
+#include "model/ltb_places.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -57,7 +58,8 @@ void carryZeroKey(std::vector<std::array<float, N>>& keys, std::uint32_t k) {
 // arrays of keys and a new entry of its tracks. Counts above K are read in
 // full so that the input stays in step; only the keys below K are kept, and
 // the repeat up to K is left to TrackKeys::key.
-void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, Animation& keys) {
+void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, Animation& keys,
+                   LtbPlaces::Animation* places) {
   NodeTrack track;
   track.firstPosition = static_cast<std::uint32_t>(keys.positions.size());
   track.firstRotation = static_cast<std::uint32_t>(keys.rotations.size());
@@ -66,6 +68,12 @@ void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyC
     in.u8();
   } else {
     positions = in.u32();
+  }
+  LtbPlaces::Track* place = nullptr;
+  if (places != nullptr) {
+    place = &places->tracks.emplace_back();
+    place->positions = in.position();
+    place->positionCount = positions;
   }
   for (std::uint32_t k = 0; k < positions; ++k) {
     std::array<float, 3> p = {0.0f, 0.0f, 0.0f};
@@ -77,6 +85,10 @@ void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyC
   }
 
   std::uint32_t rotations = compression == 0 ? keyCount : in.u32();
+  if (place != nullptr) {
+    place->rotations = in.position();
+    place->rotationCount = rotations;
+  }
   for (std::uint32_t k = 0; k < rotations; ++k) {
     std::array<float, 4> r = {0.0f, 0.0f, 0.0f, 0.0f};
     readRotation(in, compression, r.data());
@@ -93,11 +105,11 @@ void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyC
 // written, and none is kept: a track held per slot would weigh many times
 // the byte it takes in the file.
 void readTracks(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, std::uint32_t slots,
-                Animation& keys) {
+                Animation& keys, LtbPlaces::Animation* places) {
   if (keyCount == 0) {
     Animation none;
     for (std::uint32_t t = 1; t < slots; ++t) {
-      readNodeTrack(in, compression, keyCount, none);
+      readNodeTrack(in, compression, keyCount, none, places);
       none.tracks.clear();
     }
     return;
@@ -116,7 +128,7 @@ void readTracks(ByteReader& in, std::uint32_t compression, std::uint32_t keyCoun
   const std::array<float, 3> origin = {0.0f, 0.0f, 0.0f};
   const std::array<float, 4> pose = {0.0f, 1.0f, 0.0f, 0.0f};
   keys.addTrack(std::span(&origin, 1), std::span(&pose, 1));
-  for (std::uint32_t t = 1; t < slots; ++t) readNodeTrack(in, compression, keyCount, keys);
+  for (std::uint32_t t = 1; t < slots; ++t) readNodeTrack(in, compression, keyCount, keys, places);
 }
 
 // The file-offset lines of -debug.
@@ -140,8 +152,14 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
 
   in.u32();
   for (Animation& a : model.animations) {
+    LtbPlaces::Animation* places = nullptr;
+    if (run.places != nullptr) {
+      places = &run.places->animations.emplace_back();
+      places->record = in.position();
+    }
     in.f32x3(a.translation);
     in.bytes(a.name, in.u16());
+    if (places != nullptr) places->compression = in.position();
     console.name(a.name);
     console.text("\n");
     console.flush();
@@ -157,6 +175,7 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
     reserveFromFile(a.keyframes, keyCount, in, 6);
     std::string value;
     for (std::uint32_t k = 0; k < keyCount; ++k) {
+      if (places != nullptr) places->keyframes.push_back(in.position());
       const std::uint32_t time = in.u32();
       in.bytes(value, in.u16());
       a.keyframes.push_back(time, value);
@@ -169,7 +188,7 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
     a.positions.clear();
     a.rotations.clear();
     if (slots == 0) continue;
-    readTracks(in, a.compression, keyCount, slots, a);
+    readTracks(in, a.compression, keyCount, slots, a, places);
   }
 }
 
