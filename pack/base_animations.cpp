@@ -101,8 +101,9 @@ void patchPart(KeyPart<N> part, std::size_t at, std::size_t kept, const std::vec
     record.item = k;
     record.itemKind = "keyframe";
     if (k >= kept) {
+      // A repeat of the last stored key, as read or as the LTA gives it.
       const std::array<float, N> repeated = kept == 0 ? std::array<float, N>{} : previous;
-      if (!samePrint(e.data(), repeated.data(), N)) {
+      if (!samePrint(e.data(), repeated.data(), N) && (kept == 0 || !samePrint(e.data(), edited[kept - 1].data(), N))) {
         stopOnBase(record, std::string("bone \"") + std::string(where.bone) + "\" " + where.part + " " +
                                keyText(e.data(), N) + ": the base stores " + std::to_string(kept) +
                                " keys of it and repeats the last");

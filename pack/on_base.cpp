@@ -117,7 +117,7 @@ class LodWeights {
  public:
   LodWeights(BasePatches& patches, const LtbPlaces::Lod& place, const MeshLod& base, const MeshLod& edited,
              const PackRecord& record)
-      : patches_(patches), place_(place), edited_(edited), record_(record) {
+      : patches_(patches), place_(place), base_(base), edited_(edited), record_(record) {
     bones_.reserve(base.vertices.size());
     for (const Vertex& v : base.vertices) bones_.push_back({v.boneIndices[0], v.boneIndices[1], v.boneIndices[2]});
   }
@@ -164,7 +164,9 @@ class LodWeights {
     const Vertex& e = edited_.vertices[i];
     const std::string want = lineText(e.weights, e.boneIndices);
     const float none[3] = {0.0f, 0.0f, 0.0f};
-    if (lineText(none, bones_[i].data()) == want) return true;
+    if (lineText(none, bones_[i].data()) == want || lineText(base_.vertices[i].weights, bones_[i].data()) == want) {
+      return true;
+    }
     float w[3];
     return place_.weights && weightsFor(e, bones_[i].data(), w);
   }
@@ -189,17 +191,30 @@ class LodWeights {
 
   std::size_t blockAt(std::uint32_t b) const { return place_.boneData + 4 + 12 * std::size_t{b}; }
 
-  // Gives vertex i's owner the bones of i's edited line, for every vertex it
-  // owns.
+  // Gives the owner of vertex i the bones that the edited lines of all the
+  // vertices it owns name: each line's entries in order in the slots its
+  // stored weights fill (the slots of its bones where it stores none); a slot
+  // no line names keeps its bone.
   void rebind(std::size_t i, const std::vector<std::size_t>& owner) {
-    const WeightLine line = weightLineOf(edited_.vertices[i]);
-    std::array<float, 3> bones = {0.0f, 0.0f, 0.0f};
-    for (std::size_t s = 0; s < line.count; ++s) {
-      const std::int16_t b = writtenBoneNumber(line.bones[s]);
-      if (b < 1 || b > (owner[i] == ONE_BONE ? 255 : 254) || (owner[i] == ONE_BONE && line.count > 1)) unholdable(i);
-      bones[s] = static_cast<float>(b);
+    const bool oneBone = owner[i] == ONE_BONE;
+    std::array<float, 3> bones = bones_[i];
+    bool named[3] = {false, false, false};
+    for (std::size_t v = 0; v < owner.size(); ++v) {
+      if (owner[v] != owner[i]) continue;
+      const WeightLine line = weightLineOf(edited_.vertices[v]);
+      const float* w = base_.vertices[v].weights;
+      const bool stored = place_.weights && !noWeight(w);
+      std::size_t s = 0;
+      for (std::size_t k = 0; k < line.count; ++k, ++s) {
+        while (s < 3 && !(stored ? w[s] != 0.0f : bones_[v][s] != 0.0f)) ++s;
+        const std::int16_t b = writtenBoneNumber(line.bones[k]);
+        if (s == 3 || b < 1 || b > (oneBone ? 255 : 254) || (oneBone && s > 0)) unholdable(v);
+        if (named[s] && bones[s] != static_cast<float>(b)) unholdable(v);
+        named[s] = true;
+        bones[s] = static_cast<float>(b);
+      }
     }
-    if (owner[i] == ONE_BONE) {
+    if (oneBone) {
       patches_.u8(place_.boneData + 1, static_cast<std::uint8_t>(bones[0]));
     } else {
       for (std::size_t s = 0; s < 3; ++s) {
@@ -222,6 +237,7 @@ class LodWeights {
 
   BasePatches& patches_;
   const LtbPlaces::Lod& place_;
+  const MeshLod& base_;
   const MeshLod& edited_;
   const PackRecord& record_;
   std::vector<std::array<float, 3>> bones_;  // each vertex's bones in the result
