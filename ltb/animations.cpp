@@ -16,6 +16,7 @@
 #include <string>
 
 #include "ltb/dumps.h"
+#include "model/ltb_format.h"
 #include "model/packed_values.h"
 #include "model/ltb_places.h"
 #include "platform/console.h"
@@ -23,13 +24,6 @@
 namespace korvex {
 
 namespace {
-
-bool allZero(const float* v, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!(v[i] == 0.0f)) return false;
-  }
-  return true;
-}
 
 void readPosition(ByteReader& in, std::uint32_t compression, float* dst) {
   if (compression == 2) {

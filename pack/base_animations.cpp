@@ -20,13 +20,6 @@ namespace korvex {
 
 namespace {
 
-bool allZero(const float* v, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!(v[i] == 0.0f)) return false;
-  }
-  return true;
-}
-
 // One part of the node tracks (positions or rotations, N components) in an
 // animation's compression.
 template <std::size_t N>
