@@ -229,6 +229,78 @@ TEST(PackOnBase, AnEditChangesTheBytesOfItsValueAlone) {
   }
 }
 
+// Edits of every section, each under every layout: the result reads to the
+// edited LTA, and a name of another length moves the file's end by its
+// difference.
+TEST(PackOnBase, EverySectionTakesItsEditsUnderEveryLayout) {
+  struct SectionEdit {
+    std::string name;
+    std::function<void(Model&)> apply;
+    std::ptrdiff_t grows;
+  };
+  const std::vector<SectionEdit> table = {
+      {"the command string longer", [](Model& m) { m.commandString += " -x"; }, 3},
+      {"the radius", [](Model& m) { m.globalRadius = 12.5f; }, 0},
+      {"a mesh renamed", [](Model& m) { m.meshes[1].name = SharedName(m.meshes[1].name.str() + "2"); }, 1},
+      {"a LOD distance", [](Model& m) { m.meshes[0].lodDistances[0] = 3.0f; }, 0},
+      {"a normal and an index",
+       [](Model& m) {
+         m.meshes[0].lods[0].vertices[0].normal[0] = -1.0f;
+         std::swap(m.meshes[0].lods[0].indices[0], m.meshes[0].lods[0].indices[1]);
+       },
+       0},
+      {"a bone's matrix", [](Model& m) { m.bones[2].matrix[3] = 9.0f; }, 0},
+      {"a weight set's weight", [](Model& m) {
+         if (!m.weightSets.empty()) {
+           WeightSetList sets;
+           for (std::size_t s = 0; s < m.weightSets.size(); ++s) {
+             for (float w : m.weightSets.weights(s)) sets.addWeight(s == 0 ? w + 0.5f : w);
+             sets.add(m.weightSets.name(s));
+           }
+           m.weightSets = sets;
+         }
+       }, 0},
+      {"a child model renamed", [](Model& m) {
+         StringList names;
+         for (std::size_t i = 0; i < m.childModels.size(); ++i) names.push_back(i == 0 ? "Models\\leg.lta" : m.childModels[i]);
+         m.childModels = names;
+       }, 0},
+      // Walk's binding record names it Walk_Fast, its section Walk: the
+      // binding's name, which the reader takes, alone changes.
+      {"an animation renamed", [](Model& m) { m.animations[1].name += "_slow"; }, 5},
+      {"an animation's translation and dims",
+       [](Model& m) {
+         m.animations[0].translation[1] = 2.0f;
+         m.animations[0].dims[2] = 4.0f;
+       },
+       0},
+      {"a socket's parent and name", [](Model& m) {
+         m.sockets[0].nodeIndex = 2;
+         m.sockets[0].name = "Muzzle";
+       }, 0},
+  };
+  for (std::uint16_t profile : LAYOUTS) {
+    const Options options = optionsFor(profile);
+    const Base base = readBase(exampleFileFor(profile), options);
+    ASSERT_TRUE(base.whole);
+    for (const SectionEdit& e : table) {
+      SCOPED_TRACE(e.name + " " + layoutOptionWords(profile));
+      Model edited = parsed(base.model, options);
+      e.apply(edited);
+      edited = parsed(edited, options);
+      std::vector<std::string> warnings;
+      const std::vector<std::uint8_t> out = onBase(base, edited, options, warnings);
+      EXPECT_TRUE(warnings.empty());
+      const Base back = readBase(out, options);
+      ASSERT_TRUE(back.whole);
+      EXPECT_TRUE(sameText(ltaOf(back.model, options), ltaOf(edited, options)));
+      if (e.name != "a socket's parent and name") {
+        EXPECT_EQ(static_cast<std::ptrdiff_t>(out.size()), static_cast<std::ptrdiff_t>(base.bytes.size()) + e.grows);
+      }
+    }
+  }
+}
+
 // A weight line whose bones its block does not hold gets the block's bones
 // where every vertex of the block takes them; a line no block can give stops.
 TEST(PackOnBase, AWeightLineTakesItsBlockWhereTheBlockCanHoldIt) {
