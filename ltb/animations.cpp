@@ -52,8 +52,7 @@ void carryZeroKey(std::vector<std::array<float, N>>& keys, std::uint32_t k) {
 // arrays of keys and a new entry of its tracks. Counts above K are read in
 // full so that the input stays in step; only the keys below K are kept, and
 // the repeat up to K is left to TrackKeys::key.
-void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, Animation& keys,
-                   LtbPlaces::Animation* places) {
+void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, Animation& keys) {
   NodeTrack track;
   track.firstPosition = static_cast<std::uint32_t>(keys.positions.size());
   track.firstRotation = static_cast<std::uint32_t>(keys.rotations.size());
@@ -62,12 +61,6 @@ void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyC
     in.u8();
   } else {
     positions = in.u32();
-  }
-  LtbPlaces::Track* place = nullptr;
-  if (places != nullptr) {
-    place = &places->tracks.emplace_back();
-    place->positions = in.position();
-    place->positionCount = positions;
   }
   for (std::uint32_t k = 0; k < positions; ++k) {
     std::array<float, 3> p = {0.0f, 0.0f, 0.0f};
@@ -79,10 +72,6 @@ void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyC
   }
 
   std::uint32_t rotations = compression == 0 ? keyCount : in.u32();
-  if (place != nullptr) {
-    place->rotations = in.position();
-    place->rotationCount = rotations;
-  }
   for (std::uint32_t k = 0; k < rotations; ++k) {
     std::array<float, 4> r = {0.0f, 0.0f, 0.0f, 0.0f};
     readRotation(in, compression, r.data());
@@ -103,7 +92,8 @@ void readTracks(ByteReader& in, std::uint32_t compression, std::uint32_t keyCoun
   if (keyCount == 0) {
     Animation none;
     for (std::uint32_t t = 1; t < slots; ++t) {
-      readNodeTrack(in, compression, keyCount, none, places);
+      if (places != nullptr) places->tracks.push_back(in.position());
+      readNodeTrack(in, compression, keyCount, none);
       none.tracks.clear();
     }
     return;
@@ -122,7 +112,10 @@ void readTracks(ByteReader& in, std::uint32_t compression, std::uint32_t keyCoun
   const std::array<float, 3> origin = {0.0f, 0.0f, 0.0f};
   const std::array<float, 4> pose = {0.0f, 1.0f, 0.0f, 0.0f};
   keys.addTrack(std::span(&origin, 1), std::span(&pose, 1));
-  for (std::uint32_t t = 1; t < slots; ++t) readNodeTrack(in, compression, keyCount, keys, places);
+  for (std::uint32_t t = 1; t < slots; ++t) {
+    if (places != nullptr) places->tracks.push_back(in.position());
+    readNodeTrack(in, compression, keyCount, keys);
+  }
 }
 
 // The file-offset lines of -debug.

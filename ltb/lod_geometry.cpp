@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "ltb/weight_blocks.h"
-#include "model/ltb_places.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -156,16 +155,6 @@ void readLodGeometry(ByteReader& in, Model& model, const Options& options, const
   dump.text("IncludePostData: ").u32(layout.includePostData ? 1 : 0).newline();
   dump.newline().text("====== VERTICES =====").newline();
 
-  LtbPlaces::Lod* places = run.places != nullptr ? &run.places->meshes.back().lods.back() : nullptr;
-  if (places != nullptr) {
-    places->vertices = in.position();
-    places->recordBytes = recordBytes(layout);
-    places->weights = layout.includeWeights;
-    places->uvs = layout.includeUVs;
-    places->indices = places->vertices + std::size_t{lod.vertexCount} * places->recordBytes;
-    places->boneData = places->indices + std::size_t{lod.indexCount} * 2;
-    places->blocks = layout.includePostData;
-  }
   readRecords(in, layout, lod.vertexCount, lod.indexCount, dump, vertices, indices, uvs);
   readBoneData(in, model, options, run, layout, lod).applyTo(vertices);
 }

@@ -102,6 +102,13 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, const
       }
 
       LodContext context{name, lodNumber, h.lodKind, h.vertexCount, indexCount, dump};
+      if (run.places != nullptr) {
+        LtbPlaces::Lod& place = run.places->meshes.back().lods.back();
+        place.geometry = in.position();
+        place.lodKind = h.lodKind;
+        place.vertexCount = h.vertexCount;
+        place.indexCount = indexCount;
+      }
       readLodGeometry(in, model, options, run, console, context, vertices, indices, uvs);
 
       MeshLod& lod = mesh.lods.emplace_back();

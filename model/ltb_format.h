@@ -44,6 +44,9 @@ struct VertexLayout {
 std::uint32_t meshTypeOf(std::uint32_t first, std::uint32_t second, std::uint16_t profile);
 VertexLayout layoutFor(std::uint32_t type, std::uint32_t first, std::uint32_t lodKind, std::uint16_t profile);
 
+// Bytes of the header tail after a LOD's type words.
+constexpr std::uint32_t lodHeaderTail(std::uint32_t lodKind) { return lodKind == 4 ? 20 : lodKind == 5 ? 18 : 0; }
+
 // Bytes of one vertex record.
 constexpr std::size_t recordBytes(const VertexLayout& layout) {
   return 24 + (layout.includeWeights ? 12 : 0) + layout.skipDataSize + (layout.includeUVs ? 8 : 0);

@@ -12,34 +12,26 @@
 namespace korvex {
 
 struct LtbPlaces {
+  // A LOD's header and its geometry, which starts with the type words; its
+  // vertex layout and where its records, indices and bone data lie follow
+  // from them (model/ltb_format.h).
   struct Lod {
     std::size_t header = 0;    // its texture count, the first field of the LOD
-    std::size_t vertices = 0;  // its first vertex record
-    std::size_t recordBytes = 0;
-    bool weights = false;  // the records hold 3 weights after the position
-    bool uvs = false;      // the records end in u, v
-    std::size_t indices = 0;   // its first index
-    std::size_t boneData = 0;  // the weight-block count, or the ignored byte before the one bone
-    bool blocks = false;       // weight blocks follow the indices
+    std::size_t geometry = 0;  // its first type word
+    std::uint32_t lodKind = 0;
+    std::uint32_t vertexCount = 0;
+    std::uint32_t indexCount = 0;
   };
   struct Mesh {
     std::size_t name = 0;          // its name's length field
     std::size_t lodDistances = 0;  // its first LOD distance
     std::vector<Lod> lods;
   };
-  // The first key of each part of a node track, and the count the file gives
-  // (the keyframe count under compression 0, which stores no count).
-  struct Track {
-    std::size_t positions = 0;
-    std::uint32_t positionCount = 0;
-    std::size_t rotations = 0;
-    std::uint32_t rotationCount = 0;
-  };
   struct Animation {
     std::size_t record = 0;        // its translation, the first field
     std::size_t compression = 0;   // the field after the name
     std::vector<std::size_t> keyframes;  // each keyframe's time
-    std::vector<Track> tracks;     // slots 1 to T - 1
+    std::vector<std::size_t> tracks;     // where the track of each slot from 1 to T - 1 starts
   };
 
   std::size_t commandString = 0;  // its length field

@@ -209,13 +209,19 @@ void patchAnimations(BasePatches& patches, const Model& base, const LtbPlaces& p
         }
         continue;
       }
-      const LtbPlaces::Track& track = checkedAt(place.tracks, slot - 1);
-      const TrackKeys bt = b.track(slot);
+      // A track of compression 0 is a byte, K positions and K rotations;
+      // any other kind gives each part a count before its keys.
       const std::size_t keys = e.keyframes.size();
-      patchPart(KeyPart<3>(patches, b.compression), track.positions, bt.positions.size(),
-                writtenKeys(et.positions, keys), position, warnings);
-      patchPart(KeyPart<4>(patches, b.compression), track.rotations, bt.rotations.size(),
-                writtenKeys(et.rotations, keys), rotation, warnings);
+      const KeyPart<3> positions(patches, b.compression);
+      const KeyPart<4> rotations(patches, b.compression);
+      const std::size_t start = checkedAt(place.tracks, slot - 1);
+      const std::size_t firstPosition = start + (b.compression == 0 ? 1 : 4);
+      const std::size_t positionCount = b.compression == 0 ? keys : patches.u32At(start);
+      const std::size_t firstRotation =
+          firstPosition + positionCount * positions.keyBytes() + (b.compression == 0 ? 0 : 4);
+      const TrackKeys bt = b.track(slot);
+      patchPart(positions, firstPosition, bt.positions.size(), writtenKeys(et.positions, keys), position, warnings);
+      patchPart(rotations, firstRotation, bt.rotations.size(), writtenKeys(et.rotations, keys), rotation, warnings);
     }
   }
 }

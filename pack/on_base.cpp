@@ -110,12 +110,41 @@ bool weightsFor(const Vertex& e, const float* b, float* w) {
   return !noWeight(w) && lineText(w, b) == lineText(e.weights, e.boneIndices);
 }
 
+// Where a LOD's fields lie in the base: its header, and from its type words
+// the layout of its records, indices and bone data.
+struct LodBytes {
+  std::size_t header = 0;
+  std::size_t vertices = 0;
+  std::size_t recordBytes = 0;
+  bool weights = false;  // the records hold 3 weights after the position
+  bool uvs = false;      // the records end in u, v
+  std::size_t indices = 0;
+  std::size_t boneData = 0;  // the weight-block count, or the ignored byte before the one bone
+  bool blocks = false;       // weight blocks follow the indices
+};
+
+LodBytes lodBytes(const BasePatches& patches, const LtbPlaces::Lod& place, std::uint16_t profile) {
+  const std::uint32_t first = patches.u32At(place.geometry);
+  const VertexLayout layout =
+      layoutFor(meshTypeOf(first, patches.u32At(place.geometry + 4), profile), first, place.lodKind, profile);
+  LodBytes b;
+  b.header = place.header;
+  b.vertices = place.geometry + 8 + lodHeaderTail(place.lodKind);
+  b.recordBytes = recordBytes(layout);
+  b.weights = layout.includeWeights;
+  b.uvs = layout.includeUVs;
+  b.indices = b.vertices + std::size_t{place.vertexCount} * b.recordBytes;
+  b.boneData = b.indices + std::size_t{place.indexCount} * 2;
+  b.blocks = layout.includePostData;
+  return b;
+}
+
 // The weight lines of one LOD over its base: the bones come from its weight
 // blocks (or its one bone byte), the weights from its records, and a record
 // of no weight takes the weights of the vertex before it.
 class LodWeights {
  public:
-  LodWeights(BasePatches& patches, const LtbPlaces::Lod& place, const MeshLod& base, const MeshLod& edited,
+  LodWeights(BasePatches& patches, const LodBytes& place, const MeshLod& base, const MeshLod& edited,
              const PackRecord& record)
       : patches_(patches), place_(place), base_(base), edited_(edited), record_(record) {
     bones_.reserve(base.vertices.size());
@@ -236,14 +265,14 @@ class LodWeights {
   }
 
   BasePatches& patches_;
-  const LtbPlaces::Lod& place_;
+  const LodBytes& place_;
   const MeshLod& base_;
   const MeshLod& edited_;
   const PackRecord& record_;
   std::vector<std::array<float, 3>> bones_;  // each vertex's bones in the result
 };
 
-void patchLod(BasePatches& patches, const LtbPlaces::Lod& place, const MeshLod& base, const MeshLod& edited,
+void patchLod(BasePatches& patches, const LodBytes& place, const MeshLod& base, const MeshLod& edited,
               const PackRecord& record, const Options& options) {
   checkCount(edited.textureCount, MAX_TEXTURE_COUNT, record, "the texture count");
   if (edited.textureCount != base.textureCount) patches.u32(place.header, edited.textureCount);
@@ -306,7 +335,8 @@ void patchMeshes(BasePatches& patches, const Model& base, const LtbPlaces& place
       if (!samePrint(distance, checkedAt(b.lodDistances, k))) patches.f32(place.lodDistances + 4 * k, distance);
       PackRecord at = record;
       at.lod = k;
-      patchLod(patches, checkedAt(place.lods, k), b.lods[k], e.lods[k], at, options);
+      patchLod(patches, lodBytes(patches, checkedAt(place.lods, k), options.profile), b.lods[k], e.lods[k], at,
+               options);
     }
   }
 }

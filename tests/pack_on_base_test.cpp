@@ -15,6 +15,7 @@
 #include "lta/document.h"
 #include "ltb/byte_reader.h"
 #include "ltb/reader.h"
+#include "model/ltb_format.h"
 #include "model/ltb_places.h"
 #include "pack/on_base.h"
 #include "pack/pack_stop.h"
@@ -95,7 +96,7 @@ struct Edit {
   std::function<void(Model&)> apply;
   // The range of the base's bytes that changes: [first, first + length);
   // a name's is its length field and bytes.
-  std::function<std::size_t(const LtbPlaces&, const Model&)> first;
+  std::function<std::size_t(const Base&)> first;
   std::size_t length;
   std::ptrdiff_t grows = 0;  // bytes the file gains
   bool warns = false;
@@ -128,26 +129,50 @@ void setKey(Model& m, std::size_t slot, std::size_t k, bool rotation, float v, b
   }
 }
 
+// Where vertex i of mesh 0's LOD 0 lies: after its type words (the example's
+// LOD has no header tail), in records of the size its layout gives.
+std::size_t vertexRecord(const Base& b, std::size_t i) {
+  const std::size_t at = b.places.meshes[0].lods[0].geometry;
+  const auto word = [&](std::size_t o) {
+    return std::uint32_t{b.bytes[o]} | std::uint32_t{b.bytes[o + 1]} << 8 | std::uint32_t{b.bytes[o + 2]} << 16 |
+           std::uint32_t{b.bytes[o + 3]} << 24;
+  };
+  const std::uint32_t first = word(at);
+  const VertexLayout layout = layoutFor(meshTypeOf(first, word(at + 4), P_ROE), first, 0, P_ROE);
+  return at + 8 + i * recordBytes(layout);
+}
+
+// Where the first position or rotation key of slot 1's track of animation 0
+// lies: after the track's byte (compression 0) or its part's count.
+std::size_t firstKey(const Base& b, bool rotation) {
+  const Animation& a = b.model.animations[0];
+  const std::size_t start = b.places.animations[0].tracks[0];
+  if (a.compression == 0) return start + 1 + (rotation ? a.keyframes.size() * 12 : 0);
+  if (!rotation) return start + 4;
+  const std::uint32_t positions = b.bytes[start] | b.bytes[start + 1] << 8;
+  return start + 4 + positions * (a.compression == 2 ? 6 : 12) + 4;
+}
+
 std::vector<Edit> edits() {
-  const auto lod = [](const LtbPlaces& p) { return p.meshes[0].lods[0]; };
+
   std::vector<Edit> table = {
       {"a vertex moved", P_ROE, [](Model& m) { m.meshes[0].lods[0].vertices[2].position[1] = 7.25f; },
-       [&](const LtbPlaces& p, const Model&) { return lod(p).vertices + 2 * lod(p).recordBytes + 4; }, 4},
+       [](const Base& b) { return vertexRecord(b, 2) + 4; }, 4},
       {"a weight changed", P_ROE,
        [](Model& m) {
          Vertex& v = m.meshes[0].lods[0].vertices[1];
          v.weights[0] = 0.25f;
          v.weights[1] = 0.75f;
        },
-       [&](const LtbPlaces& p, const Model&) { return lod(p).vertices + lod(p).recordBytes + 12; }, 8},
+       [](const Base& b) { return vertexRecord(b, 1) + 12; }, 8},
       {"a bone renamed, same length", P_ROE, [](Model& m) { m.bones[1].name[0] = 'X'; },
-       [](const LtbPlaces& p, const Model&) { return p.bones[1] + 2; }, 1},
+       [](const Base& b) { return b.places.bones[1] + 2; }, 1},
       {"a bone renamed, longer", P_ROE, [](Model& m) { m.bones[1].name += "_renamed"; },
-       [](const LtbPlaces& p, const Model&) { return p.bones[1]; }, 2 + 5, 8},
+       [](const Base& b) { return b.places.bones[1]; }, 2 + 5, 8},
       {"a bone renamed, shorter", P_ROE, [](Model& m) { m.bones[1].name.resize(1); },
-       [](const LtbPlaces& p, const Model&) { return p.bones[1]; }, 2 + 5, -4},
+       [](const Base& b) { return b.places.bones[1]; }, 2 + 5, -4},
       {"a socket moved", P_ROE, [](Model& m) { m.sockets[0].position[2] = -3.5f; },
-       [](const LtbPlaces& p, const Model& b) { return p.sockets[0] + 4 + 2 + b.sockets[0].name.size() + 8; }, 4},
+       [](const Base& b) { return b.places.sockets[0] + 4 + 2 + b.model.sockets[0].name.size() + 8; }, 4},
       {"a keyframe string changed", P_ROE,
        [](Model& m) {
          std::string s(m.animations[0].keyframes.values[1]);
@@ -158,7 +183,7 @@ std::vector<Edit> edits() {
          }
          m.animations[0].keyframes = k;
        },
-       [](const LtbPlaces& p, const Model&) { return p.animations[0].keyframes[1] + 6; }, 1},
+       [](const Base& b) { return b.places.animations[0].keyframes[1] + 6; }, 1},
   };
   // A key of each compression kind: plain floats, or the 16-bit values of
   // positions (kind 2) and rotations (kinds 2 and 3), at a value each holds
@@ -169,20 +194,20 @@ std::vector<Edit> edits() {
     const std::uint16_t model = static_cast<std::uint16_t>(100 + kind);
     const std::string n = "compression " + std::to_string(kind);
     table.push_back({n + " position", model, [](Model& m) { setKey(m, 1, 0, false, 1.5f); },
-                     [](const LtbPlaces& p, const Model&) { return p.animations[0].tracks[0].positions; },
+                     [](const Base& b) { return firstKey(b, false); },
                      packedPositions ? 2u : 4u});
     table.push_back({n + " rotation", model,
                      [packedRotations](Model& m) {
                        if (packedRotations) setKey(m, 1, 0, true, 0.5f, true);
                        if (!packedRotations) setKey(m, 1, 1, true, 0.5f);
                      },
-                     [packedRotations](const LtbPlaces& p, const Model&) {
-                       return p.animations[0].tracks[0].rotations + (packedRotations ? 0 : 16);
+                     [packedRotations](const Base& b) {
+                       return firstKey(b, true) + (packedRotations ? 0 : 16);
                      },
                      packedRotations ? 2u : 4u});
     if (packedRotations) {
       table.push_back({n + " rotation between its values", model, [](Model& m) { setKey(m, 1, 0, true, 0.1f, true); },
-                       [](const LtbPlaces& p, const Model&) { return p.animations[0].tracks[0].rotations; }, 2, 0,
+                       [](const Base& b) { return firstKey(b, true); }, 2, 0,
                        true});
     }
   }
@@ -203,7 +228,7 @@ TEST(PackOnBase, AnEditChangesTheBytesOfItsValueAlone) {
     EXPECT_EQ(warnings.size(), e.warns ? 1u : 0u);
     for (const std::string& w : warnings) EXPECT_NE(w.find("keyframe 0 bone"), std::string::npos) << w;
 
-    const std::size_t first = e.first(base.places, base.model);
+    const std::size_t first = e.first(base);
     const std::size_t end = first + e.length;
     ASSERT_EQ(static_cast<std::ptrdiff_t>(out.size()), static_cast<std::ptrdiff_t>(base.bytes.size()) + e.grows);
     EXPECT_TRUE(std::equal(base.bytes.begin(), base.bytes.begin() + static_cast<std::ptrdiff_t>(first), out.begin()));
