@@ -1,6 +1,5 @@
 #include "pack/base_patches.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -50,7 +49,7 @@ void BasePatches::replace(std::size_t at, std::size_t length, std::string bytes)
                    std::string(KORVEX_FAILED_END),
                EXIT_KORVEX_FAILED, false);
   }
-  patches_.push_back({at, length, std::move(bytes)});
+  patches_.insert_or_assign(at, Patch{length, std::move(bytes)});
 }
 
 void BasePatches::u16(std::size_t at, std::uint16_t v) {
@@ -81,23 +80,21 @@ void BasePatches::changedFloats(std::size_t at, const float* edited, const float
 }
 
 std::vector<std::uint8_t> BasePatches::apply() const {
-  std::vector<const Patch*> order;
-  order.reserve(patches_.size());
   std::size_t size = base_.size();
-  for (const Patch& p : patches_) {
-    order.push_back(&p);
-    size = size - p.length + p.bytes.size();
-  }
-  std::stable_sort(order.begin(), order.end(), [](const Patch* a, const Patch* b) { return a->at < b->at; });
+  for (const auto& [at, p] : patches_) size = size - p.length + p.bytes.size();
   std::vector<std::uint8_t> out;
   out.reserve(size);
   std::size_t from = 0;
-  for (const Patch* p : order) {
-    if (p->at < from) continue;  // a value written twice: the first write stands
+  for (const auto& [at, p] : patches_) {
+    if (at < from) {
+      throw Stop(std::string(KORVEX_FAILED_MESSAGE) + "two values to write overlap in the base file" +
+                     std::string(KORVEX_FAILED_END),
+                 EXIT_KORVEX_FAILED, false);
+    }
     out.insert(out.end(), base_.begin() + static_cast<std::ptrdiff_t>(from),
-               base_.begin() + static_cast<std::ptrdiff_t>(p->at));
-    out.insert(out.end(), p->bytes.begin(), p->bytes.end());
-    from = p->at + p->length;
+               base_.begin() + static_cast<std::ptrdiff_t>(at));
+    out.insert(out.end(), p.bytes.begin(), p.bytes.end());
+    from = at + p.length;
   }
   out.insert(out.end(), base_.begin() + static_cast<std::ptrdiff_t>(from), base_.end());
   return out;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,19 +45,19 @@ class BasePatches {
   // Each of n floats at at that prints otherwise than the base model's.
   void changedFloats(std::size_t at, const float* edited, const float* base, std::size_t n);
 
-  // The base with every change, in one pass in the order of the file.
+  // The base with every change, in one pass in the order of the file. A
+  // value written twice takes the later write.
   std::vector<std::uint8_t> apply() const;
 
  private:
   void replace(std::size_t at, std::size_t length, std::string bytes);
 
   struct Patch {
-    std::size_t at;
-    std::size_t length;
+    std::size_t length;  // of the base's bytes replaced
     std::string bytes;
   };
   std::span<const std::uint8_t> base_;
-  std::vector<Patch> patches_;
+  std::map<std::size_t, Patch> patches_;  // by offset
 };
 
 // "Cannot pack RECORD: WHAT; packing without -base writes it": a structure

@@ -265,7 +265,7 @@ TEST(PackOnBase, EverySectionTakesItsEditsUnderEveryLayout) {
   };
   const std::vector<SectionEdit> table = {
       {"the command string longer", [](Model& m) { m.commandString += " -x"; }, 3},
-      {"the radius", [](Model& m) { m.globalRadius = 12.5f; }, 0},
+      {"the radius", [](Model& m) { m.globalRadius = 13.25f; }, 0},
       {"a mesh renamed", [](Model& m) { m.meshes[1].name = SharedName(m.meshes[1].name.str() + "2"); }, 1},
       {"a LOD distance", [](Model& m) { m.meshes[0].lodDistances[0] = 3.0f; }, 0},
       {"a normal and an index",
@@ -275,6 +275,17 @@ TEST(PackOnBase, EverySectionTakesItsEditsUnderEveryLayout) {
        },
        0},
       {"a bone's matrix", [](Model& m) { m.bones[2].matrix[3] = 9.0f; }, 0},
+      // Idle's plain floats: the zeros are stored with the smallest float
+      // first, which the LTA writes as 0 (the reader would give all zeros the
+      // key before).
+      {"a key of zeros after one that differs",
+       [](Model& m) {
+         Animation& a = m.animations[0];
+         const std::size_t first = a.tracks[a.tracks.size() - 1].firstPosition;
+         a.positions[first] = {1.0f, 2.0f, 3.0f};
+         a.positions[first + 1] = {0.0f, 0.0f, 0.0f};
+       },
+       0},
       {"a weight set's weight", [](Model& m) {
          if (!m.weightSets.empty()) {
            WeightSetList sets;
@@ -316,6 +327,7 @@ TEST(PackOnBase, EverySectionTakesItsEditsUnderEveryLayout) {
       std::vector<std::string> warnings;
       const std::vector<std::uint8_t> out = onBase(base, edited, options, warnings);
       EXPECT_TRUE(warnings.empty());
+      EXPECT_FALSE(out == base.bytes);
       const Base back = readBase(out, options);
       ASSERT_TRUE(back.whole);
       EXPECT_TRUE(sameText(ltaOf(back.model, options), ltaOf(edited, options)));
