@@ -88,26 +88,18 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", ownPeakBytes());
     return 0;
   }
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: korvex_parse_bench DIR [RUNS]\n");
-    return 1;
-  }
-  const std::string dir = argv[1];
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  std::filesystem::create_directories(dir);
+  std::string dir;
+  int runs = 0;
+  if (!korvex::bench::dirAndRuns(argc, argv, "korvex_parse_bench", dir, runs)) return 1;
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   const korvex::Options options = benchOptions();
   double worstTime = 0;
   double worstPeak = 0;
   bool same = true;
 
-  const struct {
-    const char* name;
-    unsigned scale;
-  } models[] = {{"large", 1}, {"huge", 5}};
   std::printf("%-6s %9s %9s %9s %9s %9s %9s %9s %9s\n", "model", "lta -j1", "lta -jN", "parse", "MB/s", "/ -j1",
               "/ -jN", "lta MB", "peak MB");
-  for (const auto& m : models) {
+  for (const korvex::bench::ScaledModel& m : korvex::bench::SCALED_MODELS) {
     const korvex::Model model = korvex::bench::readBenchModel(m.scale, options);
     const std::string lta = dir + "/" + m.name + ".lta";
     auto writeLta = [&](unsigned writerThreads) { korvex::bench::writeLtaFile(lta, model, options, writerThreads); };

@@ -16,19 +16,14 @@
 #include <string>
 
 #include "ltb/dumps.h"
-#include "ltb/packed_values.h"
+#include "model/ltb_format.h"
+#include "model/packed_values.h"
+#include "model/ltb_places.h"
 #include "platform/console.h"
 
 namespace korvex {
 
 namespace {
-
-bool allZero(const float* v, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!(v[i] == 0.0f)) return false;
-  }
-  return true;
-}
 
 void readPosition(ByteReader& in, std::uint32_t compression, float* dst) {
   if (compression == 2) {
@@ -93,10 +88,11 @@ void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyC
 // written, and none is kept: a track held per slot would weigh many times
 // the byte it takes in the file.
 void readTracks(ByteReader& in, std::uint32_t compression, std::uint32_t keyCount, std::uint32_t slots,
-                Animation& keys) {
+                Animation& keys, LtbPlaces::Animation* places) {
   if (keyCount == 0) {
     Animation none;
     for (std::uint32_t t = 1; t < slots; ++t) {
+      if (places != nullptr) places->tracks.push_back(in.position());
       readNodeTrack(in, compression, keyCount, none);
       none.tracks.clear();
     }
@@ -116,7 +112,10 @@ void readTracks(ByteReader& in, std::uint32_t compression, std::uint32_t keyCoun
   const std::array<float, 3> origin = {0.0f, 0.0f, 0.0f};
   const std::array<float, 4> pose = {0.0f, 1.0f, 0.0f, 0.0f};
   keys.addTrack(std::span(&origin, 1), std::span(&pose, 1));
-  for (std::uint32_t t = 1; t < slots; ++t) readNodeTrack(in, compression, keyCount, keys);
+  for (std::uint32_t t = 1; t < slots; ++t) {
+    if (places != nullptr) places->tracks.push_back(in.position());
+    readNodeTrack(in, compression, keyCount, keys);
+  }
 }
 
 // The file-offset lines of -debug.
@@ -140,8 +139,14 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
 
   in.u32();
   for (Animation& a : model.animations) {
+    LtbPlaces::Animation* places = nullptr;
+    if (run.places != nullptr) {
+      places = &run.places->animations.emplace_back();
+      places->record = in.position();
+    }
     in.f32x3(a.translation);
     in.bytes(a.name, in.u16());
+    if (places != nullptr) places->compression = in.position();
     console.name(a.name);
     console.text("\n");
     console.flush();
@@ -157,6 +162,7 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
     reserveFromFile(a.keyframes, keyCount, in, 6);
     std::string value;
     for (std::uint32_t k = 0; k < keyCount; ++k) {
+      if (places != nullptr) places->keyframes.push_back(in.position());
       const std::uint32_t time = in.u32();
       in.bytes(value, in.u16());
       a.keyframes.push_back(time, value);
@@ -169,7 +175,7 @@ void readAnimationSection(ByteReader& in, Model& model, const Options& options, 
     a.positions.clear();
     a.rotations.clear();
     if (slots == 0) continue;
-    readTracks(in, a.compression, keyCount, slots, a);
+    readTracks(in, a.compression, keyCount, slots, a, places);
   }
 }
 

@@ -4,14 +4,17 @@
 // dropped so that a short file still stops where it ends.
 #include "ltb/bindings.h"
 
+#include "model/ltb_places.h"
+
 namespace korvex {
 
-void readAnimationBindings(ByteReader& in, Model& model) {
+void readAnimationBindings(ByteReader& in, Model& model, LtbPlaces* places) {
   std::uint16_t count = in.u16();
   in.seekFromCurrent(2);
   Animation surplus;
   for (std::uint16_t i = 0; i < count; ++i) {
     Animation& a = i < model.animations.size() ? model.animations[i] : surplus;
+    if (places != nullptr) places->bindings.push_back(in.position());
     std::uint16_t n = in.u16();
     if (n > 0) in.bytes(a.name, n);
     // A file that ends inside these floats keeps the values the record held

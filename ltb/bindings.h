@@ -7,6 +7,9 @@ namespace korvex {
 
 // The animation-binding block after the socket section: names, dims and
 // translations over the animations that the animation section read.
-void readAnimationBindings(ByteReader& in, Model& model);
+struct LtbPlaces;
+
+// places, when not null, gets where each record lies.
+void readAnimationBindings(ByteReader& in, Model& model, LtbPlaces* places = nullptr);
 
 }  // namespace korvex

@@ -6,6 +6,7 @@
 #include "ltb/bones.h"
 
 #include "ltb/dumps.h"
+#include "model/ltb_places.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -19,6 +20,7 @@ void readBoneSection(ByteReader& in, Model& model, const Options& options, const
 
   for (std::size_t i = 0; i < model.boneCount; ++i) {
     Bone& bone = checkedAt(model.bones, i);  // sized by the header reader
+    if (run.places != nullptr) run.places->bones.push_back(in.position());
     std::uint16_t length = in.u16();
     in.bytes(bone.name, length);
     bone.index = in.u16();

@@ -5,6 +5,7 @@
 #include "ltb/child_models.h"
 
 #include "ltb/dumps.h"
+#include "model/ltb_places.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -18,6 +19,7 @@ void readChildModelSection(ByteReader& in, Model& model, const Options& options,
   reserveFromFile(model.childModels, count == 0 ? 0 : count - 1, in, 2);
   std::string name;
   for (std::uint32_t p = 1; p < count; ++p) {
+    if (run.places != nullptr) run.places->childModels.push_back(in.position());
     std::uint16_t length = in.u16();
     in.bytes(name, length);
     model.childModels.push_back(name);

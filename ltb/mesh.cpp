@@ -15,6 +15,7 @@
 
 #include "ltb/dumps.h"
 #include "ltb/lod_geometry.h"
+#include "model/ltb_places.h"
 
 namespace korvex {
 
@@ -61,6 +62,7 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, const
   std::vector<Uv> uvs;
 
   for (std::uint32_t m = 0; m < model.meshCount; ++m) {
+    if (run.places != nullptr) run.places->meshes.emplace_back().name = in.position();
     std::uint16_t nameLength = in.u16();
     if (nameLength > 0) {
       in.bytes(name, nameLength);
@@ -72,6 +74,7 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, const
     std::uint16_t lodCount = in.u16();
     mesh.lodCount = static_cast<std::int16_t>(lodCount);
     in.seekFromCurrent(2);
+    if (run.places != nullptr) run.places->meshes.back().lodDistances = in.position();
     reserveFromFile(mesh.lodDistances, lodCount, in, 4);
     for (std::uint16_t k = 0; k < lodCount; ++k) mesh.lodDistances.push_back(in.f32());
     in.u32();
@@ -79,6 +82,7 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, const
 
     reserveFromFile(mesh.lods, lodCount, in, MIN_LOD_BYTES);
     for (std::uint16_t j = 0; j < lodCount; ++j) {
+      if (run.places != nullptr) run.places->meshes.back().lods.emplace_back().header = in.position();
       LodHeader h = readLodHeader(in);
       std::uint32_t indexCount = 3u * h.triangleCount;
       if (indexCount < h.vertexCount) stopWithError(INVALID_NUMBER_MESSAGE, EXIT_INVALID_NUMBER);
@@ -98,6 +102,13 @@ void readMeshSection(ByteReader& in, Model& model, const Options& options, const
       }
 
       LodContext context{name, lodNumber, h.lodKind, h.vertexCount, indexCount, dump};
+      if (run.places != nullptr) {
+        LtbPlaces::Lod& place = run.places->meshes.back().lods.back();
+        place.geometry = in.position();
+        place.lodKind = h.lodKind;
+        place.vertexCount = h.vertexCount;
+        place.indexCount = indexCount;
+      }
       readLodGeometry(in, model, options, run, console, context, vertices, indices, uvs);
 
       MeshLod& lod = mesh.lods.emplace_back();

@@ -16,6 +16,7 @@
 #include "ltb/sockets.h"
 #include "ltb/weight_sets.h"
 #include "model/layouts.h"
+#include "model/ltb_places.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -45,8 +46,13 @@ void readLtbBytes(ByteReader& in, Model& model, const Options& options, const Ru
   model.bones.assign(std::size_t{model.boneCount} + ((options.profile & VIEW_MODEL) != 0 ? 1 : 0), Bone{});
 
   in.seekFromStart(84);
+  if (run.places != nullptr) *run.places = LtbPlaces();
   std::uint16_t length = in.u16();
   in.bytes(model.commandString, length);
+  if (run.places != nullptr) {
+    run.places->commandString = 84;
+    run.places->globalRadius = in.position();
+  }
   model.globalRadius = in.f32();
   in.seekFromStart(94 + std::int64_t{length});
   model.meshCount = in.u32();
@@ -63,7 +69,7 @@ void readLtbBytes(ByteReader& in, Model& model, const Options& options, const Ru
   readAnimationSection(in, model, options, run, console);
   if (!options.withSockets) return;
   readSocketSection(in, model, options, run, console);
-  readAnimationBindings(in, model);
+  readAnimationBindings(in, model, run.places);
 }
 
 }  // namespace korvex

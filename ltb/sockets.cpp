@@ -4,6 +4,7 @@
 #include "ltb/sockets.h"
 
 #include "ltb/dumps.h"
+#include "model/ltb_places.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -46,6 +47,7 @@ void readSocketSection(ByteReader& in, Model& model, const Options& options, con
   reserveFromFile(model.sockets, model.socketCount, in, 46);
   for (std::uint32_t i = 0; i < model.socketCount; ++i) {
     Socket& s = model.sockets.emplace_back();
+    if (run.places != nullptr) run.places->sockets.push_back(in.position());
     s.nodeIndex = in.u32();
     std::uint16_t length = in.u16();
     if (length > 0) in.bytes(s.name, length);

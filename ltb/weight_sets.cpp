@@ -5,6 +5,7 @@
 #include "ltb/weight_sets.h"
 
 #include "ltb/dumps.h"
+#include "model/ltb_places.h"
 #include "platform/console.h"
 
 namespace korvex {
@@ -20,6 +21,7 @@ void readWeightSetSection(ByteReader& in, Model& model, const Options& options, 
   reserveFromFile(model.weightSets, setCount, in, 2 + 4);
   std::string name;
   for (std::uint32_t s = 0; s < setCount; ++s) {
+    if (run.places != nullptr) run.places->weightSets.push_back(in.position());
     std::uint16_t length = in.u16();
     in.bytes(name, length);
     dump.text(name);

@@ -22,6 +22,16 @@ constexpr std::uint32_t MAX_TEXTURE_COUNT = 256;
 // output, not the memory, which only holds the keys the file gave.
 constexpr std::uint64_t MAX_NODE_KEYS = std::uint64_t{1} << 25;
 
+// Whether a key's n components are all zero (compared with 0.0, so -0.0 is
+// zero too): the reader gives such a key, after the first of its track, the
+// key before it.
+inline bool allZero(const float* v, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(v[i] == 0.0f)) return false;
+  }
+  return true;
+}
+
 // Which optional parts the vertex records of a LOD have.
 struct VertexLayout {
   bool includeWeights = false;
@@ -33,6 +43,9 @@ struct VertexLayout {
 // The mesh type of a LOD from its two type words.
 std::uint32_t meshTypeOf(std::uint32_t first, std::uint32_t second, std::uint16_t profile);
 VertexLayout layoutFor(std::uint32_t type, std::uint32_t first, std::uint32_t lodKind, std::uint16_t profile);
+
+// Bytes of the header tail after a LOD's type words.
+constexpr std::uint32_t lodHeaderTail(std::uint32_t lodKind) { return lodKind == 4 ? 20 : lodKind == 5 ? 18 : 0; }
 
 // Bytes of one vertex record.
 constexpr std::size_t recordBytes(const VertexLayout& layout) {

@@ -12,6 +12,7 @@
 namespace korvex {
 
 struct ModelCounts;
+struct LtbPlaces;
 
 // Says whether a dump named after the file's content (a LOD's dump, named
 // after its mesh) may be created: it replaces no input of the run and no file
@@ -48,6 +49,9 @@ struct RunContext {
   // that an output newer than its model is one changed since); none: the
   // time of the write.
   std::optional<std::filesystem::file_time_type> outputTime;
+  // Filled by the reader with where each value lies in the file, for packing
+  // an edited model over it; none (the default): nothing is recorded.
+  LtbPlaces* places = nullptr;
 };
 
 }  // namespace korvex

@@ -24,13 +24,6 @@ namespace {
 
 constexpr std::uint32_t PLAIN_FLOATS = 1;
 
-bool allZero(const float* v, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!(v[i] == 0.0f)) return false;
-  }
-  return true;
-}
-
 template <std::size_t N>
 bool sameBits(const std::array<float, N>& a, const std::array<float, N>& b) {
   for (std::size_t i = 0; i < N; ++i) {

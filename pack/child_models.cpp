@@ -10,15 +10,11 @@
 
 namespace korvex {
 
-namespace {
-
-std::string packedName(std::string_view name) {
+std::string childModelFileName(std::string_view name) {
   std::string out(name);
   if (out.ends_with(".lta")) out.back() = 'b';
   return out;
 }
-
-}  // namespace
 
 void packChildModelSection(ByteSink& out, const Model& model, const Options& options) {
   const StringList& names = model.childModels;
@@ -28,7 +24,7 @@ void packChildModelSection(ByteSink& out, const Model& model, const Options& opt
   }
   checkCount(count, 0xFFFFFFFE, {}, "the child-model count");
   out.u32(static_cast<std::uint32_t>(count + 1));
-  for (std::size_t i = 0; i < count; ++i) out.name(packedName(names[i]));
+  for (std::size_t i = 0; i < count; ++i) out.name(childModelFileName(names[i]));
 }
 
 }  // namespace korvex

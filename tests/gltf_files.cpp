@@ -243,6 +243,44 @@ std::vector<GltfCase> keylessCases() {
   };
 }
 
+// Every animation with the node tracks that the profile reads.
+GltfCase laidOut(GltfCase c) {
+  const std::uint32_t slots = trackSlots(static_cast<std::uint16_t>(c.model.bones.size()), c.profile);
+  for (TAnimation& a : c.model.animations) {
+    if (!a.tracks.empty()) a.tracks.resize(slots - 1, a.tracks.front());
+  }
+  return c;
+}
+
+// A LOD of 40,000 vertices whose bones change every 1,000 up to vertex
+// 36,000, with runs of no bone between: blocks past vertex 32,767 start at
+// 32,767, so they come last to first.
+TLod manyVertexLod() {
+  TLod lod = simpleLod(4, 40000, 13334);
+  for (std::size_t i = 0; i < lod.vertices.size(); ++i) lod.vertices[i].weights[0] = 1.0f;
+  for (std::int32_t start = 35000; start >= 0; start -= 1000) {
+    TWeightBlock b;
+    b.start = static_cast<std::int16_t>(std::min(start, 32767));
+    b.count = static_cast<std::int16_t>(start + 1000 - b.start);
+    if (start != 30000 && start != 34000) b.bones[0] = static_cast<std::uint8_t>(1 + (start / 1000) % 3);
+    lod.blocks.push_back(b);
+  }
+  return lod;
+}
+
+std::vector<GltfCase> packCases() {
+  std::vector<GltfCase> cases = builderCases();
+  for (GltfCase& c : keylessCases()) cases.push_back(c);
+  cases.push_back(laidOut({"example -tron -view", exampleModel(), P_TRON | P_VIEW}));
+  cases.push_back(laidOut({"mesh types -tron -view", meshTypesModel(), P_TRON | P_VIEW}));
+  cases.push_back(laidOut({"every float -1.5", exampleWithEveryFloat(-1.5f), P_ROE}));
+  cases.push_back(laidOut({"house -carms", houseModel(), P_CARMS}));
+  TModel many = exampleModel();
+  many.meshes[1].lods = {manyVertexLod()};
+  cases.push_back(laidOut({"40,000 vertices -roe", many, P_ROE}));
+  return cases;
+}
+
 std::vector<MendCase> mendCases() {
   std::vector<MendCase> cases;
   auto add = [&](std::string name, std::function<void(TModel&)> fault,

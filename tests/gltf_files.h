@@ -38,6 +38,11 @@ std::vector<GltfCase> builderCases();
 // animation of no track in the builder's model is one of them.
 std::vector<GltfCase> keylessCases();
 
+// The models the packer is tested on: builderCases() and keylessCases(),
+// view models of Tron, every float -1.5, a Combat Arms house and a LOD of
+// 40,000 vertices whose weight blocks pass vertex 32,767.
+std::vector<GltfCase> packCases();
+
 // The example with one mesh per LOD layout (types 1 to 5, with and without
 // texture coordinates), all of one LOD.
 TModel meshTypesModel();

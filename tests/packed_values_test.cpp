@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ltb/packed_values.h"
+#include "model/packed_values.h"
 
 namespace korvex {
 namespace {
