@@ -248,10 +248,10 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   if (outputs.ltaToStandardOutput) {
     std::erase_if(files, [&](const PlannedFile& f) { return f.path == outputs.lta; });
   }
-  std::string clash = plan.claimModelFiles(0, path, files);
   // A file korvex did not write is never replaced by a packed model: beside
-  // the document it is most likely the game's own.
-  if (clash.empty() && options.pack && !options.info) clash = packOutputRefusal(outputs.lta);
+  // the document it is most likely the game's own (with -base, often the base).
+  std::string clash = options.pack && !options.info ? packOutputRefusal(outputs.lta) : std::string();
+  if (clash.empty()) clash = plan.claimModelFiles(0, path, files);
   if (!line.reportFile.empty() && !line.reportToStandardOutput()) {
     std::string refused = plan.claimRunFile(plannedReport(line.reportFile), true);
     if (!refused.empty()) {

@@ -227,8 +227,10 @@ TEST(PackCommand, PacksOverTheFileItWasConvertedFrom) {
   EXPECT_FALSE(fileExists(dir.file("other.ltb")));
 
   // The base beside the document is the game's file: never replaced.
-  RunResult beside = runBinary({dir.file("moved.lta"), "-base", dir.file("m.ltb")});
-  EXPECT_NE(beside.status, 0);
+  RunResult beside = runBinary({dir.file("m.lta"), "-base", dir.file("m.ltb")});
+  EXPECT_EQ(beside.status, EXIT_WRITE_FAILED) << beside.out;
+  EXPECT_NE(beside.out.find("Not replacing " + dir.file("m.ltb") + ": korvex did not write it"), std::string::npos)
+      << beside.out;
   EXPECT_EQ(readFile(dir.file("m.ltb")), original);
   RunResult notLta = runBinary({dir.file("m.ltb"), "-base", dir.file("house.ltb"), "-o", dir.file("x.lta")});
   EXPECT_EQ(notLta.status, EXIT_USAGE);
