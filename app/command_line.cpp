@@ -213,6 +213,13 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   RunOptions options = line.options;
   // An LTA document is packed into an LTB file, whatever its name.
   if (!options.pack && isLtaDocument(path)) options.pack = true;
+  if (!options.pack && !options.base.empty()) {
+    printStop(console, Stop("-base packs an LTA document over an LTB file; " + escapedForLine(path) +
+                                " is no LTA document",
+                            EXIT_USAGE, Stop::Shown::Line));
+    status = EXIT_USAGE;
+    return false;
+  }
   if (options.pack) {
     std::string refused = line.ltaToStandardOutput() ? std::string("-o - writes an LTA document; give -o the path of the LTB file")
                                                      : packOptionRefusal(options);
@@ -235,14 +242,16 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
   // output is none of them.
   OutputPlan plan;
   plan.addInput(0, path, path, true);
+  // The base file of -base is read too: no output may replace it.
+  if (options.pack && !options.base.empty()) plan.addInput(1, options.base, options.base, true);
   std::vector<PlannedFile> files = modelFiles(outputs, outputs, options, false);
   if (outputs.ltaToStandardOutput) {
     std::erase_if(files, [&](const PlannedFile& f) { return f.path == outputs.lta; });
   }
-  std::string clash = plan.claimModelFiles(0, path, files);
   // A file korvex did not write is never replaced by a packed model: beside
-  // the document it is most likely the game's own.
-  if (clash.empty() && options.pack && !options.info) clash = packOutputRefusal(outputs.lta);
+  // the document it is most likely the game's own (with -base, often the base).
+  std::string clash = options.pack && !options.info ? packOutputRefusal(outputs.lta) : std::string();
+  if (clash.empty()) clash = plan.claimModelFiles(0, path, files);
   if (!line.reportFile.empty() && !line.reportToStandardOutput()) {
     std::string refused = plan.claimRunFile(plannedReport(line.reportFile), true);
     if (!refused.empty()) {

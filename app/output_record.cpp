@@ -450,6 +450,8 @@ std::string recordedOptionWords(const RunOptions& options) {
   for (bool RunOptions::* s : SWITCHES) {
     if (!(options.*s)) add(optionWordSetting(s, false));
   }
+  // A file packed over a base file is another output than one packed anew.
+  if (!options.base.empty()) add("-base");
   // The .glb's frame: the same file in the other frame is another output.
   if (options.storedFrame) add(optionWordSetting(&RunOptions::storedFrame, true));
   // A .glb of an earlier writer (unmirrored, without korvex's extras) is

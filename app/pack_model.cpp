@@ -4,16 +4,22 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/guard.h"
 #include "app/info.h"
 #include "app/input_file.h"
 #include "app/output_files.h"
 #include "app/output_record.h"
+#include "app/read_model.h"
 #include "model/facts.h"
 #include "model/layouts.h"
+#include "model/ltb_places.h"
 #include "model/model.h"
 #include "model/stop.h"
+#include "pack/on_base.h"
 #include "pack/pack_stop.h"
 #include "parse/document.h"
 #include "parse/tokens.h"
@@ -107,9 +113,63 @@ Stop placedStop(const PackStop& stop, const Model& model, const InputFile& input
   return Stop(at + stop.message(), stop.status(), Stop::Shown::Banner, stop.recorded(), stop.raised());
 }
 
-void pack(const std::string& path, const RunOptions& options, const RunContext& run, Console& console,
+// The LTB file of -base, read as a conversion reads it, with the places of
+// its values: under the run's game option, or the game its header names.
+struct BaseFile {
+  std::vector<std::uint8_t> bytes;
+  Model model;
+  LtbPlaces places;
+  std::uint16_t profile = 0;
+};
+
+BaseFile readBase(const RunOptions& options) {
+  BaseFile base;
+  {
+    const InputFile file(options.base);
+    base.bytes.resize(static_cast<std::size_t>(file.size()));
+    if (!base.bytes.empty() && std::fread(base.bytes.data(), 1, base.bytes.size(), file.file()) != base.bytes.size()) {
+      throw fileStop(FileStep::Open, options.base, std::ferror(file.file()) ? systemReason(errno) : "it shrank while read");
+    }
+  }
+  const ModelInput input(base.bytes.data(), base.bytes.size(), options.base);
+  Options reading = options;
+  reading.debug = false;
+  RunContext context;
+  context.places = &base.places;
+  ModelReading read = readModel(input, reading, context);
+  if (read.stop) {
+    throw Stop("-base " + options.base + ": " + read.stop->message(), read.stop->status(), Stop::Shown::Banner,
+               read.stop->recorded(), read.stop->raised());
+  }
+  base.model = std::move(read.model);
+  base.profile = read.profile;
+  return base;
+}
+
+// The edited model packed over base, the warnings of keys moved to the
+// nearest value their packing holds printed; written as writeLtbFile writes.
+void writeOnBase(const BaseFile& base, const Model& model, const Options& options, const OutputPaths& outputs,
+                 const RunContext& run, Console& console) {
+  std::vector<std::string> warnings;
+  const std::vector<std::uint8_t> bytes = packOnBase(base.bytes, base.model, base.places, model, options, warnings);
+  for (const std::string& warning : warnings) console.alert("Warning: " + escapedForLine(warning) + "\n");
+  console.flush();
+  writeWholeFile(outputs.lta, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                 outputs.followLtaLink ? AtLink::Follow : AtLink::Replace, FileStep::WriteLtb, run.outputTime,
+                 run.placer);
+}
+
+void pack(const std::string& path, const RunOptions& given, const RunContext& run, Console& console,
           const OutputPaths& outputs, FileResult& result) {
-  if (!options.info) console.text("Packing:                " + escapedForLine(path) + " \n");
+  if (!given.info) console.text("Packing:                " + escapedForLine(path) + " \n");
+  RunOptions options = given;
+  std::optional<BaseFile> base;
+  if (!options.base.empty() && !options.info) {
+    base = readBase(options);
+    options.profile = base->profile;
+    console.text("On the base file:       " + escapedForLine(options.base) + " (" + layoutName(options.profile) +
+                 ") \n");
+  }
   const InputFile input(path);
   DocumentFile document(input, path);
   const Model model = parseLtaSource(document, path, options);
@@ -122,7 +182,11 @@ void pack(const std::string& path, const RunOptions& options, const RunContext& 
   printSummary(model, options, console);
   console.text("Saving to LTB... \n");
   try {
-    writeLtbFile(outputs, model, options, run);
+    if (base) {
+      writeOnBase(*base, model, options, outputs, run, console);
+    } else {
+      writeLtbFile(outputs, model, options, run);
+    }
   } catch (const PackStop& stop) {
     throw placedStop(stop, model, input, path);
   }
@@ -159,10 +223,11 @@ bool isLtaDocument(const std::string& path) {
 std::string packOptionRefusal(const RunOptions& options) {
   if (options.glb) return "-glb converts an LTB model; an LTA document is packed into an LTB file";
   if (options.autoLayout) return "-auto finds the layout of an LTB model; to pack an LTA document, name the game";
-  // -info shows what the document holds, whatever layout it would pack into.
-  if ((options.profile & GAME_BITS) == 0 && !options.info) {
+  // -info shows what the document holds, whatever layout it would pack into;
+  // a base file's header names its layout.
+  if ((options.profile & GAME_BITS) == 0 && !options.info && options.base.empty()) {
     return "Packing an LTA document needs the game whose layout to write: give -roe, -tron (-satk) or -carms, "
-           "with -view for a view model";
+           "with -view for a view model, or the LTB file it was converted from with -base";
   }
   return std::string();
 }

@@ -192,6 +192,15 @@ constexpr OptionRow OPTIONS[] = {
              "converted); a single LTA document is packed without it",
      .member = &RunOptions::pack,
      .value = true},
+    {.words = {"-base", ""},
+     .help = "pack the LTA document over the LTB file F, the model it was\n"
+             "converted from: F's bytes are kept wherever the document's value\n"
+             "prints as F's, the edited values written in F's encoding (its\n"
+             "layout read from its header unless a game option names one)",
+     .take = [](CommandLine& line, const std::string& value) { return takePath(line.options.base, value); },
+     .placeholder = "F",
+     .needs = "the path of the LTB file the document was converted from",
+     .names = "a file"},
     {.words = {"-report", ""},
      .help = "write a JSON record of every input to the file F (no folder)\n"
              "at the end; -report - writes it to standard output (console\n"
@@ -464,6 +473,10 @@ void checkCombinations(CommandLine& line) {
              fileNameKey(picturePathFor(line.outputFile)) == fileNameKey(line.outputFile)) {
     line.error = "-o " + escapedForLine(line.outputFile) +
                  " is also the path of the picture; give the " + file + " another name";
+  } else if (!line.options.base.empty() && (line.inputs.size() > 1 || namesFolder(line.inputs[0]))) {
+    line.error = "-base packs one LTA document over the LTB file it was converted from; give one document";
+  } else if (!line.options.base.empty() && namesFolder(line.options.base)) {
+    line.error = "-base " + escapedForLine(line.options.base) + " is a folder; give the path of the LTB file";
   } else if (!line.outputFolder.empty() && namesSomething(line.outputFolder) && !namesFolder(line.outputFolder)) {
     line.error = "-out " + escapedForLine(line.outputFolder) + " is not a folder";
   } else if (!line.reportFile.empty() && !line.reportToStandardOutput() &&

@@ -17,6 +17,7 @@ struct RunOptions : Options {
   bool update = false;      // -update: convert only the models whose outputs are missing or older
   bool glb = false;         // -glb (or -o NAME.glb): write a binary glTF file instead of the LTA file
   bool pack = false;        // -pack, or a single LTA document as input: pack LTA documents into LTB files
+  std::string base;         // -base FILE: pack the LTA document over the bytes of this LTB file
   unsigned jobs = 0;        // -jobs N: conversions at a time in folder mode (0: one per core)
 };
 

@@ -397,7 +397,7 @@ TEST(OutputPlace, BadValuesStopBeforeReading) {
        "-o m.png is also the path of the picture; give the glTF file another name"},
       {{"m.ltb", "-out", "n.ltb"}, "-out n.ltb is not a folder"},
       // The first word that cannot run is the one named.
-      {{"m.ltb", "-bad", "-out"}, "Unknown option: -bad\nkorvex -h lists the options."},
+      {{"m.ltb", "-bogus", "-out"}, "Unknown option: -bogus\nkorvex -h lists the options."},
       {{"m.ltb", "-jobs", "0", "-bad"}, "-jobs needs a whole number from 1 to 1024 after it"},
       {{"m.ltb", "-report"}, "-report needs the path of the report file after it"},
       {{"m.ltb", "-report", ""}, "-report needs the path of the report file after it"},

@@ -186,5 +186,59 @@ TEST(PackCommand, FoldersPackTheirDocumentsWithPack) {
   EXPECT_EQ(noGame.status, EXIT_USAGE);
 }
 
+
+// -base: the unedited document packs over its LTB file to that file byte for
+// byte (its layout read from the header); a moved vertex changes the four
+// bytes of its number alone; a document of another structure stops, status 2.
+TEST(PackCommand, PacksOverTheFileItWasConvertedFrom) {
+  TempDir dir;
+  writeFile(dir.file("m.ltb"), exampleFileFor(P_ROE));
+  writeFile(dir.file("house.ltb"), buildLtb(houseModel(), P_ROE));
+  ASSERT_EQ(runBinary({dir.file("m.ltb"), "-roe"}).status, 0);
+  const std::string original = readFile(dir.file("m.ltb"));
+
+  RunResult same = runBinary({dir.file("m.lta"), "-base", dir.file("m.ltb"), "-o", dir.file("same.ltb")});
+  ASSERT_EQ(same.status, 0) << same.out;
+  EXPECT_EQ(readFile(dir.file("same.ltb")), original);
+
+  std::string text = readFile(dir.file("m.lta"));
+  const std::string vertex = "( 1.000000 2.000000 3.000000)";
+  ASSERT_NE(text.find(vertex), std::string::npos);
+  text.replace(text.find(vertex), vertex.size(), "( 1.500000 2.000000 3.000000)");
+  writeFile(dir.file("moved.lta"), std::vector<std::uint8_t>(text.begin(), text.end()));
+  RunResult moved = runBinary({dir.file("moved.lta"), "-base", dir.file("m.ltb"), "-o", dir.file("moved.ltb")});
+  ASSERT_EQ(moved.status, 0) << moved.out;
+  const std::string packed = readFile(dir.file("moved.ltb"));
+  ASSERT_EQ(packed.size(), original.size());
+  std::size_t first = 0, last = 0, differ = 0;
+  for (std::size_t i = 0; i < packed.size(); ++i) {
+    if (packed[i] == original[i]) continue;
+    if (differ++ == 0) first = i;
+    last = i;
+  }
+  EXPECT_GE(differ, 1u);
+  EXPECT_LE(last - first, 3u) << "one float32 changed";
+  ASSERT_EQ(runBinary({dir.file("moved.ltb"), "-roe", "-o", dir.file("again.lta")}).status, 0);
+  EXPECT_EQ(readFile(dir.file("again.lta")), text);
+
+  RunResult other = runBinary({dir.file("m.lta"), "-base", dir.file("house.ltb"), "-o", dir.file("other.ltb")});
+  EXPECT_EQ(other.status, EXIT_INVALID_NUMBER) << other.out;
+  EXPECT_NE(other.out.find("packing without -base writes it"), std::string::npos) << other.out;
+  EXPECT_FALSE(fileExists(dir.file("other.ltb")));
+
+  // The base beside the document is the game's file: never replaced.
+  RunResult beside = runBinary({dir.file("m.lta"), "-base", dir.file("m.ltb")});
+  EXPECT_EQ(beside.status, EXIT_WRITE_FAILED) << beside.out;
+  EXPECT_NE(beside.out.find("Not replacing " + dir.file("m.ltb") + ": korvex did not write it"), std::string::npos)
+      << beside.out;
+  EXPECT_EQ(readFile(dir.file("m.ltb")), original);
+  RunResult notLta = runBinary({dir.file("m.ltb"), "-base", dir.file("house.ltb"), "-o", dir.file("x.lta")});
+  EXPECT_EQ(notLta.status, EXIT_USAGE);
+  EXPECT_NE(notLta.out.find("-base packs an LTA document over an LTB file; " + dir.file("m.ltb") +
+                            " is no LTA document"),
+            std::string::npos)
+      << notLta.out;
+}
+
 }  // namespace
 }  // namespace korvex::test
