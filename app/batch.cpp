@@ -415,8 +415,13 @@ bool collectJobs(const std::vector<std::string>& inputs, const std::string& outp
     for (const std::string& input : inputs) folders += (folders.empty() ? "" : ", ") + input;
   }
   const std::string none = "No " + std::string(ending) + " file found in ";
-  console.alert(none + escapedForLine(folders) + "\n");
-  console.failure(none + folders);
+  // LTA documents left out as korvex's own files are packed with -pack.
+  const bool documents = !pack && std::any_of(inputs.begin(), inputs.end(), [](const std::string& input) {
+    return !isFolder(input) && isLtaDocument(input);
+  });
+  const std::string hint = documents ? "; the LTA documents among the inputs are packed with -pack" : "";
+  console.alert(none + escapedForLine(folders) + hint + "\n");
+  console.failure(none + folders + hint);
   console.flush();
   return false;
 }

@@ -74,7 +74,7 @@ constexpr UsageLine USAGE_LINES[] = {
     {"MODEL.ltb -info", "what the model holds; nothing written"},
     {"MODEL.ltb -o - > out.lta", "the LTA document on standard output"},
     {"MODEL.ltb -glb", "MODEL.glb (binary glTF) beside it, no LTA"},
-    {"MODEL.lta -roe -o N.ltb", "pack an LTA document into the LTB file N.ltb"},
+    {"MODEL.lta -roe -o N.ltb", "pack an LTA document into N.ltb"},
 };
 
 constexpr std::string_view HELP_OPTIONS =
@@ -221,8 +221,15 @@ bool runSingle(const CommandLine& line, Console& console, std::vector<ReportEntr
     return false;
   }
   if (options.pack) {
-    std::string refused = line.ltaToStandardOutput() ? std::string("-o - writes an LTA document; give -o the path of the LTB file")
-                                                     : packOptionRefusal(options);
+    std::string refused = packOptionRefusal(options);
+    if (line.ltaToStandardOutput()) {
+      refused = "-o - writes an LTA document; give -o the path of the LTB file";
+    } else if (endsWithAnyCase(line.outputFile, ".lta") || endsWithAnyCase(line.outputFile, ".glb")) {
+      // An LTB file under the name of korvex's other outputs would be taken for one.
+      refused = "-o " + escapedForLine(line.outputFile) + " names " +
+                (endsWithAnyCase(line.outputFile, ".lta") ? "an LTA" : "a glTF") +
+                " file; packing writes an LTB file: give -o NAME.ltb";
+    }
     if (!refused.empty()) {
       printStop(console, Stop(refused, EXIT_USAGE, Stop::Shown::Line));
       status = EXIT_USAGE;

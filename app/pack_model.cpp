@@ -215,7 +215,7 @@ bool isLtaDocument(const std::string& path) {
   // 4 KiB of them is more than enough to tell.
   char head[4096];
   const std::size_t n = std::fread(head, 1, sizeof head, input->file());
-  std::size_t i = 0;
+  std::size_t i = std::string_view(head, n).starts_with(UTF8_BYTE_ORDER_MARK) ? UTF8_BYTE_ORDER_MARK.size() : 0;
   while (i < n && isBlank(head[i])) ++i;
   return std::string_view(head + i, n - i).starts_with(LTA_DOCUMENT_START);
 }

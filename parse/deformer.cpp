@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "model/facts.h"
+#include "model/weight_line.h"
 #include "parse/numbers.h"
 #include "parse/shape.h"
+#include "text/number_format.h"
 
 namespace korvex {
 
@@ -20,8 +23,27 @@ bool goesOnAfter(const float* w, std::size_t s) {
   return !(sum >= 1.0f);
 }
 
+// The weight as the LTA writes it.
+std::string_view printed(float w, char* buffer) { return {buffer, static_cast<std::size_t>(formatFixed6(w, buffer) - buffer)}; }
+
+// Whether the weights and bones parsed into v print the line entries hold:
+// a line that no stored skin gives (weights past 1 before its last bone, a
+// negative weight, bone 0 among others) would come back otherwise.
+bool printsAsTyped(const Vertex& v, const WeightEntry* entries, std::size_t n) {
+  const WeightLine line = weightLineOf(v.weights, v.boneIndices);
+  if (line.wholeToBone0) return n == 1 && entries[0].bone == 0.0f && entries[0].weight == 1.0f;
+  if (line.count != n) return false;
+  char a[NUMBER_BUFFER];
+  char b[NUMBER_BUFFER];
+  for (std::size_t s = 0; s < n; ++s) {
+    if (line.bones[s] != entries[s].bone || printed(line.weights[s], a) != printed(entries[s].weight, b)) return false;
+  }
+  return true;
+}
+
 // One weight line: "(" and up to three pairs of a bone number and a weight.
 void parseWeightLine(LtaTokens& in, Vertex& v) {
+  const Place at = in.place();
   in.open();
   WeightEntry entries[3];
   std::size_t n = 0;
@@ -33,6 +55,10 @@ void parseWeightLine(LtaTokens& in, Vertex& v) {
   }
   in.close();
   weightsOfLine(entries, n, v);
+  if (!printsAsTyped(v, entries, n)) {
+    in.failAt(at, "a weight line that no vertex's skin writes (weights of the bones that are not 0, as magnitudes, "
+                  "the line ending where they reach 1): it would come back otherwise");
+  }
 }
 
 }  // namespace

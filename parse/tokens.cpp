@@ -37,6 +37,7 @@ std::string_view blockWord(Block b) { return BLOCK_WORDS[static_cast<std::size_t
 
 LtaTokens::LtaTokens(std::string_view bytes, std::string path)
     : path_(std::move(path)), data_(bytes.data()), next_(bytes.data()), end_(bytes.data() + bytes.size()) {
+  skipByteOrderMark();
   advance();
 }
 
@@ -45,7 +46,14 @@ LtaTokens::LtaTokens(LtaSource& source, std::string path, std::size_t windowByte
       windowBytes_(std::max(windowBytes, MIN_WINDOW_BYTES)), data_(window_.get()), next_(window_.get()),
       end_(window_.get()), sourceDone_(false) {
   refill();
+  skipByteOrderMark();
   advance();
+}
+
+// A text editor may begin a UTF-8 file with the byte-order mark EF BB BF:
+// no part of the document (its columns on the first line still count it).
+void LtaTokens::skipByteOrderMark() {
+  if (end_ - next_ >= 3 && std::string_view(next_, 3) == UTF8_BYTE_ORDER_MARK) next_ += 3;
 }
 
 // Moves the bytes not yet lexed to the window's start and reads after them

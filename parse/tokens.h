@@ -48,6 +48,9 @@ struct Place {
   std::uint64_t column = 1;
 };
 
+// The bytes a UTF-8 file may begin with, which a document's reader skips.
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 class LtaTokens {
  public:
   // Bytes a window from a source holds.
@@ -203,6 +206,7 @@ class LtaTokens {
   // of the bytes in hand (a window then refills first) and names.
   void lex();
   void skipSpace();
+  void skipByteOrderMark();
   [[noreturn]] void failWordTooLong() const;
   [[noreturn]] void failNameTooLong() const;
   [[noreturn]] void failExpected(std::string_view what) const;

@@ -48,7 +48,7 @@ TEST(PackCommand, PacksIntoAFileThatReadsBackToTheSameDocument) {
         ASSERT_EQ(runBinary(with({dir.file("m.ltb"), "-o", dir.file("m.lta")}, options)).status, 0);
         const RunResult packed = runBinary(with({dir.file("m.lta"), "-o", dir.file("p.ltb")}, options));
         ASSERT_EQ(packed.status, 0) << packed.out;
-        EXPECT_NE(packed.out.find("Finished Packing:       " + dir.shownFile("p.ltb")), std::string::npos)
+        EXPECT_NE(packed.out.find("Finished Packing:       " + dir.file("p.ltb")), std::string::npos)
             << packed.out;
         ASSERT_EQ(runBinary(with({dir.file("p.ltb"), "-o", dir.file("again.lta")}, options)).status, 0);
         EXPECT_EQ(readFile(dir.file("again.lta")), readFile(dir.file("m.lta")));
@@ -110,6 +110,12 @@ TEST(PackCommand, RefusesWhatCannotPack) {
   ASSERT_NE(shape, std::string::npos);
   const std::size_t shapeLine = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + shape, '\n'));
   const std::size_t shapeColumn = shape - text.rfind('\n', shape);
+  // A weight line no stored skin writes (the weights reach 1 before its last
+  // bone): packed, it would come back as another line.
+  std::string over = text;
+  over.replace(over.find(line), line.size(), "(1 0.7 2 0.7 3 0.7)");
+  writeFile(dir.file("over.lta"), std::vector<std::uint8_t>(over.begin(), over.end()));
+  const std::size_t overLine = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + text.find(line), '\n'));
   const struct {
     std::vector<std::string> args;
     int status;
@@ -125,6 +131,10 @@ TEST(PackCommand, RefusesWhatCannotPack) {
       {{dir.file("m.lta"), "-roe", "-o", "-"}, EXIT_USAGE,
        "-o - writes an LTA document; give -o the path of the LTB file"},
       {{dir.file("cut.lta"), "-roe", "-o", dir.file("p.ltb")}, EXIT_INVALID_NUMBER, dir.file("cut.lta") + ":"},
+      {{dir.file("over.lta"), "-roe", "-o", dir.file("p.ltb")}, EXIT_INVALID_NUMBER,
+       dir.file("over.lta") + ":" + std::to_string(overLine) + ":"},
+      {{dir.file("m.lta"), "-roe", "-o", dir.file("p.lta")}, EXIT_USAGE,
+       "-o " + dir.file("p.lta") + " names an LTA file; packing writes an LTB file: give -o NAME.ltb"},
       {{dir.file("bone.lta"), "-roe", "-o", dir.file("p.ltb")}, EXIT_INVALID_NUMBER,
        dir.file("bone.lta") + ":" + std::to_string(shapeLine) + ":" + std::to_string(shapeColumn) +
            ": Cannot pack mesh 0 \"Body\" LOD 0 vertex 1: its bone number 300.000000 in slot 1"},
@@ -136,7 +146,13 @@ TEST(PackCommand, RefusesWhatCannotPack) {
     // -o -'s console text is on standard error.
     EXPECT_NE((r.out + r.err).find(c.line), std::string::npos) << r.out << r.err;
   }
-  EXPECT_EQ(dir.list(), (std::vector<std::string>{"bone.lta", "cut.lta", "m.lta", "m.ltb"}));
+  EXPECT_EQ(dir.list(), (std::vector<std::string>{"bone.lta", "cut.lta", "m.lta", "m.ltb", "over.lta"}));
+
+  // A document saved with a UTF-8 byte-order mark is a document.
+  const std::string marked = "\xEF\xBB\xBF" + text;
+  writeFile(dir.file("marked.lta"), std::vector<std::uint8_t>(marked.begin(), marked.end()));
+  RunResult bom = runBinary({dir.file("marked.lta"), "-roe", "-o", dir.file("marked.ltb")});
+  EXPECT_EQ(bom.status, 0) << bom.out;
 }
 
 // -info prints what the document holds, as for an LTB file, with or without

@@ -64,12 +64,12 @@ void expectSameRun(const Case& run) {
   for (const std::string& name : onLinux.list()) {
     if (name == run.input) continue;
     SCOPED_TRACE(name);
-    // Pictures and .glb files are the same bytes on both; text files differ in their line ends.
+    // Pictures, .glb and packed LTB files are the same bytes on both; text files differ in their line ends.
     auto endsWith = [&name](const char* ending) {
       const std::size_t n = std::char_traits<char>::length(ending);
       return name.size() > n && name.compare(name.size() - n, n, ending) == 0;
     };
-    bool binary = endsWith(".png") || endsWith(".glb");
+    bool binary = endsWith(".png") || endsWith(".glb") || endsWith(".ltb");
     std::string expected = binary ? readFile(onLinux.file(name)) : withCrlf(readFile(onLinux.file(name)));
     // A folder run joins the folder and its models' paths with "\".
     if (run.folderRun) expected = replaceAll(expected, " ./", " .\\");
@@ -137,6 +137,21 @@ TEST_F(WindowsBuild, GlbFilesAreTheLinuxBytes) {
   // A mesh whose indices hold 10, a "\n" byte in the .glb: a file written in text mode would show.
   const TModel twelve = exampleWithMeshes({simpleLod(1, 12, 12)});
   expectSameRun({{"twelve.ltb", "-glb"}, "twelve.ltb", buildLtb(twelve, EXAMPLE_PROFILE), EXIT_OK});
+}
+
+TEST_F(WindowsBuild, PackedFilesAreTheLinuxBytes) {
+  TempDir made;
+  writeFile(made.file("example.ltb"), buildLtb(exampleModel(), EXAMPLE_PROFILE));
+  ASSERT_EQ(runLinuxBinary({"example.ltb"}, "", made.path()).status, EXIT_OK);
+  const std::string text = readFile(made.file("example.lta"));
+  const std::vector<std::uint8_t> lta(text.begin(), text.end());
+  // With LF line ends as Linux writes them, and with the CRLF of Windows'.
+  const std::string crlf = withCrlf(text);
+  for (const std::vector<std::uint8_t>& bytes : {lta, std::vector<std::uint8_t>(crlf.begin(), crlf.end())}) {
+    expectSameRun({{"m.lta", "-roe", "-o", "p.ltb"}, "m.lta", bytes, EXIT_OK});
+  }
+  // A document of another layout: the same stop, with its line and column, on both.
+  expectSameRun({{"m.lta", "-carms", "-view", "-o", "p.ltb"}, "m.lta", lta, EXIT_INVALID_NUMBER});
 }
 
 TEST_F(WindowsBuild, FileNamesOutsideTheAnsiCodePageAndAnOutputToReplace) {
