@@ -151,74 +151,58 @@ std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// floor(numerator / divisor) for a numerator that changes by change a row,
+// kept as a quotient and a remainder and stepped without dividing.
+struct Bound {
+  Bound() = default;
+  Bound(std::int64_t numerator, std::int64_t by, std::int64_t change)
+      : quotient(floorDivide(numerator, by)),
+        remainder(numerator - quotient * by),
+        divisor(by),
+        quotientStep(floorDivide(change, by)),
+        remainderStep(change - quotientStep * by) {}
+  void step() {
+    quotient += quotientStep;
+    remainder += remainderStep;
+    const std::int64_t carry = remainder >= divisor ? 1 : 0;
+    quotient += carry;
+    remainder -= carry * divisor;
+  }
+  std::int64_t quotient = 0, remainder = 0, divisor = 1, quotientStep = 0, remainderStep = 0;
+};
+
 // The run of pixels of each row of a triangle's box that is inside its three
-// edges, row after row. An edge's value at a row's first pixel is value, and
-// grows by stepX a pixel and stepY a row; a pixel is inside where it is at
-// least 0. Where stepX > 0 the pixels from ceil(-value / stepX) on pass,
-// where stepX < 0 those up to floor(value / -stepX), where stepX = 0 all or
-// none. The bounds are kept as quotients and remainders and stepped from row
-// to row without dividing, so that each is exactly the first (or last) pixel
-// that its edge's test admits.
-class RowRuns {
- public:
-  RowRuns(const std::int64_t value[3], const std::int64_t stepX[3], const std::int64_t stepY[3], std::int64_t widest)
-      : widest_(widest) {
+// edges. An edge's value at a row's first pixel is value, and grows by stepX
+// a pixel and stepY a row; a pixel is inside where it is at least 0. Where
+// stepX > 0 the pixels from ceil(-value / stepX) on pass (a lower bound),
+// where stepX < 0 those up to floor(value / -stepX) (an upper bound), where
+// stepX = 0 all or none: such an edge passes a range of rows, worked out once.
+// A triangle with area has an edge going up and one going down, so one or two
+// lower bounds and one or two upper bounds; the rows are walked with exactly
+// those, so that each bound is exactly the first (or last) pixel that its
+// edge's test admits.
+struct EdgeBounds {
+  EdgeBounds(const std::int64_t value[3], const std::int64_t stepX[3], const std::int64_t stepY[3], std::int64_t rows) {
+    lastRow = rows - 1;
     for (int e = 0; e < 3; ++e) {
       if (stepX[e] > 0) {
         // ceil(-v / d) is floor((d - 1 - v) / d).
-        lower_[lowers_++] = Bound(stepX[e] - 1 - value[e], stepX[e], -stepY[e]);
+        lower[lowers++] = Bound(stepX[e] - 1 - value[e], stepX[e], -stepY[e]);
       } else if (stepX[e] < 0) {
-        upper_[uppers_++] = Bound(value[e], -stepX[e], stepY[e]);
-      } else {
-        whole_[wholes_] = value[e];
-        wholeStep_[wholes_++] = stepY[e];
+        upper[uppers++] = Bound(value[e], -stepX[e], stepY[e]);
+      } else if (stepY[e] > 0) {  // value + r * stepY >= 0 from row ceil(-value / stepY)
+        firstRow = std::max(firstRow, floorDivide(stepY[e] - 1 - value[e], stepY[e]));
+      } else if (stepY[e] < 0) {
+        lastRow = std::min(lastRow, floorDivide(value[e], -stepY[e]));
+      } else if (value[e] < 0) {
+        lastRow = -1;
       }
     }
   }
 
-  // This row's run as pixels [lo, hi] from the box's first (none when lo >
-  // hi), then on to the next row.
-  void next(std::int64_t& lo, std::int64_t& hi) {
-    lo = 0;
-    hi = widest_;
-    for (int i = 0; i < lowers_; ++i) {
-      lo = lower_[i].quotient > lo ? lower_[i].quotient : lo;
-      lower_[i].step();
-    }
-    for (int i = 0; i < uppers_; ++i) {
-      hi = upper_[i].quotient < hi ? upper_[i].quotient : hi;
-      upper_[i].step();
-    }
-    for (int i = 0; i < wholes_; ++i) {
-      if (whole_[i] < 0) hi = -1;
-      whole_[i] += wholeStep_[i];
-    }
-  }
-
- private:
-  // floor(numerator / divisor) for a numerator that changes by change a row.
-  struct Bound {
-    Bound() = default;
-    Bound(std::int64_t numerator, std::int64_t by, std::int64_t change)
-        : quotient(floorDivide(numerator, by)),
-          remainder(numerator - quotient * by),
-          divisor(by),
-          quotientStep(floorDivide(change, by)),
-          remainderStep(change - quotientStep * by) {}
-    void step() {
-      quotient += quotientStep;
-      remainder += remainderStep;
-      const std::int64_t carry = remainder >= divisor ? 1 : 0;
-      quotient += carry;
-      remainder -= carry * divisor;
-    }
-    std::int64_t quotient = 0, remainder = 0, divisor = 1, quotientStep = 0, remainderStep = 0;
-  };
-
-  Bound lower_[3], upper_[3];
-  int lowers_ = 0, uppers_ = 0, wholes_ = 0;
-  std::int64_t whole_[3] = {}, wholeStep_[3] = {};
-  std::int64_t widest_;
+  Bound lower[2], upper[2];
+  int lowers = 0, uppers = 0;
+  std::int64_t firstRow = 0, lastRow = 0;  // the rows that the edges along x pass, from the box's first
 };
 
 // A picture and its depth buffers, kept from one picture to the next: a
@@ -370,22 +354,54 @@ class Rasterizer {
     depthAt = depthAt * DEPTH_STEPS / area;
     depthX = depthX * DEPTH_STEPS / area;
     depthY = depthY * DEPTH_STEPS / area;
-    RowRuns runs(row, stepX, stepY, x1 - x0);
-    for (std::int64_t y = y0; y <= y1; ++y) {
-      std::int64_t lo = 0, hi = 0;
-      runs.next(lo, hi);
-      if (lo <= hi) {
-        std::int64_t z = depthAt + lo * depthX;
-        std::int32_t* depth = &view.depth[static_cast<std::size_t>(y * PREVIEW_VIEW + x0 + lo)];
-        std::uint16_t* pixels = pixel(k, static_cast<int>(x0 + lo), static_cast<int>(y));
-        for (std::int64_t i = 0; i <= hi - lo; ++i, z += depthX) {
-          if (z > depth[i]) {
-            depth[i] = static_cast<std::int32_t>(z);
-            pixels[i] = colour;
-          }
+    EdgeBounds edges(row, stepX, stepY, y1 - y0 + 1);
+    const Span span{k, x0, y0, x1 - x0, depthAt, depthX, depthY, colour};
+    if (edges.lowers == 1) {
+      if (edges.uppers == 1) fillRows<1, 1>(edges, span);
+      else fillRows<1, 2>(edges, span);
+    } else {
+      fillRows<2, 1>(edges, span);
+    }
+  }
+
+  // What the rows of a triangle's box share: where the box begins, its width
+  // less one, the depth at its first pixel and its steps, the palette entry.
+  struct Span {
+    int view;
+    std::int64_t x0, y0, widest, depthAt, depthX, depthY;
+    std::uint16_t colour;
+  };
+
+  // The rows of the box, each the run of pixels inside the edges, with
+  // exactly the bounds the triangle has (a fixed number, kept in registers).
+  template <int LOWERS, int UPPERS>
+  void fillRows(const EdgeBounds& edges, const Span& span) {
+    Bound lower[LOWERS], upper[UPPERS];
+    std::copy(edges.lower, edges.lower + LOWERS, lower);
+    std::copy(edges.upper, edges.upper + UPPERS, upper);
+    View& view = views_[span.view];
+    std::int64_t depthAt = span.depthAt;
+    for (std::int64_t r = 0; r <= edges.lastRow; ++r, depthAt += span.depthY) {
+      std::int64_t lo = 0, hi = span.widest;
+      for (int i = 0; i < LOWERS; ++i) {
+        lo = lower[i].quotient > lo ? lower[i].quotient : lo;
+        lower[i].step();
+      }
+      for (int i = 0; i < UPPERS; ++i) {
+        hi = upper[i].quotient < hi ? upper[i].quotient : hi;
+        upper[i].step();
+      }
+      if (lo > hi || r < edges.firstRow) continue;
+      const std::int64_t y = span.y0 + r;
+      std::int64_t z = depthAt + lo * span.depthX;
+      std::int32_t* depth = &view.depth[static_cast<std::size_t>(y * PREVIEW_VIEW + span.x0 + lo)];
+      std::uint16_t* pixels = pixel(span.view, static_cast<int>(span.x0 + lo), static_cast<int>(y));
+      for (std::int64_t i = 0; i <= hi - lo; ++i, z += span.depthX) {
+        if (z > depth[i]) {
+          depth[i] = static_cast<std::int32_t>(z);
+          pixels[i] = span.colour;
         }
       }
-      depthAt += depthY;
     }
   }
 
