@@ -303,19 +303,42 @@ std::string encodePng(const Picture& picture) {
   runs.clear();
   entries.assign(picture.palette.size(), NOT_USED);
   const std::size_t width = static_cast<std::size_t>(picture.width);
+  std::size_t stretch = 0;  // the first of the row's stretches
   for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
     const std::uint16_t* row = picture.pixels.data() + y * width;
     // A row of the same palette entries as the one above is the same bytes.
     if (y > 0 && std::memcmp(row, row - width, width * sizeof *row) == 0) {
       runs.push_back({0, 0});
+      for (std::size_t x = 0; x < width && !picture.stretches.empty(); x += picture.stretches[stretch++].count) {
+      }
       continue;
     }
     runs.push_back({Encoder::NEW_ROW, 0});
-    for (std::size_t x = 0; x < width;) {
-      const std::size_t end = std::min(runEnd(row, x, width), x + 0xFFFF);
-      runs.push_back({row[x], static_cast<std::uint16_t>(end - x)});
-      entries[row[x]] = 0;
-      x = end;
+    const auto addRun = [&](std::uint16_t entry, std::size_t count) {
+      Run& last = runs.back();
+      if (last.count != 0 && last.entry == entry && last.count + count <= 0xFFFF) {
+        last.count = static_cast<std::uint16_t>(last.count + count);
+      } else {
+        runs.push_back({entry, static_cast<std::uint16_t>(count)});
+      }
+      entries[entry] = 0;
+    };
+    const auto scan = [&](std::size_t from, std::size_t to) {
+      for (std::size_t x = from; x < to;) {
+        const std::size_t end = std::min(runEnd(row, x, to), x + 0xFFFF);
+        addRun(row[x], end - x);
+        x = end;
+      }
+    };
+    if (picture.stretches.empty()) {
+      scan(0, width);
+      continue;
+    }
+    for (std::size_t x = 0; x < width; ++stretch) {
+      const Stretch& s = picture.stretches[stretch];
+      if (s.entry == ANY_ENTRY) scan(x, x + s.count);
+      else addRun(s.entry, s.count);
+      x += s.count;
     }
   }
   std::vector<Rgb> palette;

@@ -178,18 +178,21 @@ struct Bound {
 // where stepX < 0 those up to floor(value / -stepX) (an upper bound), where
 // stepX = 0 all or none: such an edge passes a range of rows, worked out once.
 // A triangle with area has an edge going up and one going down, so one or two
-// lower bounds and one or two upper bounds; the rows are walked with exactly
-// those, so that each bound is exactly the first (or last) pixel that its
-// edge's test admits.
+// lower bounds and one or two upper bounds, each exactly the first (or last)
+// pixel that its edge's test admits.
 struct EdgeBounds {
-  EdgeBounds(const std::int64_t value[3], const std::int64_t stepX[3], const std::int64_t stepY[3], std::int64_t rows) {
+  // top[e]: the sub-pixel y where edge e begins, the smaller of its ends'.
+  EdgeBounds(const std::int64_t value[3], const std::int64_t stepX[3], const std::int64_t stepY[3],
+             const std::int64_t top[3], std::int64_t rows) {
     lastRow = rows - 1;
     for (int e = 0; e < 3; ++e) {
       if (stepX[e] > 0) {
         // ceil(-v / d) is floor((d - 1 - v) / d).
-        lower[lowers++] = Bound(stepX[e] - 1 - value[e], stepX[e], -stepY[e]);
+        lower[lowers] = {stepX[e] - 1 - value[e], stepX[e], -stepY[e], top[e]};
+        ++lowers;
       } else if (stepX[e] < 0) {
-        upper[uppers++] = Bound(value[e], -stepX[e], stepY[e]);
+        upper[uppers] = {value[e], -stepX[e], stepY[e], top[e]};
+        ++uppers;
       } else if (stepY[e] > 0) {  // value + r * stepY >= 0 from row ceil(-value / stepY)
         firstRow = std::max(firstRow, floorDivide(stepY[e] - 1 - value[e], stepY[e]));
       } else if (stepY[e] < 0) {
@@ -200,7 +203,13 @@ struct EdgeBounds {
     }
   }
 
-  Bound lower[2], upper[2];
+  // floor(numerator / divisor) on the box's first row, the numerator
+  // changing by change a row.
+  struct Edge {
+    std::int64_t numerator = 0, divisor = 1, change = 0, top = 0;
+    Bound at(std::int64_t r) const { return Bound(numerator + r * change, divisor, change); }
+  };
+  Edge lower[2], upper[2];
   int lowers = 0, uppers = 0;
   std::int64_t firstRow = 0, lastRow = 0;  // the rows that the edges along x pass, from the box's first
 };
@@ -258,6 +267,8 @@ class Rasterizer {
     }
   }
 
+  // The frames drawn over the views, and the rows as stretches: the frames
+  // and the background as they are, the box each view drew in to be looked at.
   const Picture& finish() {
     for (int k = 0; k < PREVIEW_VIEWS; ++k) {
       for (int i = 0; i < PREVIEW_VIEW; ++i) {
@@ -265,6 +276,30 @@ class Rasterizer {
         *pixel(k, i, PREVIEW_VIEW - 1) = FRAME_ENTRY;
         *pixel(k, 0, i) = FRAME_ENTRY;
         *pixel(k, PREVIEW_VIEW - 1, i) = FRAME_ENTRY;
+      }
+    }
+    std::vector<Stretch>& stretches = picture_.stretches;
+    stretches.clear();
+    constexpr int inside = PREVIEW_VIEW - 2;  // the pixels between a view's frame lines
+    const auto add = [&stretches](std::uint16_t entry, int count) {
+      if (count > 0) stretches.push_back({entry, static_cast<std::uint16_t>(count)});
+    };
+    for (int y = 0; y < PREVIEW_HEIGHT; ++y) {
+      if (y == 0 || y == PREVIEW_HEIGHT - 1) {
+        add(FRAME_ENTRY, PREVIEW_WIDTH);
+        continue;
+      }
+      for (const View& view : views_) {
+        add(FRAME_ENTRY, 1);
+        const int from = std::max(view.x0, 1), to = std::min(view.x1, inside);
+        if (y < view.y0 || y > view.y1 || from > to) {
+          add(BACKGROUND_ENTRY, inside);
+        } else {
+          add(BACKGROUND_ENTRY, from - 1);
+          add(ANY_ENTRY, to - from + 1);
+          add(BACKGROUND_ENTRY, inside - to);
+        }
+        add(FRAME_ENTRY, 1);
       }
     }
     return picture_;
@@ -354,56 +389,83 @@ class Rasterizer {
     depthAt = depthAt * DEPTH_STEPS / area;
     depthX = depthX * DEPTH_STEPS / area;
     depthY = depthY * DEPTH_STEPS / area;
-    EdgeBounds edges(row, stepX, stepY, y1 - y0 + 1);
-    const Span span{k, x0, y0, x1 - x0, depthAt, depthX, depthY, colour};
-    if (edges.lowers == 1) {
-      if (edges.uppers == 1) fillRows<1, 1>(edges, span);
-      else fillRows<1, 2>(edges, span);
-    } else {
-      fillRows<2, 1>(edges, span);
+    std::int64_t top[3];
+    for (int e = 0; e < 3; ++e) top[e] = std::min(corner[(e + 1) % 3]->y, corner[(e + 2) % 3]->y);
+    const EdgeBounds edges(row, stepX, stepY, top, y1 - y0 + 1);
+    Span span{&view.depth[static_cast<std::size_t>(y0 * PREVIEW_VIEW + x0)], pixel(k, static_cast<int>(x0), static_cast<int>(y0)),
+              x1 - x0, depthAt, depthX, depthY, colour};
+    if (edges.lowers == 1 && edges.uppers == 1) {
+      // One edge along x: every row inside it has the same two bounds.
+      Bound lower = edges.lower[0].at(0), upper = edges.upper[0].at(0);
+      const std::int64_t skipped = std::min(edges.firstRow, y1 - y0 + 1);
+      for (std::int64_t r = 0; r < skipped; ++r) {
+        lower.step();
+        upper.step();
+        span.next();
+      }
+      span.rows(lower, upper, edges.lastRow + 1 - skipped);
+      return;
     }
+    // Two edges on one side meet at the middle vertex. Above the row of its
+    // height a pixel inside the long edge and the upper short one is inside
+    // the lower short one too, and below it the other way round (the
+    // triangle's section of such a row lies off the third edge's line), so
+    // each row but that one is bounded by two edges.
+    const bool twoLower = edges.lowers == 2;
+    const EdgeBounds::Edge* pair = twoLower ? edges.lower : edges.upper;
+    const EdgeBounds::Edge& upperShort = pair[0].top < pair[1].top ? pair[0] : pair[1];
+    const EdgeBounds::Edge& lowerShort = pair[0].top < pair[1].top ? pair[1] : pair[0];
+    const EdgeBounds::Edge& longEdge = twoLower ? edges.upper[0] : edges.lower[0];
+    const std::int64_t rows = y1 - y0 + 1;
+    const std::int64_t middle = std::clamp<std::int64_t>(firstPixelFrom(lowerShort.top) - y0, 0, rows);
+    Bound along = longEdge.at(0), first = upperShort.at(0);
+    if (twoLower) span.rows(first, along, middle);
+    else span.rows(along, first, middle);
+    if (middle == rows) return;
+    // The middle vertex's row, bounded by all three; then the rows below.
+    Bound second = lowerShort.at(middle);
+    const bool firstBinds = twoLower ? first.quotient > second.quotient : first.quotient < second.quotient;
+    Bound& nearer = firstBinds ? first : second;
+    if (twoLower) span.rows(nearer, along, 1);
+    else span.rows(along, nearer, 1);
+    if (firstBinds) second.step();
+    if (twoLower) span.rows(second, along, rows - middle - 1);
+    else span.rows(along, second, rows - middle - 1);
   }
 
-  // What the rows of a triangle's box share: where the box begins, its width
-  // less one, the depth at its first pixel and its steps, the palette entry.
+  // The rows of a triangle's box from the one it is at, one after another:
+  // where they begin in the depth buffer and the picture, the box's width
+  // less one, the depth at the row's first pixel and its steps, the entry.
   struct Span {
-    int view;
-    std::int64_t x0, y0, widest, depthAt, depthX, depthY;
+    std::int32_t* depth;
+    std::uint16_t* pixels;
+    std::int64_t widest, depthAt, depthX, depthY;
     std::uint16_t colour;
-  };
 
-  // The rows of the box, each the run of pixels inside the edges, with
-  // exactly the bounds the triangle has (a fixed number, kept in registers).
-  template <int LOWERS, int UPPERS>
-  void fillRows(const EdgeBounds& edges, const Span& span) {
-    Bound lower[LOWERS], upper[UPPERS];
-    std::copy(edges.lower, edges.lower + LOWERS, lower);
-    std::copy(edges.upper, edges.upper + UPPERS, upper);
-    View& view = views_[span.view];
-    std::int64_t depthAt = span.depthAt;
-    for (std::int64_t r = 0; r <= edges.lastRow; ++r, depthAt += span.depthY) {
-      std::int64_t lo = 0, hi = span.widest;
-      for (int i = 0; i < LOWERS; ++i) {
-        lo = lower[i].quotient > lo ? lower[i].quotient : lo;
-        lower[i].step();
-      }
-      for (int i = 0; i < UPPERS; ++i) {
-        hi = upper[i].quotient < hi ? upper[i].quotient : hi;
-        upper[i].step();
-      }
-      if (lo > hi || r < edges.firstRow) continue;
-      const std::int64_t y = span.y0 + r;
-      std::int64_t z = depthAt + lo * span.depthX;
-      std::int32_t* depth = &view.depth[static_cast<std::size_t>(y * PREVIEW_VIEW + span.x0 + lo)];
-      std::uint16_t* pixels = pixel(span.view, static_cast<int>(span.x0 + lo), static_cast<int>(y));
-      for (std::int64_t i = 0; i <= hi - lo; ++i, z += span.depthX) {
-        if (z > depth[i]) {
-          depth[i] = static_cast<std::int32_t>(z);
-          pixels[i] = span.colour;
+    void next() {
+      depth += PREVIEW_VIEW;
+      pixels += PREVIEW_WIDTH;
+      depthAt += depthY;
+    }
+
+    // count rows, each the pixels from lower's quotient to upper's that are
+    // nearer than what is there; both bounds are stepped.
+    void rows(Bound& lower, Bound& upper, std::int64_t count) {
+      for (std::int64_t r = 0; r < count; ++r, next()) {
+        const std::int64_t lo = lower.quotient > 0 ? lower.quotient : 0;
+        const std::int64_t hi = upper.quotient < widest ? upper.quotient : widest;
+        lower.step();
+        upper.step();
+        std::int64_t z = depthAt + lo * depthX;
+        for (std::int64_t i = lo; i <= hi; ++i, z += depthX) {
+          if (z > depth[i]) {
+            depth[i] = static_cast<std::int32_t>(z);
+            pixels[i] = colour;
+          }
         }
       }
     }
-  }
+  };
 
   Picture picture_;
   View views_[PREVIEW_VIEWS];
