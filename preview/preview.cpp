@@ -23,6 +23,8 @@ constexpr std::int32_t NOTHING_DRAWN = std::numeric_limits<std::int32_t>::min();
 constexpr std::uint16_t BACKGROUND_ENTRY = 0;
 constexpr std::uint16_t FRAME_ENTRY = 1;
 constexpr std::uint16_t NO_ENTRY = std::numeric_limits<std::uint16_t>::max();
+// A triangle whose box has at most this many pixels is tested pixel by pixel.
+constexpr std::uint64_t SMALL_BOX = 48;
 // A face's shade: 64 (edge-on) to 256 (face-on) 256ths of its mesh's colour.
 constexpr int SHADES = 256 - 64 + 1;
 
@@ -389,11 +391,27 @@ class Rasterizer {
     depthAt = depthAt * DEPTH_STEPS / area;
     depthX = depthX * DEPTH_STEPS / area;
     depthY = depthY * DEPTH_STEPS / area;
+    Span span{&view.depth[static_cast<std::size_t>(y0 * PREVIEW_VIEW + x0)], pixel(k, static_cast<int>(x0), static_cast<int>(y0)),
+              x1 - x0, depthAt, depthX, depthY, colour};
+    if (tests <= SMALL_BOX) {
+      // A box of a few pixels (a thin or a small triangle) is tested pixel
+      // by pixel: cheaper than the bounds' divisions.
+      for (std::int64_t y = y0; y <= y1; ++y, span.next()) {
+        std::int64_t z = span.depthAt;
+        for (std::int64_t i = 0; i <= span.widest; ++i, z += depthX) {
+          if ((row[0] | row[1] | row[2]) >= 0 && z > span.depth[i]) {
+            span.depth[i] = static_cast<std::int32_t>(z);
+            span.pixels[i] = colour;
+          }
+          for (int e = 0; e < 3; ++e) row[e] += stepX[e];
+        }
+        for (int e = 0; e < 3; ++e) row[e] += stepY[e] - (span.widest + 1) * stepX[e];
+      }
+      return;
+    }
     std::int64_t top[3];
     for (int e = 0; e < 3; ++e) top[e] = std::min(corner[(e + 1) % 3]->y, corner[(e + 2) % 3]->y);
     const EdgeBounds edges(row, stepX, stepY, top, y1 - y0 + 1);
-    Span span{&view.depth[static_cast<std::size_t>(y0 * PREVIEW_VIEW + x0)], pixel(k, static_cast<int>(x0), static_cast<int>(y0)),
-              x1 - x0, depthAt, depthX, depthY, colour};
     if (edges.lowers == 1 && edges.uppers == 1) {
       // One edge along x: every row inside it has the same two bounds.
       Bound lower = edges.lower[0].at(0), upper = edges.upper[0].at(0);
