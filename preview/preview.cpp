@@ -392,7 +392,7 @@ class Rasterizer {
     depthX = depthX * DEPTH_STEPS / area;
     depthY = depthY * DEPTH_STEPS / area;
     Span span{&view.depth[static_cast<std::size_t>(y0 * PREVIEW_VIEW + x0)], pixel(k, static_cast<int>(x0), static_cast<int>(y0)),
-              x1 - x0, depthAt, depthX, depthY, colour};
+              y1 - y0, x1 - x0, depthAt, depthX, depthY, colour};
     if (tests <= SMALL_BOX) {
       // A box of a few pixels (a thin or a small triangle) is tested pixel
       // by pixel: cheaper than the bounds' divisions.
@@ -452,17 +452,23 @@ class Rasterizer {
   }
 
   // The rows of a triangle's box from the one it is at, one after another:
-  // where they begin in the depth buffer and the picture, the box's width
-  // less one, the depth at the row's first pixel and its steps, the entry.
+  // where the row begins in the depth buffer and the picture, the rows of
+  // the box below it, the box's width less one, the depth at the row's
+  // first pixel and its steps, the entry.
   struct Span {
     std::int32_t* depth;
     std::uint16_t* pixels;
-    std::int64_t widest, depthAt, depthX, depthY;
+    std::int64_t below, widest, depthAt, depthX, depthY;
     std::uint16_t colour;
 
+    // On to the next row; past the box's last row the pointers stay on it,
+    // within the buffers.
     void next() {
-      depth += PREVIEW_VIEW;
-      pixels += PREVIEW_WIDTH;
+      if (below > 0) {
+        --below;
+        depth += PREVIEW_VIEW;
+        pixels += PREVIEW_WIDTH;
+      }
       depthAt += depthY;
     }
 
