@@ -60,7 +60,7 @@ inline constexpr Target TARGETS[] = {
     {TargetId::PreviewLarge, "-preview / without, the large model", 1.1, " x", OnMiss::Report,
      "wall time of short runs on a shared VM: medians of 7 to 9 pairs gave 0.91 to 1.15 x"},
     {TargetId::PreviewSmallFolder, "-preview / without, the folder of small models", 1.2, " x", OnMiss::Report,
-     "known to miss: the drawing of each picture"},
+     "known to miss: writing each picture file takes about 1.5 x by itself, the drawing adds to it"},
     {TargetId::PreviewFolder, "-preview / without, the folder of mid-size models", 1.2, " x", OnMiss::Report,
      "known to miss: the drawing of each picture"},
     {TargetId::GlbWriter, ".glb writer / LTA writer, in one process", 1.0, " x", OnMiss::Fail, ""},

@@ -83,7 +83,6 @@ constexpr std::array<std::uint16_t, 30> distanceSymbols() {
   return codes;
 }
 constexpr std::array<std::uint16_t, 30> DISTANCE_CODES = distanceSymbols();
-constexpr std::uint32_t DISTANCE_ONE = DISTANCE_CODES[0];  // five bits, no extra
 
 // The fixed five-bit code of a distance (1 to 32,768) with its extra bits.
 Bits distanceCode(std::size_t distance) {
@@ -108,8 +107,10 @@ void AdlerSums::append(const AdlerSums& next, std::size_t nextSize) {
   a = (a + next.a) % ADLER_MOD;
 }
 
-void RunDeflater::start() {
+void RunDeflater::start(std::size_t rowBytes) {
   used_ = 0;
+  room_ = 6 * rowBytes + 64;
+  makeRoom();
   bits_ = 0;
   filled_ = 0;
   adler_ = {1, 0};
@@ -122,11 +123,17 @@ void RunDeflater::start() {
 }
 
 // At most 32 bits at a time: the buffer holds fewer than 32 between calls.
-void RunDeflater::putBits(std::uint32_t bits, int count) {
+inline void RunDeflater::putBits(std::uint32_t bits, int count) {
   bits_ |= static_cast<std::uint64_t>(bits) << filled_;
   filled_ += count;
-  if (filled_ < 32) return;
-  if (out_.size() < used_ + 4) out_.resize(std::max<std::size_t>(2 * out_.size(), 1 << 16));
+  if (filled_ >= 32) flushWord();
+}
+
+void RunDeflater::makeRoom() {
+  if (out_.size() < used_ + room_) out_.resize(std::max<std::size_t>(2 * out_.size(), std::max<std::size_t>(used_ + room_, 1 << 16)));
+}
+
+inline void RunDeflater::flushWord() {
   const std::uint32_t word = static_cast<std::uint32_t>(bits_);
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out_.data() + used_, &word, 4);
@@ -152,56 +159,55 @@ void RunDeflater::match(std::size_t length, std::size_t distance) {
 
 void RunDeflater::startRow() {
   endRow();
+  makeRoom();
   row_ = {};
   rowSize_ = 1;
   putBits(LITERAL_CODES[0].bits, LITERAL_CODES[0].length);  // filter type None
 }
 
-void RunDeflater::pixels(const std::uint8_t* pixel, std::size_t size, std::size_t count) {
-  if (size == 1 && count <= MAX_MATCH + 1) {
-    // The common cases of a palette picture in one stretch of at most 27
-    // bits: the byte up to three times, or the byte and a copy of the byte
-    // before (9 + 13 + 5 bits).
-    const Code& code = LITERAL_CODES[pixel[0]];
-    if (count < 4) {
-      std::uint32_t bits = code.bits;
-      for (std::size_t k = 1; k < count; ++k) bits |= static_cast<std::uint32_t>(code.bits) << (k * code.length);
-      putBits(bits, static_cast<int>(count) * code.length);
-    } else {
-      const Bits& length = LENGTH_CODES[count - 1];
-      putBits(code.bits | (length.bits | DISTANCE_ONE << length.count) << code.length,
-              code.length + length.count + 5);
-    }
-    const std::uint64_t n = count, v = pixel[0];
-    row_.b += n * row_.a + v * (n * (n + 1) / 2);
-    row_.a += n * v;
-    rowSize_ += count;
-    return;
-  }
-  std::uint32_t literals = 0;
-  int literalBits = 0;
-  std::uint64_t sum = 0, weighted = 0;
+PixelCode pixelCode(const std::uint8_t* pixel, std::size_t size) {
+  PixelCode p;
+  p.size = static_cast<std::uint8_t>(size);
+  int length = 0;
   for (std::size_t k = 0; k < size; ++k) {
     const Code& code = LITERAL_CODES[pixel[k]];
-    literals |= static_cast<std::uint32_t>(code.bits) << literalBits;
-    literalBits += code.length;
-    sum += pixel[k];
-    weighted += (size - k) * pixel[k];
+    p.bits |= static_cast<std::uint32_t>(code.bits) << length;
+    length += code.length;
+    p.sum = static_cast<std::uint16_t>(p.sum + pixel[k]);
+    p.weighted = static_cast<std::uint16_t>(p.weighted + (size - k) * pixel[k]);
   }
-  putBits(literals, literalBits);  // at most 27 bits
-  const std::size_t repeated = (count - 1) * size;
-  if (repeated >= 3) {
-    match(repeated, size);
-  } else if (repeated > 0) {  // a pixel of one byte, once or twice more
-    putBits(literals, literalBits);
-    if (repeated == 2) putBits(literals, literalBits);
+  p.length = static_cast<std::uint8_t>(length);
+  return p;
+}
+
+inline void RunDeflater::pixels(const PixelCode& pixel, std::size_t count) {
+  const std::size_t repeated = (count - 1) * pixel.size;
+  if (repeated >= 3 && repeated <= MAX_MATCH && pixel.size <= 4) {
+    // The pixel, then one copy of its repeats at the distance of a pixel
+    // (fixed five-bit codes without extra bits up to 4).
+    const Bits& length = LENGTH_CODES[repeated];
+    const std::uint32_t copy = length.bits | static_cast<std::uint32_t>(DISTANCE_CODES[pixel.size - 1]) << length.count;
+    if (pixel.length + length.count + 5 <= 32) {
+      putBits(pixel.bits | copy << pixel.length, pixel.length + length.count + 5);
+    } else {
+      putBits(pixel.bits, pixel.length);
+      putBits(copy, length.count + 5);
+    }
+  } else {
+    putBits(pixel.bits, pixel.length);
+    if (repeated >= 3) {
+      match(repeated, pixel.size);
+    } else {  // a pixel of one byte, once or twice more
+      for (std::size_t k = 0; k < repeated; ++k) putBits(pixel.bits, pixel.length);
+    }
   }
-  row_.addRun(sum, weighted, size, count);
-  rowSize_ += count * size;
+  row_.addRun(pixel.sum, pixel.weighted, pixel.size, count);
+  rowSize_ += count * pixel.size;
 }
 
 void RunDeflater::repeatRow() {
   endRow();
+  makeRoom();
   match(lastRowSize_, lastRowSize_);
   adler_.append(lastRow_, lastRowSize_);
 }
@@ -279,6 +285,7 @@ struct Encoder {
   RunDeflater deflater;
   std::vector<Run> runs;
   std::vector<std::uint16_t> entries;  // the palette entry each is written as, NOT_USED for none
+  std::vector<PixelCode> codes;        // of each entry shown
 };
 
 constexpr std::uint16_t NOT_USED = 0xFFFF;
@@ -296,19 +303,42 @@ std::string encodePng(const Picture& picture) {
   runs.clear();
   entries.assign(picture.palette.size(), NOT_USED);
   const std::size_t width = static_cast<std::size_t>(picture.width);
+  std::size_t stretch = 0;  // the first of the row's stretches
   for (std::size_t y = 0; y < static_cast<std::size_t>(picture.height); ++y) {
     const std::uint16_t* row = picture.pixels.data() + y * width;
     // A row of the same palette entries as the one above is the same bytes.
     if (y > 0 && std::memcmp(row, row - width, width * sizeof *row) == 0) {
       runs.push_back({0, 0});
+      for (std::size_t x = 0; x < width && !picture.stretches.empty(); x += picture.stretches[stretch++].count) {
+      }
       continue;
     }
     runs.push_back({Encoder::NEW_ROW, 0});
-    for (std::size_t x = 0; x < width;) {
-      const std::size_t end = std::min(runEnd(row, x, width), x + 0xFFFF);
-      runs.push_back({row[x], static_cast<std::uint16_t>(end - x)});
-      entries[row[x]] = 0;
-      x = end;
+    const auto addRun = [&](std::uint16_t entry, std::size_t count) {
+      Run& last = runs.back();
+      if (last.count != 0 && last.entry == entry && last.count + count <= 0xFFFF) {
+        last.count = static_cast<std::uint16_t>(last.count + count);
+      } else {
+        runs.push_back({entry, static_cast<std::uint16_t>(count)});
+      }
+      entries[entry] = 0;
+    };
+    const auto scan = [&](std::size_t from, std::size_t to) {
+      for (std::size_t x = from; x < to;) {
+        const std::size_t end = std::min(runEnd(row, x, to), x + 0xFFFF);
+        addRun(row[x], end - x);
+        x = end;
+      }
+    };
+    if (picture.stretches.empty()) {
+      scan(0, width);
+      continue;
+    }
+    for (std::size_t x = 0; x < width; ++stretch) {
+      const Stretch& s = picture.stretches[stretch];
+      if (s.entry == ANY_ENTRY) scan(x, x + s.count);
+      else addRun(s.entry, s.count);
+      x += s.count;
     }
   }
   std::vector<Rgb> palette;
@@ -319,17 +349,25 @@ std::string encodePng(const Picture& picture) {
   }
   const bool indexed = palette.size() <= 256;
 
+  // Each entry shown as the codes of its bytes.
+  std::vector<PixelCode>& codes = encoder->codes;
+  codes.resize(entries.size());
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    if (entries[e] == NOT_USED) continue;
+    const Rgb& c = picture.palette[e];
+    const std::uint8_t bytes[3] = {indexed ? static_cast<std::uint8_t>(entries[e]) : c.r, c.g, c.b};
+    codes[e] = pixelCode(bytes, indexed ? 1 : 3);
+  }
+
   RunDeflater& deflater = encoder->deflater;
-  deflater.start();
+  deflater.start(width * (indexed ? 1 : 3) + 1);
   for (const Run& run : runs) {
     if (run.count == 0) {
       if (run.entry == Encoder::NEW_ROW) deflater.startRow();
       else deflater.repeatRow();
       continue;
     }
-    const Rgb& c = picture.palette[run.entry];
-    const std::uint8_t bytes[3] = {indexed ? static_cast<std::uint8_t>(entries[run.entry]) : c.r, c.g, c.b};
-    deflater.pixels(bytes, indexed ? 1 : 3, run.count);
+    deflater.pixels(codes[run.entry], run.count);
   }
   const std::vector<std::uint8_t>& packed = deflater.finish();
 

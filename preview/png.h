@@ -35,13 +35,25 @@ struct AdlerSums {
 // to the one before is a copy of that row.
 // Nothing is hashed or searched, and the Adler-32 of a run or of a repeated
 // row is computed from its length, not byte by byte.
+// A pixel as RunDeflater writes it: the fixed literal codes of its bytes and
+// their Adler-32 sums, worked out once per palette entry.
+struct PixelCode {
+  std::uint32_t bits = 0;      // the codes of its bytes, first to last (at most 27 bits)
+  std::uint8_t length = 0;     // of bits
+  std::uint8_t size = 0;       // bytes, 1 to 3
+  std::uint16_t sum = 0;       // of its bytes
+  std::uint16_t weighted = 0;  // its bytes weighted by size, size - 1, ..., 1
+};
+PixelCode pixelCode(const std::uint8_t* pixel, std::size_t size);
+
 class RunDeflater {
  public:
-  void start();
+  // A stream of rows of at most rowBytes bytes each, the filter byte included.
+  void start(std::size_t rowBytes);
   // A row that begins: its filter byte, 0.
   void startRow();
-  // count copies of a pixel of size bytes (1 to 3) in the row begun.
-  void pixels(const std::uint8_t* pixel, std::size_t size, std::size_t count);
+  // count copies of a pixel in the row begun.
+  void pixels(const PixelCode& pixel, std::size_t count);
   // A row of the same bytes as the last one written.
   void repeatRow();
   // The whole stream (valid until the next start).
@@ -49,11 +61,16 @@ class RunDeflater {
 
  private:
   void endRow();
+  // Room for what a row can take (at most 6 bytes a byte: a pixel of three
+  // bytes and a copy of it), so that no code checks for room.
+  void makeRoom();
   void putBits(std::uint32_t bits, int count);
+  void flushWord();
   void match(std::size_t length, std::size_t distance);
 
   std::vector<std::uint8_t> out_;  // only grows, so that no picture pays for clearing it
   std::size_t used_ = 0;           // the bytes of out_ written
+  std::size_t room_ = 0;           // the bytes a row's codes can take
   std::uint64_t bits_ = 0;
   int filled_ = 0;
   AdlerSums adler_;

@@ -23,6 +23,8 @@ constexpr std::int32_t NOTHING_DRAWN = std::numeric_limits<std::int32_t>::min();
 constexpr std::uint16_t BACKGROUND_ENTRY = 0;
 constexpr std::uint16_t FRAME_ENTRY = 1;
 constexpr std::uint16_t NO_ENTRY = std::numeric_limits<std::uint16_t>::max();
+// A triangle whose box has at most this many pixels is tested pixel by pixel.
+constexpr std::uint64_t SMALL_BOX = 48;
 // A face's shade: 64 (edge-on) to 256 (face-on) 256ths of its mesh's colour.
 constexpr int SHADES = 256 - 64 + 1;
 
@@ -151,74 +153,67 @@ std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && a < 0) ? q - 1 : q;
 }
 
+// floor(numerator / divisor) for a numerator that changes by change a row,
+// kept as a quotient and a remainder and stepped without dividing.
+struct Bound {
+  Bound() = default;
+  Bound(std::int64_t numerator, std::int64_t by, std::int64_t change)
+      : quotient(floorDivide(numerator, by)),
+        remainder(numerator - quotient * by),
+        divisor(by),
+        quotientStep(floorDivide(change, by)),
+        remainderStep(change - quotientStep * by) {}
+  void step() {
+    quotient += quotientStep;
+    remainder += remainderStep;
+    const std::int64_t carry = remainder >= divisor ? 1 : 0;
+    quotient += carry;
+    remainder -= carry * divisor;
+  }
+  std::int64_t quotient = 0, remainder = 0, divisor = 1, quotientStep = 0, remainderStep = 0;
+};
+
 // The run of pixels of each row of a triangle's box that is inside its three
-// edges, row after row. An edge's value at a row's first pixel is value, and
-// grows by stepX a pixel and stepY a row; a pixel is inside where it is at
-// least 0. Where stepX > 0 the pixels from ceil(-value / stepX) on pass,
-// where stepX < 0 those up to floor(value / -stepX), where stepX = 0 all or
-// none. The bounds are kept as quotients and remainders and stepped from row
-// to row without dividing, so that each is exactly the first (or last) pixel
-// that its edge's test admits.
-class RowRuns {
- public:
-  RowRuns(const std::int64_t value[3], const std::int64_t stepX[3], const std::int64_t stepY[3], std::int64_t widest)
-      : widest_(widest) {
+// edges. An edge's value at a row's first pixel is value, and grows by stepX
+// a pixel and stepY a row; a pixel is inside where it is at least 0. Where
+// stepX > 0 the pixels from ceil(-value / stepX) on pass (a lower bound),
+// where stepX < 0 those up to floor(value / -stepX) (an upper bound), where
+// stepX = 0 all or none: such an edge passes a range of rows, worked out once.
+// A triangle with area has an edge going up and one going down, so one or two
+// lower bounds and one or two upper bounds, each exactly the first (or last)
+// pixel that its edge's test admits.
+struct EdgeBounds {
+  // top[e]: the sub-pixel y where edge e begins, the smaller of its ends'.
+  EdgeBounds(const std::int64_t value[3], const std::int64_t stepX[3], const std::int64_t stepY[3],
+             const std::int64_t top[3], std::int64_t rows) {
+    lastRow = rows - 1;
     for (int e = 0; e < 3; ++e) {
       if (stepX[e] > 0) {
         // ceil(-v / d) is floor((d - 1 - v) / d).
-        lower_[lowers_++] = Bound(stepX[e] - 1 - value[e], stepX[e], -stepY[e]);
+        lower[lowers] = {stepX[e] - 1 - value[e], stepX[e], -stepY[e], top[e]};
+        ++lowers;
       } else if (stepX[e] < 0) {
-        upper_[uppers_++] = Bound(value[e], -stepX[e], stepY[e]);
-      } else {
-        whole_[wholes_] = value[e];
-        wholeStep_[wholes_++] = stepY[e];
+        upper[uppers] = {value[e], -stepX[e], stepY[e], top[e]};
+        ++uppers;
+      } else if (stepY[e] > 0) {  // value + r * stepY >= 0 from row ceil(-value / stepY)
+        firstRow = std::max(firstRow, floorDivide(stepY[e] - 1 - value[e], stepY[e]));
+      } else if (stepY[e] < 0) {
+        lastRow = std::min(lastRow, floorDivide(value[e], -stepY[e]));
+      } else if (value[e] < 0) {
+        lastRow = -1;
       }
     }
   }
 
-  // This row's run as pixels [lo, hi] from the box's first (none when lo >
-  // hi), then on to the next row.
-  void next(std::int64_t& lo, std::int64_t& hi) {
-    lo = 0;
-    hi = widest_;
-    for (int i = 0; i < lowers_; ++i) {
-      lo = lower_[i].quotient > lo ? lower_[i].quotient : lo;
-      lower_[i].step();
-    }
-    for (int i = 0; i < uppers_; ++i) {
-      hi = upper_[i].quotient < hi ? upper_[i].quotient : hi;
-      upper_[i].step();
-    }
-    for (int i = 0; i < wholes_; ++i) {
-      if (whole_[i] < 0) hi = -1;
-      whole_[i] += wholeStep_[i];
-    }
-  }
-
- private:
-  // floor(numerator / divisor) for a numerator that changes by change a row.
-  struct Bound {
-    Bound() = default;
-    Bound(std::int64_t numerator, std::int64_t by, std::int64_t change)
-        : quotient(floorDivide(numerator, by)),
-          remainder(numerator - quotient * by),
-          divisor(by),
-          quotientStep(floorDivide(change, by)),
-          remainderStep(change - quotientStep * by) {}
-    void step() {
-      quotient += quotientStep;
-      remainder += remainderStep;
-      const std::int64_t carry = remainder >= divisor ? 1 : 0;
-      quotient += carry;
-      remainder -= carry * divisor;
-    }
-    std::int64_t quotient = 0, remainder = 0, divisor = 1, quotientStep = 0, remainderStep = 0;
+  // floor(numerator / divisor) on the box's first row, the numerator
+  // changing by change a row.
+  struct Edge {
+    std::int64_t numerator = 0, divisor = 1, change = 0, top = 0;
+    Bound at(std::int64_t r) const { return Bound(numerator + r * change, divisor, change); }
   };
-
-  Bound lower_[3], upper_[3];
-  int lowers_ = 0, uppers_ = 0, wholes_ = 0;
-  std::int64_t whole_[3] = {}, wholeStep_[3] = {};
-  std::int64_t widest_;
+  Edge lower[2], upper[2];
+  int lowers = 0, uppers = 0;
+  std::int64_t firstRow = 0, lastRow = 0;  // the rows that the edges along x pass, from the box's first
 };
 
 // A picture and its depth buffers, kept from one picture to the next: a
@@ -274,6 +269,8 @@ class Rasterizer {
     }
   }
 
+  // The frames drawn over the views, and the rows as stretches: the frames
+  // and the background as they are, the box each view drew in to be looked at.
   const Picture& finish() {
     for (int k = 0; k < PREVIEW_VIEWS; ++k) {
       for (int i = 0; i < PREVIEW_VIEW; ++i) {
@@ -281,6 +278,30 @@ class Rasterizer {
         *pixel(k, i, PREVIEW_VIEW - 1) = FRAME_ENTRY;
         *pixel(k, 0, i) = FRAME_ENTRY;
         *pixel(k, PREVIEW_VIEW - 1, i) = FRAME_ENTRY;
+      }
+    }
+    std::vector<Stretch>& stretches = picture_.stretches;
+    stretches.clear();
+    constexpr int inside = PREVIEW_VIEW - 2;  // the pixels between a view's frame lines
+    const auto add = [&stretches](std::uint16_t entry, int count) {
+      if (count > 0) stretches.push_back({entry, static_cast<std::uint16_t>(count)});
+    };
+    for (int y = 0; y < PREVIEW_HEIGHT; ++y) {
+      if (y == 0 || y == PREVIEW_HEIGHT - 1) {
+        add(FRAME_ENTRY, PREVIEW_WIDTH);
+        continue;
+      }
+      for (const View& view : views_) {
+        add(FRAME_ENTRY, 1);
+        const int from = std::max(view.x0, 1), to = std::min(view.x1, inside);
+        if (y < view.y0 || y > view.y1 || from > to) {
+          add(BACKGROUND_ENTRY, inside);
+        } else {
+          add(BACKGROUND_ENTRY, from - 1);
+          add(ANY_ENTRY, to - from + 1);
+          add(BACKGROUND_ENTRY, inside - to);
+        }
+        add(FRAME_ENTRY, 1);
       }
     }
     return picture_;
@@ -370,24 +391,105 @@ class Rasterizer {
     depthAt = depthAt * DEPTH_STEPS / area;
     depthX = depthX * DEPTH_STEPS / area;
     depthY = depthY * DEPTH_STEPS / area;
-    RowRuns runs(row, stepX, stepY, x1 - x0);
-    for (std::int64_t y = y0; y <= y1; ++y) {
-      std::int64_t lo = 0, hi = 0;
-      runs.next(lo, hi);
-      if (lo <= hi) {
+    Span span{&view.depth[static_cast<std::size_t>(y0 * PREVIEW_VIEW + x0)], pixel(k, static_cast<int>(x0), static_cast<int>(y0)),
+              y1 - y0, x1 - x0, depthAt, depthX, depthY, colour};
+    if (tests <= SMALL_BOX) {
+      // A box of a few pixels (a thin or a small triangle) is tested pixel
+      // by pixel: cheaper than the bounds' divisions.
+      for (std::int64_t y = y0; y <= y1; ++y, span.next()) {
+        std::int64_t z = span.depthAt;
+        for (std::int64_t i = 0; i <= span.widest; ++i, z += depthX) {
+          if ((row[0] | row[1] | row[2]) >= 0 && z > span.depth[i]) {
+            span.depth[i] = static_cast<std::int32_t>(z);
+            span.pixels[i] = colour;
+          }
+          for (int e = 0; e < 3; ++e) row[e] += stepX[e];
+        }
+        for (int e = 0; e < 3; ++e) row[e] += stepY[e] - (span.widest + 1) * stepX[e];
+      }
+      return;
+    }
+    std::int64_t top[3];
+    for (int e = 0; e < 3; ++e) top[e] = std::min(corner[(e + 1) % 3]->y, corner[(e + 2) % 3]->y);
+    const EdgeBounds edges(row, stepX, stepY, top, y1 - y0 + 1);
+    if (edges.lowers == 1 && edges.uppers == 1) {
+      // One edge along x: every row inside it has the same two bounds.
+      Bound lower = edges.lower[0].at(0), upper = edges.upper[0].at(0);
+      const std::int64_t skipped = std::min(edges.firstRow, y1 - y0 + 1);
+      for (std::int64_t r = 0; r < skipped; ++r) {
+        lower.step();
+        upper.step();
+        span.next();
+      }
+      span.rows(lower, upper, edges.lastRow + 1 - skipped);
+      return;
+    }
+    // Two edges on one side meet at the middle vertex. Above the row of its
+    // height a pixel inside the long edge and the upper short one is inside
+    // the lower short one too, and below it the other way round (the
+    // triangle's section of such a row lies off the third edge's line), so
+    // each row but that one is bounded by two edges.
+    const bool twoLower = edges.lowers == 2;
+    const EdgeBounds::Edge* pair = twoLower ? edges.lower : edges.upper;
+    const EdgeBounds::Edge& upperShort = pair[0].top < pair[1].top ? pair[0] : pair[1];
+    const EdgeBounds::Edge& lowerShort = pair[0].top < pair[1].top ? pair[1] : pair[0];
+    const EdgeBounds::Edge& longEdge = twoLower ? edges.upper[0] : edges.lower[0];
+    const std::int64_t rows = y1 - y0 + 1;
+    const std::int64_t middle = std::clamp<std::int64_t>(firstPixelFrom(lowerShort.top) - y0, 0, rows);
+    Bound along = longEdge.at(0), first = upperShort.at(0);
+    if (twoLower) span.rows(first, along, middle);
+    else span.rows(along, first, middle);
+    if (middle == rows) return;
+    // The middle vertex's row, bounded by all three; then the rows below.
+    Bound second = lowerShort.at(middle);
+    const bool firstBinds = twoLower ? first.quotient > second.quotient : first.quotient < second.quotient;
+    Bound& nearer = firstBinds ? first : second;
+    if (twoLower) span.rows(nearer, along, 1);
+    else span.rows(along, nearer, 1);
+    if (firstBinds) second.step();
+    if (twoLower) span.rows(second, along, rows - middle - 1);
+    else span.rows(along, second, rows - middle - 1);
+  }
+
+  // The rows of a triangle's box from the one it is at, one after another:
+  // where the row begins in the depth buffer and the picture, the rows of
+  // the box below it, the box's width less one, the depth at the row's
+  // first pixel and its steps, the entry.
+  struct Span {
+    std::int32_t* depth;
+    std::uint16_t* pixels;
+    std::int64_t below, widest, depthAt, depthX, depthY;
+    std::uint16_t colour;
+
+    // On to the next row; past the box's last row the pointers stay on it,
+    // within the buffers.
+    void next() {
+      if (below > 0) {
+        --below;
+        depth += PREVIEW_VIEW;
+        pixels += PREVIEW_WIDTH;
+      }
+      depthAt += depthY;
+    }
+
+    // count rows, each the pixels from lower's quotient to upper's that are
+    // nearer than what is there; both bounds are stepped.
+    void rows(Bound& lower, Bound& upper, std::int64_t count) {
+      for (std::int64_t r = 0; r < count; ++r, next()) {
+        const std::int64_t lo = lower.quotient > 0 ? lower.quotient : 0;
+        const std::int64_t hi = upper.quotient < widest ? upper.quotient : widest;
+        lower.step();
+        upper.step();
         std::int64_t z = depthAt + lo * depthX;
-        std::int32_t* depth = &view.depth[static_cast<std::size_t>(y * PREVIEW_VIEW + x0 + lo)];
-        std::uint16_t* pixels = pixel(k, static_cast<int>(x0 + lo), static_cast<int>(y));
-        for (std::int64_t i = 0; i <= hi - lo; ++i, z += depthX) {
+        for (std::int64_t i = lo; i <= hi; ++i, z += depthX) {
           if (z > depth[i]) {
             depth[i] = static_cast<std::int32_t>(z);
             pixels[i] = colour;
           }
         }
       }
-      depthAt += depthY;
     }
-  }
+  };
 
   Picture picture_;
   View views_[PREVIEW_VIEWS];

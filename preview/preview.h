@@ -44,6 +44,14 @@ constexpr std::array<Rgb, 8> PREVIEW_PALETTE{{
     {136, 104, 64},   // brown
 }};
 
+// A stretch of a row of a picture: count pixels that all show entry, or,
+// with entry ANY_ENTRY, count pixels that must be looked at.
+struct Stretch {
+  std::uint16_t entry = 0;
+  std::uint16_t count = 0;
+};
+constexpr std::uint16_t ANY_ENTRY = 0xFFFF;
+
 // The pixels as entries of the picture's palette: the background, the frame,
 // then each shade of a mesh's colour in the order it was first drawn.
 struct Picture {
@@ -51,6 +59,10 @@ struct Picture {
   int height = 0;
   std::vector<std::uint16_t> pixels;  // rows from the top, a palette entry a pixel
   std::vector<Rgb> palette;
+  // What the rasterizer knows of its pixels, so that the PNG writer looks
+  // only at those it may have drawn on: every row as stretches that cover
+  // it, row after row. Empty: every pixel is looked at.
+  std::vector<Stretch> stretches;
 
   Rgb at(int x, int y) const {
     return palette[pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]];

@@ -259,6 +259,7 @@ TEST(Preview, PicturesMatchTheReviewedGoldens) {
   } cases[] = {
       {"preview-example.png", buildLtb(exampleModel(), EXAMPLE_PROFILE)},  // its vertices lie on one line
       {"preview-house.png", buildLtb(houseModel(), P_ROE)},
+      {"preview-figure.png", buildLtb(figureModel(), P_ROE)},  // closed meshes of small and thin faces
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);

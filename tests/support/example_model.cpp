@@ -1,6 +1,7 @@
 #include "support/example_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace korvex::test {
@@ -69,6 +70,34 @@ TModel houseModel() {
   TLod roof = lodOf({{-45, 60, -35}, {45, 60, -35}, {0, 100, -35}, {-45, 60, 35}, {45, 60, 35}, {0, 100, 35}},
                     {0, 1, 2, 3, 5, 4, 0, 2, 5, 0, 5, 3, 1, 4, 5, 1, 5, 2, 0, 3, 4, 0, 4, 1});
   return exampleWithMeshes({box(-40, 0, -30, 40, 60, 30), roof, box(15, 70, -10, 27, 105, 2)});
+}
+
+TModel figureModel() {
+  auto ellipsoid = [](Position centre, Position radii, std::uint16_t rings, std::uint16_t segments) {
+    constexpr double PI = 3.14159265358979;
+    std::vector<Position> positions;
+    for (std::uint16_t i = 0; i <= rings; ++i) {
+      const double polar = PI * i / rings;
+      for (std::uint16_t j = 0; j < segments; ++j) {
+        const double around = 2 * PI * j / segments;
+        positions.push_back({static_cast<float>(centre[0] + radii[0] * std::sin(polar) * std::cos(around)),
+                             static_cast<float>(centre[1] + radii[1] * std::cos(polar)),
+                             static_cast<float>(centre[2] + radii[2] * std::sin(polar) * std::sin(around))});
+      }
+    }
+    std::vector<std::uint16_t> indices;
+    auto at = [segments](std::uint16_t ring, std::uint16_t segment) {
+      return static_cast<std::uint16_t>(ring * segments + segment % segments);
+    };
+    for (std::uint16_t i = 0; i < rings; ++i) {
+      for (std::uint16_t j = 0; j < segments; ++j) {
+        indices.insert(indices.end(), {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+      }
+    }
+    return lodOf(positions, indices);
+  };
+  return exampleWithMeshes({ellipsoid({0, 90, 0}, {18, 40, 10}, 16, 24), ellipsoid({0, 150, 0}, {10, 12, 9}, 10, 14),
+                            ellipsoid({-12, 95, 10}, {5, 30, 5}, 12, 10)});
 }
 
 TModel exampleModel() {

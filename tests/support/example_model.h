@@ -20,6 +20,12 @@ TModel exampleWithMeshes(const std::vector<TLod>& lods);
 // chimney, three meshes; a model whose picture shows a shape.
 TModel houseModel();
 
+// A figure of three closed ellipsoids on the example's skeleton (a body, a
+// head, and an arm in front of the body), rings and segments of their
+// surfaces: many small faces, thin ones in the side and top views, each
+// drawn from both sides.
+TModel figureModel();
+
 // The example with every float it holds set to x (vertices, LOD distances,
 // the radius, bone matrices, weight sets, keys, sockets, bindings), and a
 // type 5 LOD whose vertices carry x as their extra value.
