@@ -15,8 +15,8 @@ constexpr unsigned JOBS_PER_THREAD = 2;
 constexpr unsigned MAX_JOBS = 32;
 constexpr unsigned FIXED_JOBS = 64;
 // The threads a streamed pool starts with, beside the caller: on the 15-core
-// VM measured, 4 leave the write stream waiting twice as long as 5 to 7, and
-// 10 no better than 6 (more threads only share the caches).
+// VM measured, 4 leave the write stream waiting half as long again as 5 to 7,
+// and 10 do no better than 6 (more threads only share the caches).
 constexpr unsigned STREAMED_START = 6;
 
 }  // namespace
