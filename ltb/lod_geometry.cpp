@@ -83,7 +83,7 @@ void readRecords(ByteReader& in, const VertexLayout& layout, std::uint32_t verte
       decodeRecords(bytes, layout, vertexCount, vertices, uvs);
       if (const std::uint8_t* list = in.contiguous(std::size_t{indexCount} * 2)) {
         indices.resize(indexCount);
-        std::memcpy(indices.data(), list, std::size_t{indexCount} * 2);  // little-endian, as the file
+        if (indexCount > 0) std::memcpy(indices.data(), list, std::size_t{indexCount} * 2);  // little-endian, as the file
         return;
       }
       readIndices(in, indexCount, dump, indices);
