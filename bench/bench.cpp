@@ -12,6 +12,7 @@
 //   korvex_bench generate-hostile DIR    (run by `hostile` as a child process)
 //   korvex_bench generate-folder small|mid DIR    (run by `preview` as a child process)
 //   korvex_bench copy SRC DST    (the copy limit, run as a child process)
+//   korvex_bench copy-folder SRC DST    (the folder copy limit, the same)
 //
 // `hostile` converts the hostile table (small files that once took memory or
 // time out of proportion to their size), to an LTA file, to standard output
@@ -20,7 +21,9 @@
 // .glb) within its time target. `preview` times the large model with and without -preview,
 // and a folder of SMALL_FOLDER_MODELS small and one of MID_FOLDER_MODELS
 // mid-size models the same way (folder mode, -out to a folder of its own), in
-// interleaved pairs: the figure is the median of the pairs' wall-time ratios.
+// interleaved pairs: the figure is the median of the pairs' wall-time ratios;
+// then it times folder mode on the mid-size folder against a copy of the
+// folder's outputs on one thread per core, in pairs the same way.
 // Which targets fail a run when missed and which are reported only is the
 // table of targets.h.
 //
@@ -34,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +46,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -149,25 +154,52 @@ int generate(const std::string& dir) {
 // buffer, the cost of reading and writing the bytes. The buffer is page-aligned
 // as dd's is: the kernel copies into and out of a misaligned one several times
 // slower, which made an earlier copy take twice dd's time.
+bool copyDescriptor(int in, int out, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = read(in, buffer, size);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
+}
+
+constexpr std::size_t COPY_BUFFER = std::size_t{1} << 20;
+
 int copyFile(const char* from, const char* to) {
   int in = open(from, O_RDONLY);
   int out = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || out < 0) return 1;
-  constexpr std::size_t size = std::size_t{1} << 20;
-  char* buffer = static_cast<char*>(std::aligned_alloc(4096, size));
+  char* buffer = static_cast<char*>(std::aligned_alloc(4096, COPY_BUFFER));
   if (buffer == nullptr) return 1;
-  for (;;) {
-    ssize_t n = read(in, buffer, size);
-    if (n < 0) return 1;
-    if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
-      if (w <= 0) return 1;
-      done += w;
-    }
-  }
+  const bool copied = copyDescriptor(in, out, buffer, COPY_BUFFER);
   std::free(buffer);
-  return close(in) == 0 && close(out) == 0 ? 0 : 1;
+  return copied && close(in) == 0 && close(out) == 0 ? 0 : 1;
+}
+
+// The folder copy limit: every file of a folder (no subfolders) copied into
+// another as copyFile does, on one thread per core, each taking the next file.
+int copyFolder(const std::string& from, const std::string& to) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(from)) {
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  }
+  if (mkdir(to.c_str(), 0755) != 0) return 1;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+    threads.emplace_back([&] {
+      for (std::size_t i = next++; i < names.size(); i = next++) {
+        if (copyFile((from + "/" + names[i]).c_str(), (to + "/" + names[i]).c_str()) != 0) failed = true;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  return failed ? 1 : 0;
 }
 
 struct Sample {
@@ -688,10 +720,10 @@ int hostile(int argc, char** argv) {
   return 0;
 }
 
-// Prints a -preview row and gives its figure: the median over runs pairs,
-// taken in turn, of the wall time with -preview over the time without
-// (beside it the medians of each and of the CPU times).
-double previewRow(TargetId id, const char* what, const std::vector<std::string>& plainArgs,
+// Prints a row of two runs and gives its figure: the median over runs pairs,
+// taken in turn, of the second's wall time over the first's (beside it the
+// medians of each and of the CPU times).
+double pairRow(TargetId id, const char* what, const std::vector<std::string>& plainArgs,
                   const RunPlace& plainPlace, const std::vector<std::string>& previewArgs,
                   const RunPlace& previewPlace, int runs) {
   std::vector<Sample> plain, withPicture;
@@ -735,7 +767,7 @@ int preview(int argc, char** argv) {
   std::printf("%-36s %8s %8s %7s %8s %8s %7s\n", "", "s", "preview", "ratio", "CPU s", "preview", "ratio");
   const std::string lta = ltaOf(input), png = input.substr(0, input.size() - 3) + "png";
   // Both replace the files of the run before, as a user's second run does.
-  const double largeRatio = previewRow(TargetId::PreviewLarge, "the large model", {korvexBin, input, "-roe"}, {},
+  const double largeRatio = pairRow(TargetId::PreviewLarge, "the large model", {korvexBin, input, "-roe"}, {},
                                        {korvexBin, input, "-roe", "-preview"}, {}, runs);
   std::remove(lta.c_str());
   std::remove(png.c_str());
@@ -743,21 +775,35 @@ int preview(int argc, char** argv) {
   auto folderRow = [&](TargetId id, const std::string& folder, unsigned count, const char* kind) {
     char what[64];
     std::snprintf(what, sizeof what, "a folder of %u %s models", count, kind);
-    return previewRow(id, what, {korvexBin, folder, "-roe", "-out", plainOut}, {plainOut, ""},
+    return pairRow(id, what, {korvexBin, folder, "-roe", "-out", plainOut}, {plainOut, ""},
                       {korvexBin, folder, "-roe", "-preview", "-out", previewOut}, {previewOut, ""}, runs);
   };
   const double smallRatio = folderRow(TargetId::PreviewSmallFolder, smallFolder, SMALL_FOLDER_MODELS, "small");
   const double midRatio = folderRow(TargetId::PreviewFolder, midFolder, MID_FOLDER_MODELS, "mid-size");
   std::error_code ignored;
-  std::filesystem::remove_all(plainOut, ignored);
   std::filesystem::remove_all(previewOut, ignored);
+
+  // Folder mode against the copy of its own outputs (the mid-size folder's,
+  // left by its last run without -preview) on one thread per core.
+  std::printf("\nA folder conversion (-roe, default jobs) against a parallel copy of its outputs (%u threads), %d "
+              "pairs taken in turn; ratio: the median of the pairs' wall-time ratios\n",
+              std::max(1u, std::thread::hardware_concurrency()), runs);
+  std::printf("%-36s %8s %8s %7s %8s %8s %7s\n", "", "copy s", "korvex", "ratio", "CPU s", "korvex", "ratio");
+  const std::string convertOut = dir + "/out_convert", copyOut = dir + "/out_copy";
+  char what[64];
+  std::snprintf(what, sizeof what, "a folder of %u mid-size models", MID_FOLDER_MODELS);
+  const double copyRatio = pairRow(TargetId::FolderCopy, what, {self, "copy-folder", plainOut, copyOut}, {copyOut, ""},
+                                   {korvexBin, midFolder, "-roe", "-out", convertOut}, {convertOut, ""}, runs);
+  for (const std::string& folder : {plainOut, convertOut, copyOut}) std::filesystem::remove_all(folder, ignored);
   printReportedMisses({{TargetId::PreviewLarge, largeRatio},
                        {TargetId::PreviewSmallFolder, smallRatio},
-                       {TargetId::PreviewFolder, midRatio}});
+                       {TargetId::PreviewFolder, midRatio},
+                       {TargetId::FolderCopy, copyRatio}});
   if (!korvex::bench::passes(TargetId::PreviewLarge, largeRatio) ||
       !korvex::bench::passes(TargetId::PreviewSmallFolder, smallRatio) ||
-      !korvex::bench::passes(TargetId::PreviewFolder, midRatio)) {
-    std::printf("-preview adds more to the conversion time than a checked target allows.\n");
+      !korvex::bench::passes(TargetId::PreviewFolder, midRatio) ||
+      !korvex::bench::passes(TargetId::FolderCopy, copyRatio)) {
+    std::printf("-preview or folder mode takes more time than a checked target allows.\n");
     return 1;
   }
   return 0;
@@ -772,6 +818,7 @@ int main(int argc, char** argv) {
   if (mode == "generate-folder" && argc == 4) return generateFolder(argv[2], argv[3]);
   if (mode == "hostile") return hostile(argc, argv);
   if (mode == "copy" && argc == 4) return copyFile(argv[2], argv[3]);
+  if (mode == "copy-folder" && argc == 4) return copyFolder(argv[2], argv[3]);
   if (mode == "run") return run(argc, argv);
   if (mode == "preview") return preview(argc, argv);
   fail("usage: korvex_bench run --korvex BIN --baseline BIN --dir DIR [--runs N] [--wine LOADER --windows EXE]\n"

@@ -29,6 +29,7 @@ enum class TargetId {
   GlbWriter,       // the .glb writer's time / the LTA writer's, in one process
   ParseTime,       // the LTA parser's time / the LTA writer's (default jobs), in one process
   ParsePeak,       // the LTA parser's peak / (64 MB + the document's size), in a process of its own
+  FolderCopy,      // a folder conversion's wall time / a parallel copy of its outputs
 };
 
 enum class OnMiss { Fail, Report };
@@ -66,6 +67,8 @@ inline constexpr Target TARGETS[] = {
     {TargetId::GlbWriter, ".glb writer / LTA writer, in one process", 1.0, " x", OnMiss::Fail, ""},
     {TargetId::ParseTime, "LTA parser / LTA writer, in one process", 2.0, " x", OnMiss::Fail, ""},
     {TargetId::ParsePeak, "LTA parser peak / (64 MB + document)", 1.0, " x", OnMiss::Fail, ""},
+    {TargetId::FolderCopy, "folder conversion / parallel copy of its outputs", 1.1, " x", OnMiss::Report,
+     "wall time of a whole folder's writes on a shared VM"},
 };
 
 constexpr bool tableInOrder() {

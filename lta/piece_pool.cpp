@@ -1,6 +1,7 @@
 #include "lta/piece_pool.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -21,10 +22,9 @@ constexpr std::size_t MAX_BATCH_PIECES = 4096;
 
 }  // namespace
 
-// The sink a thread formats a batch into ahead of its turn. The text stays in
-// the sink's buffer, which the thread reuses batch after batch, so it is still
-// in that thread's cache when the thread writes it; text past the buffer (a
-// batch larger than estimated) is kept in order beside it.
+// The sink a batch is formatted into ahead of its turn. The text stays in the
+// sink's buffer, which later batches reuse, and is written from there; text
+// past the buffer (a batch larger than estimated) is kept in order beside it.
 class BatchSink : public TextSink {
  public:
   // The text drained so far; it comes before pending().
@@ -57,12 +57,30 @@ class BatchSink : public TextSink {
 
 PieceSink::~PieceSink() = default;
 
+// A batch formatted ahead of its turn: its text, its console text and, for
+// an output that stores "\r\n", its expanded text.
+struct PiecePool::Formatted {
+  BatchSink sink;
+  RecordedProgress progress;
+  std::string_view expanded;
+};
+
+namespace {
+
+// The text of the batches in flight at most, for the memory they hold: two
+// per thread, so that no formatting thread waits for the writing, and at most
+// 16 (about 12 MB).
+std::uint64_t windowBytes(unsigned threads, std::size_t batchBytes) {
+  return std::uint64_t{std::min(2 * std::max(threads, 1u), 16u)} * batchBytes;
+}
+
+}  // namespace
+
 PiecePool::PiecePool(TextSink& out, Progress& progress, unsigned threads, std::size_t batchBytes)
     : out_(out),
       progress_(progress),
       batchBytes_(batchBytes),
-      sinks_(std::max(threads, 1u)),
-      pool_(threads, PoolStyle::adaptive) {}
+      pool_(threads, PoolStyle::streamed, windowBytes(threads, batchBytes)) {}
 
 PiecePool::~PiecePool() = default;
 
@@ -107,9 +125,36 @@ void PiecePool::finish() {
 void PiecePool::submit() {
   if (filling_.empty()) return;
   auto pieces = std::make_shared<std::vector<Piece>>(std::move(filling_));
+  const std::uint64_t weight = fillingBytes_;
   filling_.clear();
   fillingBytes_ = 0;
-  pool_.submit([this, pieces](OrderedPool::Turn& turn) { writeBatch(*pieces, turn); });
+  pool_.submit([this, pieces](OrderedPool::Turn& turn) { writeBatch(*pieces, turn); }, weight);
+}
+
+std::shared_ptr<PiecePool::Formatted> PiecePool::takeFormatted() {
+  Formatted* f = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(freeMutex_);
+    if (!free_.empty()) {
+      f = free_.back();
+      free_.pop_back();
+    } else {
+      // Room for every one made among the free ones, so that giving one back
+      // never allocates.
+      free_.reserve(all_.size() + 1);
+      all_.push_back(std::make_unique<Formatted>());
+      f = all_.back().get();
+    }
+  }
+  // Back to the free ones once written, or dropped after a failure.
+  return std::shared_ptr<Formatted>(f, [this](Formatted* done) {
+    done->sink.clear();
+    SilentProgress dropped;
+    done->progress.replay(dropped);
+    done->expanded = {};
+    std::lock_guard<std::mutex> lock(freeMutex_);
+    free_.push_back(done);
+  });
 }
 
 void PiecePool::writeBatch(std::vector<Piece>& pieces, OrderedPool::Turn& turn) {
@@ -118,34 +163,25 @@ void PiecePool::writeBatch(std::vector<Piece>& pieces, OrderedPool::Turn& turn) 
     for (Piece& piece : pieces) piece(out_, progress_);
     return;
   }
-  std::unique_ptr<BatchSink>& sink = sinks_[turn.thread()];
-  if (!sink) {
-    try {
-      sink = std::make_unique<BatchSink>();
-    } catch (const std::bad_alloc&) {
-      // No buffer to be had for this thread: the batch is formatted in its
-      // turn straight into the output, as one thread would.
-      if (turn.await()) {
-        for (Piece& piece : pieces) piece(out_, progress_);
-      }
-      return;
-    }
-  }
-  RecordedProgress progress;
-  std::string_view expanded;
-  std::exception_ptr failure = formatAhead(pieces, *sink, progress, expanded);
+  std::shared_ptr<Formatted> formatted;
   try {
+    formatted = takeFormatted();
+  } catch (const std::bad_alloc&) {
+    // No buffer to be had: the batch is formatted in its turn straight into
+    // the output, as one thread would.
     if (turn.await()) {
-      writeFormatted(*sink, progress, expanded);
-    } else {
-      SilentProgress dropped;
-      progress.replay(dropped);
+      for (Piece& piece : pieces) piece(out_, progress_);
     }
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
+    return;
   }
-  sink->clear();
-  if (failure) std::rethrow_exception(failure);
+  std::exception_ptr failure = formatAhead(pieces, formatted->sink, formatted->progress, formatted->expanded);
+  // The thread that writes (the caller's, mostly) writes it in its turn and
+  // goes straight on to the next batch: the write stream waits for no thread
+  // to wake, and this one goes on to format the next batch.
+  turn.handOver([this, formatted, failure] {
+    writeFormatted(formatted->sink, formatted->progress, formatted->expanded);
+    if (failure) std::rethrow_exception(failure);
+  });
 }
 
 std::exception_ptr PiecePool::formatAhead(std::vector<Piece>& pieces, BatchSink& sink, RecordedProgress& progress,

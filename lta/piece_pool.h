@@ -1,17 +1,20 @@
 // Formats the pieces of a document on a pool of threads and writes them in
 // document order. Pieces are gathered into batches of about BATCH_BYTES, each
-// a job of an OrderedPool: a thread takes a batch, formats it into a buffer of
-// its own and, when every batch before it has been written, writes it to the
-// output sink itself, from memory still in its cache; the pool holds a fixed
-// number of batches at most, so the memory stays bounded. The console text of
-// a batch formatted ahead of its turn is kept and replayed with its text, so
-// the console shows the same, in the same order, as when the pieces run one
-// after another.
+// a job of an OrderedPool: a thread takes a batch and formats it into buffers
+// of its own, which it hands to the thread that writes (the caller's); that
+// thread writes batch after batch from those buffers without waiting for any
+// other thread to wake, and a batch whose turn has come when a thread takes it
+// is formatted straight into the output sink. The buffers are reused batch
+// after batch, and the text in flight is bounded, so the memory stays
+// bounded. The console text of a batch formatted ahead of its turn is kept and
+// replayed with its text, so the console shows the same, in the same order,
+// as when the pieces run one after another.
 #pragma once
 
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +49,8 @@ class PiecePool : public PieceSink {
 
  private:
   void submit();
-  // Formats a batch and writes it in its turn.
+  // Formats a batch: straight to the output when its turn has come, else
+  // ahead, its write handed over to run in its turn.
   void writeBatch(std::vector<Piece>& pieces, OrderedPool::Turn& turn);
   // Formats a batch ahead of its turn into sink and progress, the text
   // expanded for an output that stores "\r\n"; what a piece threw.
@@ -56,14 +60,21 @@ class PiecePool : public PieceSink {
   // text with "\r\n" line ends is expanded, for an output that stores them.
   void writeFormatted(BatchSink& sink, RecordedProgress& progress, std::string_view expanded);
 
+  struct Formatted;
+  // A batch's buffers, free or made; back to the free ones when the last
+  // holder lets go.
+  std::shared_ptr<Formatted> takeFormatted();
+
   TextSink& out_;
   Progress& progress_;
   const std::size_t batchBytes_;
   std::vector<Piece> filling_;  // the batch being gathered
   std::size_t fillingBytes_ = 0;
-  std::vector<std::unique_ptr<BatchSink>> sinks_;  // per thread of the pool, made when it first formats ahead
+  std::mutex freeMutex_;
+  std::vector<std::unique_ptr<Formatted>> all_;  // every batch's buffers made, reused batch after batch
+  std::vector<Formatted*> free_;                 // those not holding a batch (guarded by freeMutex_)
   bool failed_ = false;  // a failure was thrown to the caller: nothing more is written
-  OrderedPool pool_;     // after sinks_: its threads stop before the sinks go
+  OrderedPool pool_;     // after the buffers: its threads and held writes go before them
 };
 
 }  // namespace korvex

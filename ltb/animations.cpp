@@ -13,39 +13,69 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "ltb/dumps.h"
 #include "model/ltb_format.h"
-#include "model/packed_values.h"
 #include "model/ltb_places.h"
+#include "model/packed_values.h"
 #include "platform/console.h"
 
 namespace korvex {
 
 namespace {
 
-void readPosition(ByteReader& in, std::uint32_t compression, float* dst) {
-  if (compression == 2) {
-    for (int i = 0; i < 3; ++i) dst[i] = decodePackedPosition(in.u16());
+// One value of a key as stored: a packed 16-bit value or a float.
+template <bool Packed, bool Rotation>
+float storedValue(const std::uint8_t* at) {
+  if constexpr (Packed) {
+    const auto v = static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+    return Rotation ? decodePackedRotation(v) : decodePackedPosition(v);
   } else {
-    in.f32x3(dst);
+    float f;
+    std::memcpy(&f, at, 4);  // the file's little-endian float, as f32x3 reads it
+    return f;
   }
 }
 
-void readRotation(ByteReader& in, std::uint32_t compression, float* dst) {
-  if (compression == 2 || compression == 3) {
-    for (int i = 0; i < 4; ++i) dst[i] = decodePackedRotation(in.u16());
-  } else {
-    for (int i = 0; i < 4; ++i) dst[i] = in.f32();
+// Reads count keys of N values into the end of keys, of which the first
+// keyCount are kept (the rest only keeps the input in step); returns how many
+// were kept. An all-zero key (compared with 0.0) after the first of its
+// track takes the key before it. Keys whose bytes are in memory at once are
+// decoded from there; otherwise value by value, so that a read cut short
+// stops or ends the file as any read does.
+template <std::size_t N, bool Packed, bool Rotation>
+std::uint32_t readKeys(ByteReader& in, std::uint32_t count, std::uint32_t keyCount,
+                       std::vector<std::array<float, N>>& keys) {
+  constexpr std::size_t VALUE = Packed ? 2 : 4;
+  constexpr std::size_t KEY = N * VALUE;
+  const std::uint32_t kept = std::min(count, keyCount);
+  const std::size_t base = keys.size();
+  if (const std::uint8_t* bytes = in.contiguous(std::size_t{count} * KEY)) {
+    keys.resize(base + kept);
+    std::array<float, N>* out = keys.data() + base;
+    for (std::uint32_t k = 0; k < kept; ++k) {
+      for (std::size_t i = 0; i < N; ++i) out[k][i] = storedValue<Packed, Rotation>(bytes + k * KEY + i * VALUE);
+      if (k >= 1 && allZero(out[k].data(), N)) out[k] = out[k - 1];
+    }
+    return kept;
   }
-}
-
-// An all-zero key (compared with 0.0) after the first of its track takes the
-// key before it.
-template <std::size_t N>
-void carryZeroKey(std::vector<std::array<float, N>>& keys, std::uint32_t k) {
-  if (k >= 1 && allZero(keys.back().data(), N)) keys.back() = keys[keys.size() - 2];
+  for (std::uint32_t k = 0; k < count; ++k) {
+    // As the file's kinds were always read: three floats at once, any other
+    // key a value at a time (a read cut short stops at the next value).
+    std::uint8_t bytes[KEY];
+    if (!Packed && !Rotation) {
+      in.read(bytes, KEY);
+    } else {
+      for (std::size_t i = 0; i < N; ++i) in.read(bytes + i * VALUE, VALUE);
+    }
+    if (k >= keyCount) continue;
+    std::array<float, N>& key = keys.emplace_back();
+    for (std::size_t i = 0; i < N; ++i) key[i] = storedValue<Packed, Rotation>(bytes + i * VALUE);
+    if (k >= 1 && allZero(key.data(), N)) key = keys[keys.size() - 2];
+  }
+  return kept;
 }
 
 // Reads one node track of an animation of keyCount keyframes into the key
@@ -62,24 +92,12 @@ void readNodeTrack(ByteReader& in, std::uint32_t compression, std::uint32_t keyC
   } else {
     positions = in.u32();
   }
-  for (std::uint32_t k = 0; k < positions; ++k) {
-    std::array<float, 3> p = {0.0f, 0.0f, 0.0f};
-    readPosition(in, compression, p.data());
-    if (k >= keyCount) continue;
-    keys.positions.push_back(p);
-    carryZeroKey(keys.positions, k);
-    ++track.positionCount;
-  }
-
-  std::uint32_t rotations = compression == 0 ? keyCount : in.u32();
-  for (std::uint32_t k = 0; k < rotations; ++k) {
-    std::array<float, 4> r = {0.0f, 0.0f, 0.0f, 0.0f};
-    readRotation(in, compression, r.data());
-    if (k >= keyCount) continue;
-    keys.rotations.push_back(r);
-    carryZeroKey(keys.rotations, k);
-    ++track.rotationCount;
-  }
+  track.positionCount = compression == 2 ? readKeys<3, true, false>(in, positions, keyCount, keys.positions)
+                                         : readKeys<3, false, false>(in, positions, keyCount, keys.positions);
+  const std::uint32_t rotations = compression == 0 ? keyCount : in.u32();
+  track.rotationCount = compression == 2 || compression == 3
+                            ? readKeys<4, true, true>(in, rotations, keyCount, keys.rotations)
+                            : readKeys<4, false, true>(in, rotations, keyCount, keys.rotations);
   keys.tracks.push_back(track);
 }
 

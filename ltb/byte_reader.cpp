@@ -13,19 +13,37 @@ void ByteReader::guard() const {
 
 ByteReader::ByteReader(std::FILE* file, std::uint64_t size)
     : window_(nullptr), windowEnd_(0), size_(static_cast<std::size_t>(size)), file_(file) {
-  buffer_.resize(std::size_t{1} << 20);
-  window_ = buffer_.data();
+  buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize_);
+  window_ = buffer_.get();
 }
 
 void ByteReader::refill() {
   // A file that gives fewer bytes than its size said (it shrank, or a read
   // error) has ended unexpectedly.
   if (file_ == nullptr || !seekFile(file_, pos_)) stopWithError(END_OF_FILE_MESSAGE, EXIT_END_OF_FILE);
-  std::size_t want = std::min(buffer_.size(), size_ - pos_);
-  std::size_t got = std::fread(buffer_.data(), 1, want, file_);
+  std::size_t want = std::min(bufferSize_, size_ - pos_);
+  std::size_t got = std::fread(buffer_.get(), 1, want, file_);
   if (got == 0) stopWithError(END_OF_FILE_MESSAGE, EXIT_END_OF_FILE);
   windowStart_ = pos_;
   windowEnd_ = pos_ + got;
+}
+
+const std::uint8_t* ByteReader::contiguousRefilled(std::size_t n) {
+  if (eof_ || file_ == nullptr || n > remaining() || n > MAX_WINDOW) return nullptr;
+  // A run longer than the window (a LOD's vertex records) widens it: bytes
+  // the file holds, so the window never outgrows the file.
+  if (n > bufferSize_) {
+    buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    bufferSize_ = n;
+    window_ = buffer_.get();
+    windowStart_ = 0;
+    windowEnd_ = 0;
+  }
+  refill();
+  if (n > windowEnd_ - pos_) return nullptr;
+  const std::uint8_t* at = window_;
+  pos_ += n;
+  return at;
 }
 
 void ByteReader::copyOut(std::uint8_t* dst, std::size_t n) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@
 namespace korvex {
 
 // Reads either a file held in memory or an open file of known size through a
-// window of 1 MiB, so that a large model is never held twice in memory.
+// window of 1 MiB (wider for contiguous()), so that a large model is never
+// held twice in memory.
 class ByteReader {
  public:
   ByteReader(const std::uint8_t* data, std::size_t size)
@@ -70,6 +72,19 @@ class ByteReader {
   // file are zeros.
   void bytes(std::string& s, std::size_t n);
 
+  // The next n bytes of the file in one run of memory, consumed; null, and
+  // nothing consumed, when the file holds fewer than n bytes from here or
+  // they are more than the window holds: the caller then reads them one by
+  // one, which stops or marks the end of file as every read does.
+  const std::uint8_t* contiguous(std::size_t n) {
+    if (!eof_ && pos_ >= windowStart_ && pos_ <= windowEnd_ && n <= windowEnd_ - pos_) {
+      const std::uint8_t* at = window_ + (pos_ - windowStart_);
+      pos_ += n;
+      return at;
+    }
+    return contiguousRefilled(n);
+  }
+
   // Bytes consumed so far (the file size after a read ran past the end).
   std::size_t position() const { return pos_; }
   std::size_t size() const { return size_; }
@@ -99,6 +114,8 @@ class ByteReader {
   void copyOut(std::uint8_t* dst, std::size_t n);
   // Moves the window of a file onto the current position.
   void refill();
+  // contiguous() past the window: refills it when the n bytes fit in it.
+  const std::uint8_t* contiguousRefilled(std::size_t n);
 
   const std::uint8_t* window_;   // bytes [windowStart_, windowEnd_) of the file
   std::size_t windowStart_ = 0;
@@ -106,8 +123,11 @@ class ByteReader {
   std::size_t size_;
   std::size_t pos_ = 0;
   bool eof_ = false;
+  // The widest window contiguous() makes.
+  static constexpr std::size_t MAX_WINDOW = std::size_t{64} << 20;
   std::FILE* file_ = nullptr;  // not owned; null for a file in memory
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // not zeroed: only bytes read are used
+  std::size_t bufferSize_ = std::size_t{1} << 20;
 };
 
 // Reserves room for count elements of bytesEach file bytes, but never more than

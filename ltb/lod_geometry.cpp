@@ -9,6 +9,7 @@
 #include "ltb/lod_geometry.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ltb/weight_blocks.h"
 #include "platform/console.h"
@@ -21,16 +22,76 @@ void dumpTriple(DumpFile& dump, const float* v) {
   dump.showpoint(v[0]).text("\t").showpoint(v[1]).text("\t").showpoint(v[2]).newline();
 }
 
+// The index list, index by index; the array grows only as they are read.
+void readIndices(ByteReader& in, std::uint32_t indexCount, DumpFile& dump, std::vector<std::uint16_t>& indices) {
+  const bool dumping = dump.isOpen();
+  dump.newline().text("Indices: ").newline();
+  reserveFromFile(indices, indexCount, in, 2);
+  for (std::uint32_t k = 0; k < indexCount; ++k) {
+    std::uint16_t index = in.u16();
+    indices.push_back(index);
+    if (dumping) dump.u32(k).text("\t\t").u32(index).newline();
+  }
+}
+
+// vertexCount records from bytes, which hold them all: what readRecords
+// reads record by record, without a dump.
+void decodeRecords(const std::uint8_t* bytes, const VertexLayout& layout, std::uint32_t vertexCount,
+                   std::vector<Vertex>& vertices, std::vector<Uv>& uvs) {
+  vertices.resize(vertexCount);
+  if (layout.includeUVs) uvs.resize(vertexCount);
+  const std::size_t extra = layout.skipDataSize / 4 * 4;
+  for (std::uint32_t i = 0; i < vertexCount; ++i) {
+    Vertex& v = vertices[i];
+    std::memcpy(v.position, bytes, 12);
+    bytes += 12;
+    if (layout.includeWeights) {
+      float w[3];
+      std::memcpy(w, bytes, 12);
+      bytes += 12;
+      // A record of zero weights repeats the weights of the vertex before.
+      if (w[0] == 0.0f && w[1] == 0.0f && w[2] == 0.0f && i >= 1) {
+        std::copy(vertices[i - 1].weights, vertices[i - 1].weights + 3, v.weights);
+      } else {
+        std::copy(w, w + 3, v.weights);
+      }
+    }
+    std::memcpy(v.normal, bytes, 12);
+    bytes += 12 + extra;
+    if (layout.includeUVs) {
+      std::memcpy(&uvs[i].u, bytes, 4);
+      std::memcpy(&uvs[i].v, bytes + 4, 4);
+      bytes += 8;
+    }
+  }
+}
+
 // The records of a LOD: vertexCount vertex records, then the index list. The
 // arrays come in empty and grow only as their bytes are read.
 void readRecords(ByteReader& in, const VertexLayout& layout, std::uint32_t vertexCount, std::uint32_t indexCount,
                  DumpFile& dump, std::vector<Vertex>& vertices, std::vector<std::uint16_t>& indices,
                  std::vector<Uv>& uvs) {
   const bool dumping = dump.isOpen();
-  // The counts are claims: reserve no more than the file can hold and let the
-  // arrays grow as records are really read.
   vertices.clear();
   uvs.clear();
+  indices.clear();
+  // Records whose bytes are all in memory at once are decoded from there.
+  if (!dumping) {
+    // The bytes records take as they are read: extra data in whole floats.
+    const std::size_t record = recordBytes(layout) - layout.skipDataSize % 4;
+    if (const std::uint8_t* bytes = in.contiguous(std::size_t{vertexCount} * record)) {
+      decodeRecords(bytes, layout, vertexCount, vertices, uvs);
+      if (const std::uint8_t* list = in.contiguous(std::size_t{indexCount} * 2)) {
+        indices.resize(indexCount);
+        if (indexCount > 0) std::memcpy(indices.data(), list, std::size_t{indexCount} * 2);  // little-endian, as the file
+        return;
+      }
+      readIndices(in, indexCount, dump, indices);
+      return;
+    }
+  }
+  // The counts are claims: reserve no more than the file can hold and let the
+  // arrays grow as records are really read.
   reserveFromFile(vertices, vertexCount, in, recordBytes(layout));
   if (layout.includeUVs) reserveFromFile(uvs, vertexCount, in, recordBytes(layout));
   for (std::uint32_t i = 0; i < vertexCount; ++i) {
@@ -73,14 +134,7 @@ void readRecords(ByteReader& in, const VertexLayout& layout, std::uint32_t verte
     dump.newline();
   }
 
-  dump.newline().text("Indices: ").newline();
-  indices.clear();
-  reserveFromFile(indices, indexCount, in, 2);
-  for (std::uint32_t k = 0; k < indexCount; ++k) {
-    std::uint16_t index = in.u16();
-    indices.push_back(index);
-    if (dumping) dump.u32(k).text("\t\t").u32(index).newline();
-  }
+  readIndices(in, indexCount, dump, indices);
 }
 
 // The bone data after the index list: skin weight blocks with post data,

@@ -8,12 +8,20 @@
 namespace korvex {
 
 // One position component: ones' complement with 4 fraction bits, so 0x0018 is
-// 1.5, 0xFFE7 is -1.5 and 0xFFFF is -0.0.
-float decodePackedPosition(std::uint16_t v);
+// 1.5, 0xFFE7 is -1.5 and 0xFFFF is -0.0. Inline: an animation holds
+// millions of them. Both results need at most 15 significant bits, so these
+// single-precision divisions by powers of two are exact.
+inline float decodePackedPosition(std::uint16_t v) {
+  if (v < 0x8000) return static_cast<float>(v) / 16.0f;
+  // Negation, not subtraction from zero, so that 0xFFFF keeps its sign bit.
+  return -(static_cast<float>(0xFFFF - v) / 16.0f);
+}
 
 // One rotation component: two's complement with 15 fraction bits, so 0x8000
 // is -1.0 and 0x7FFF is 32767/32768.
-float decodePackedRotation(std::uint16_t v);
+inline float decodePackedRotation(std::uint16_t v) {
+  return static_cast<float>(static_cast<std::int16_t>(v)) / 32768.0f;
+}
 
 // The stored value that decodes nearest x (halves away from zero; past the
 // range, its end; a negative x keeps its sign, so -0.01 is 0xFFFF, -0.0;

@@ -89,7 +89,7 @@ PoolRun runJobs(unsigned threads, PoolStyle style, Writes writes, std::uint64_t 
   return run;
 }
 
-constexpr PoolStyle STYLES[] = {PoolStyle::adaptive, PoolStyle::fixed};
+constexpr PoolStyle STYLES[] = {PoolStyle::adaptive, PoolStyle::fixed, PoolStyle::streamed};
 
 // check(style, writes, threads) under every style and way of writing, for
 // each number of threads.
@@ -156,7 +156,7 @@ TEST(OrderedPool, JobsInFlightStayWithinTheWindow) {
     for (std::uint64_t windowWeight : {std::uint64_t{1}, std::uint64_t{8}, UINT64_MAX}) {
       const PoolRun run = runJobs(threads, style, writes, 400, windowWeight, {}, {});
       EXPECT_EQ(run.written, upTo(400));
-      EXPECT_LE(run.mostInFlight, style == PoolStyle::fixed ? 64u : std::min(2u * threads, 32u));
+      EXPECT_LE(run.mostInFlight, style != PoolStyle::adaptive ? 64u : std::min(2u * threads, 32u));
       if (windowWeight != UINT64_MAX) {
         EXPECT_LE(run.mostWeight, windowWeight - 1 + 4);  // 4: the heaviest job
       }

@@ -14,6 +14,10 @@ namespace {
 constexpr unsigned JOBS_PER_THREAD = 2;
 constexpr unsigned MAX_JOBS = 32;
 constexpr unsigned FIXED_JOBS = 64;
+// The threads a streamed pool starts with, beside the caller: on the 15-core
+// VM measured, 4 leave the write stream waiting half as long again as 5 to 7,
+// and 10 do no better than 6 (more threads only share the caches).
+constexpr unsigned STREAMED_START = 6;
 
 }  // namespace
 
@@ -28,7 +32,7 @@ struct OrderedPool::Slot {
 OrderedPool::OrderedPool(unsigned threads, PoolStyle style, std::uint64_t windowWeight)
     : helpers_(threads > 1 ? threads - 1 : 0), style_(style), windowWeight_(windowWeight) {
   const std::size_t slots =
-      style == PoolStyle::fixed ? FIXED_JOBS : std::clamp(JOBS_PER_THREAD * std::max(threads, 1u), 2u, MAX_JOBS);
+      style != PoolStyle::adaptive ? FIXED_JOBS : std::clamp(JOBS_PER_THREAD * std::max(threads, 1u), 2u, MAX_JOBS);
   for (std::size_t i = 0; i < slots; ++i) ring_.push_back(std::make_unique<Slot>());
 }
 
@@ -56,7 +60,11 @@ void OrderedPool::submit(Job job, std::uint64_t weight) {
     slot.ready = false;
     weight_ += weight;
     ++submitted_;
-    if (workers_.empty() || style_ == PoolStyle::fixed) startWorkerLocked();
+    if (style_ == PoolStyle::streamed && workers_.empty()) {
+      for (unsigned i = 0; i < STREAMED_START; ++i) startWorkerLocked();
+    } else if (workers_.empty() || style_ == PoolStyle::fixed) {
+      startWorkerLocked();
+    }
   }
   work_.notify_one();
 }
@@ -152,7 +160,7 @@ void OrderedPool::passTurnLocked(std::uint64_t n, std::exception_ptr failure) {
   // turns (a thread more takes more CPU time: they share the caches).
   if (written_ < submitted_ && !ring_[written_ % ring_.size()]->ready) ++starvedTurns_;
   const std::uint64_t turns = written_ - writtenAtStart_;
-  if (!failure_ && style_ == PoolStyle::adaptive && turns >= 2 * (workers_.size() + 1) && 2 * starvedTurns_ > turns)
+  if (!failure_ && style_ != PoolStyle::fixed && turns >= 2 * (workers_.size() + 1) && 2 * starvedTurns_ > turns)
     startWorkerLocked();
   if (failure_) {
     for (auto& slot : ring_) slot->turn.notify_all();

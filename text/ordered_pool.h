@@ -36,6 +36,11 @@ enum class PoolStyle {
   // longest often first, where the caller busy with one would leave the
   // others without jobs.
   fixed,
+  // For a stream of jobs alike whose writes must never wait: the caller
+  // hands jobs over and runs the writes handed over (one write after another,
+  // no thread woken between them), and threads start a few at first, then
+  // one at a time as the writing waits for them.
+  streamed,
 };
 
 class OrderedPool {
