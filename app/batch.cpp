@@ -322,7 +322,7 @@ std::string planOutputs(std::vector<BatchJob>& jobs, const RunOptions& options, 
     job.files = modelFiles(job.outputs, job.shownOutputs, options, options.debug);
     job.failure = plan.claimModelFiles(i, job.shown, job.files);
     // A packed model never replaces a file korvex did not write.
-    if (job.failure.empty() && options.pack && !options.info) job.failure = packOutputRefusal(job.outputs.lta);
+    if (job.failure.empty() && options.pack && !options.info) job.failure = packOutputRefusal(job.outputs.lta, false);
     if (!job.failure.empty()) job.failureStatus = EXIT_WRITE_FAILED;
   }
   std::string refused;

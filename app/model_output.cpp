@@ -28,7 +28,10 @@ void printStop(Console& console, const Stop& stop) {
   if (stop.banner()) console.alert(ERROR_BANNER);
   // One line: a path in it (an output that cannot be written) cannot end it early.
   // Under -quiet, where nothing else names the model, it begins with the model's path.
-  const std::string named = console.isQuiet() && !console.subject().empty() ? console.subject() + ": " : "";
+  // A message that begins with the path already (the LTA parser's PATH:LINE:COLUMN) is not named twice.
+  const std::string& subject = console.subject();
+  const bool namesIt = stop.message().starts_with(subject + ":");
+  const std::string named = console.isQuiet() && !subject.empty() && !namesIt ? subject + ": " : "";
   console.alert(escapedForLine(named + stop.message()) + "\n");
   if (stop.hint()) console.alert(ERROR_HINT);
   console.flush();

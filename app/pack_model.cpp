@@ -232,11 +232,11 @@ std::string packOptionRefusal(const RunOptions& options) {
   return std::string();
 }
 
-std::string packOutputRefusal(const std::string& output) {
+std::string packOutputRefusal(const std::string& output, bool oneModel) {
   const OutputStanding standing = standingOf(output);
   if (standing.standing != Standing::Changed && standing.standing != Standing::Unrecorded) return std::string();
-  return "Not replacing " + output + ": korvex did not write it (it may be the game's own model); give -o " +
-         packedNameFor(output) + " or -out DIR";
+  const std::string instead = oneModel ? "give -o " + packedNameFor(output) + " or -out DIR" : "give -out DIR";
+  return "Not replacing " + output + ": korvex did not write it (it may be the game's own model); " + instead;
 }
 
 FileResult runPackFile(const std::string& path, const RunOptions& options, const RunContext& given, Console& console,

@@ -31,7 +31,9 @@ std::string packOptionRefusal(const RunOptions& options);
 // korvex's record does not say korvex wrote (beside the document it is most
 // likely the game's own model). A line to print with exit status 4, or an
 // empty string.
-std::string packOutputRefusal(const std::string& output);
+// oneModel: a single run, whose line suggests -o as well as -out (folder
+// mode takes no -o).
+std::string packOutputRefusal(const std::string& output, bool oneModel = true);
 
 // Packs the LTA document at path into outputs.lta (and with -preview the
 // picture at outputs.picture); with -info prints what it holds instead.

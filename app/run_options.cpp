@@ -146,7 +146,8 @@ constexpr OptionRow OPTIONS[] = {
      .help = "write the LTA file of the one model to PATH; -o - writes it to\n"
              "standard output, and the console text goes to standard error.\n"
              "A PATH ending in .gltf, .obj, .fbx, .dae, .stl, .ply or .3ds is\n"
-             "refused: korvex writes .lta (LTA text) and .glb (binary glTF)",
+             "refused: korvex writes .lta (LTA text) and .glb (binary glTF).\n"
+             "Packing an LTA document, PATH is the LTB file",
      .take = [](CommandLine& line, const std::string& value) { return takePath(line.outputFile, value); },
      .placeholder = "PATH",
      .needs = "the path of the LTA file",

@@ -139,6 +139,13 @@ TEST(PackCommand, RefusesWhatCannotPack) {
        dir.file("bone.lta") + ":" + std::to_string(shapeLine) + ":" + std::to_string(shapeColumn) +
            ": Cannot pack mesh 0 \"Body\" LOD 0 vertex 1: its bone number 300.000000 in slot 1"},
   };
+  // Under -quiet the parser's PATH:LINE:COLUMN is not named twice.
+  RunResult quiet = runBinary({dir.file("cut.lta"), "-roe", "-quiet", "-o", dir.file("p.ltb")});
+  std::string atLineStart(1, '\n');  // built in steps: GCC 12 warns falsely of "\n" + string
+  atLineStart += dir.file("cut.lta");
+  atLineStart += ':';
+  EXPECT_NE(quiet.out.find(atLineStart), std::string::npos) << quiet.out;
+  EXPECT_EQ(quiet.out.find(dir.file("cut.lta") + ": " + dir.file("cut.lta")), std::string::npos) << quiet.out;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     RunResult r = runBinary(c.args);
@@ -200,6 +207,17 @@ TEST(PackCommand, FoldersPackTheirDocumentsWithPack) {
 
   RunResult noGame = runBinary({"-pack", dir.file("f")});
   EXPECT_EQ(noGame.status, EXIT_USAGE);
+
+  // Beside a document a file korvex did not write stays; folder mode, which
+  // takes no -o, suggests -out alone.
+  const std::string three = readFile(dir.file("conv/three.lta"));
+  writeFile(dir.file("f/three.lta"), std::vector<std::uint8_t>(three.begin(), three.end()));
+  RunResult beside = runBinary({"-pack", "-roe", dir.file("f")});
+  EXPECT_EQ(beside.status, EXIT_BATCH_FAILED) << beside.out;
+  EXPECT_NE(beside.out.find("FAILED three.lta: Not replacing " + dir.shownFile("f/three.ltb") +
+                            ": korvex did not write it (it may be the game's own model); give -out DIR\n"),
+            std::string::npos)
+      << beside.out;
 }
 
 
