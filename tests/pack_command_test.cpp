@@ -214,7 +214,7 @@ TEST(PackCommand, FoldersPackTheirDocumentsWithPack) {
   writeFile(dir.file("f/three.lta"), std::vector<std::uint8_t>(three.begin(), three.end()));
   RunResult beside = runBinary({"-pack", "-roe", dir.file("f")});
   EXPECT_EQ(beside.status, EXIT_BATCH_FAILED) << beside.out;
-  EXPECT_NE(beside.out.find("FAILED three.lta: Not replacing " + dir.shownFile("f/three.ltb") +
+  EXPECT_NE(beside.out.find("FAILED three.lta: Not replacing " + dir.file("f") + shownPath("/three.ltb") +
                             ": korvex did not write it (it may be the game's own model); give -out DIR\n"),
             std::string::npos)
       << beside.out;
