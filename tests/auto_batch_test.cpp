@@ -34,6 +34,17 @@ const Layout LAYOUTS[] = {
 
 std::vector<std::uint8_t> modelFor(std::uint16_t profile) { return exampleFileFor(profile); }
 
+// The lines of a run's text in folder from, with from's path named as to's,
+// to compare it with the text of the same run in to.
+std::vector<std::string> linesNaming(const std::string& text, const TempDir& from, const TempDir& to) {
+  std::vector<std::string> all = lines(text);
+  for (std::string& line : all) {
+    const std::size_t at = line.find(from.path());
+    if (at != std::string::npos) line.replace(at, from.path().size(), to.path());
+  }
+  return all;
+}
+
 TEST(AutoLayout, ChoosesTheLayoutOfEachFileAndRunsAsTheExplicitOptions) {
   for (const Layout& layout : LAYOUTS) {
     SCOPED_TRACE(layout.name);
@@ -52,14 +63,10 @@ TEST(AutoLayout, ChoosesTheLayoutOfEachFileAndRunsAsTheExplicitOptions) {
     // extra bone differs), so the first of the two is taken; the documents
     // are the same.
     std::string expectedName = layout.profile == (P_CARMS | P_VIEW) ? "Combat Arms model" : layout.name;
-    std::vector<std::string> g = lines(given.out), f = lines(found.out);
+    std::vector<std::string> g = linesNaming(given.out, b, a), f = lines(found.out);
     ASSERT_GE(f.size(), 3u);
     EXPECT_EQ(f[1], "Layout: " + expectedName);
     f.erase(f.begin() + 1);
-    for (std::string& line : g) {
-      std::size_t at = line.find(b.path());
-      if (at != std::string::npos) line.replace(at, b.path().size(), a.path());
-    }
     if (expectedName == layout.name) {
       EXPECT_EQ(f, g);
     }
@@ -86,14 +93,10 @@ TEST(AutoLayout, RunsAsTheExplicitOptionsWithSectionSwitchesAndDumps) {
     RunResult found = runBinary(autoArgs);
     ASSERT_EQ(given.status, 0) << given.out;
     ASSERT_EQ(found.status, 0) << found.out;
-    std::vector<std::string> g = lines(given.out), f = lines(found.out);
+    std::vector<std::string> g = linesNaming(given.out, b, a), f = lines(found.out);
     ASSERT_GE(f.size(), 2u);
     EXPECT_EQ(f[1], "Layout: Tron 2.0 view model");
     f.erase(f.begin() + 1);
-    for (std::string& line : g) {
-      std::size_t at = line.find(b.path());
-      if (at != std::string::npos) line.replace(at, b.path().size(), a.path());
-    }
     EXPECT_EQ(f, g);
     ASSERT_EQ(a.list(), b.list());
     for (const std::string& name : a.list()) {
@@ -122,14 +125,10 @@ TEST(AutoLayout, AReadingTooLongToKeepIsReadAgain) {
   ASSERT_EQ(given.status, 0) << given.out.substr(0, 2000);
   ASSERT_GT(given.out.size(), std::size_t{5} << 20);
   EXPECT_EQ(readTextFile(a.file("m.lta")), readTextFile(b.file("m.lta")));
-  std::vector<std::string> f = lines(found.out), g = lines(given.out);
+  std::vector<std::string> f = lines(found.out), g = linesNaming(given.out, b, a);
   ASSERT_GE(f.size(), 2u);
   EXPECT_EQ(f[1], "Layout: Rubies of Eventide model");
   f.erase(f.begin() + 1);
-  for (std::string& line : g) {
-    std::size_t at = line.find(b.path());
-    if (at != std::string::npos) line.replace(at, b.path().size(), a.path());
-  }
   EXPECT_TRUE(f == g);  // megabytes of lines: no listing of them on a failure
 }
 

@@ -28,6 +28,7 @@
 #include "platform/console.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
+#include "support/read_ltb.h"
 #include "support/section_switches.h"
 #include "text/number_format.h"
 
@@ -46,19 +47,6 @@ std::string written(const Model& model, const Options& options, bool crlf = fals
   run.writerThreads = 1;
   writeLtaDocument(sink, model, options, run, silent);
   return sink.text();
-}
-
-// The model of an LTB file under options, or none when it does not read.
-std::optional<Model> readLtb(const std::vector<std::uint8_t>& bytes, const Options& options) {
-  Model model;
-  Console silent(Console::Mode::Silent);
-  ByteReader in(bytes.data(), bytes.size());
-  try {
-    readLtbBytes(in, model, options, RunContext(), silent);
-  } catch (const Stop&) {
-    return std::nullopt;
-  }
-  return model;
 }
 
 // The stop of parsing text, or none.
@@ -96,7 +84,7 @@ using test::Switches;
 // The document of the file under options parses into a model that writes it
 // again, byte for byte; returns whether the file converts at all.
 bool expectRoundTrip(const std::vector<std::uint8_t>& file, const Options& options, const std::string& what) {
-  const std::optional<Model> model = readLtb(file, options);
+  const std::optional<Model> model = test::readLtb(file, options);
   if (!model) return false;
   std::string text;
   try {
@@ -239,7 +227,7 @@ TEST(LtaParse, ChangedBytesEndInAModelOrAStop) {
 TEST(LtaParse, WindowsAndLineEndsGiveTheSameModel) {
   Options options;
   options.profile = test::EXAMPLE_PROFILE;
-  const std::optional<Model> model = readLtb(test::buildLtb(exampleWithOddNames(), options.profile), options);
+  const std::optional<Model> model = test::readLtb(test::buildLtb(exampleWithOddNames(), options.profile), options);
   ASSERT_TRUE(model);
   const std::string text = written(*model, options);
   for (std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
@@ -262,7 +250,7 @@ TEST(LtaParse, ADocumentLargerThanItsWindowGivesTheSameModel) {
   big.meshes.push_back(mesh);
   Options options;
   options.profile = test::EXAMPLE_PROFILE;
-  const std::optional<Model> model = readLtb(test::buildLtb(big, options.profile), options);
+  const std::optional<Model> model = test::readLtb(test::buildLtb(big, options.profile), options);
   ASSERT_TRUE(model);
   const std::string text = written(*model, options);
   ASSERT_GT(text.size(), 8 * LtaTokens::MIN_WINDOW_BYTES);
@@ -411,7 +399,7 @@ struct Fault {
 TEST(LtaParse, FaultsStopWithTheirLineAndColumn) {
   Options options;
   options.profile = test::EXAMPLE_PROFILE;
-  const std::optional<Model> model = readLtb(test::buildLtb(test::exampleModel(), options.profile), options);
+  const std::optional<Model> model = test::readLtb(test::buildLtb(test::exampleModel(), options.profile), options);
   ASSERT_TRUE(model);
   const std::string text = written(*model, options);
   const Fault faults[] = {

@@ -17,6 +17,7 @@
 #include "platform/console.h"
 #include "support/example_model.h"
 #include "support/ltb_builder.h"
+#include "support/read_ltb.h"
 #include "text/sinks.h"
 
 namespace korvex::test {
@@ -42,14 +43,6 @@ Outcome outcomeOf(const Model& model, const Options& options) {
   return o;
 }
 
-std::optional<Model> readUnder(const std::vector<std::uint8_t>& bytes, const Options& options) {
-  Model model;
-  Console silent(Console::Mode::Silent);
-  ByteReader in(bytes.data(), bytes.size());
-  if (runGuarded([&] { readLtbBytes(in, model, options, RunContext(), silent); })) return std::nullopt;
-  return model;
-}
-
 Options optionsFor(std::uint16_t profile) {
   Options o;
   o.profile = profile;
@@ -57,7 +50,7 @@ Options optionsFor(std::uint16_t profile) {
 }
 
 TEST(ModelCheck, StopsOnEachWayTheLtaWriterStops) {
-  const Model example = *readUnder(exampleFileFor(P_ROE), optionsFor(P_ROE));
+  const Model example = *readLtb(exampleFileFor(P_ROE), optionsFor(P_ROE));
   ASSERT_FALSE(example.animations.empty());
   ASSERT_FALSE(example.animations[0].keyframes.empty());
   Options noAnims = optionsFor(P_ROE);
@@ -121,7 +114,7 @@ TEST(ModelCheck, AgreesWithTheLtaWriterOnEveryChangedByte) {
           for (bool lods : {true, false}) {
             Options options = optionsFor(read);
             options.withLods = lods;
-            const std::optional<Model> model = readUnder(bytes, options);
+            const std::optional<Model> model = readLtb(bytes, options);
             if (!model) continue;
             const Outcome o = outcomeOf(*model, options);
             EXPECT_EQ(o.check, o.writer) << "byte " << n << " = " << int{value} << " under " << read

@@ -21,23 +21,12 @@
 #include "support/example_model.h"
 #include "support/golden.h"
 #include "support/lta_carried.h"
+#include "support/read_ltb.h"
 #include "support/run_korvex.h"
 #include "text/sinks.h"
 
 namespace korvex::test {
 namespace {
-
-std::optional<Model> readUnder(const std::vector<std::uint8_t>& bytes, const Options& options) {
-  Model model;
-  Console silent(Console::Mode::Silent);
-  ByteReader in(bytes.data(), bytes.size());
-  try {
-    readLtbBytes(in, model, options, RunContext(), silent);
-  } catch (const Stop&) {
-    return std::nullopt;
-  }
-  return model;
-}
 
 std::string ltaOf(const Model& model, const Options& options) {
   StringSink out;
@@ -84,12 +73,12 @@ std::vector<std::uint8_t> packedInChunks(const Model& model, const Options& opti
 // The packed file reads back to lta under options, and whole under every
 // section switch on.
 void expectReadsBackTo(const std::vector<std::uint8_t>& packed, const Options& options, const std::string& lta) {
-  const std::optional<Model> back = readUnder(packed, options);
+  const std::optional<Model> back = readLtb(packed, options);
   ASSERT_TRUE(back.has_value());
   EXPECT_TRUE(sameText(ltaOf(*back, options), lta));
   Options all;
   all.profile = options.profile;
-  const std::optional<Model> whole = readUnder(packed, all);
+  const std::optional<Model> whole = readLtb(packed, all);
   ASSERT_TRUE(whole.has_value());
   if (!options.withAnims) {
     EXPECT_TRUE(whole->animations.empty());
@@ -101,7 +90,7 @@ TEST(PackRoundTrip, EveryBuilderModelUnderEverySwitch) {
     for (const Switches& s : switchTable()) {
       SCOPED_TRACE(c.name + " " + s.words);
       const Options options = optionsFor(c.profile, s);
-      const std::optional<Model> read = readUnder(buildLtb(c.model, c.profile), options);
+      const std::optional<Model> read = readLtb(buildLtb(c.model, c.profile), options);
       ASSERT_TRUE(read.has_value());
       const std::string lta = ltaOf(*read, options);
 
@@ -115,7 +104,7 @@ TEST(PackRoundTrip, EveryBuilderModelUnderEverySwitch) {
       EXPECT_TRUE(packedInChunks(carried, options, 64) == packed);
 
       // Packing what the packed file reads back to gives the same file.
-      Model again = *readUnder(packed, options);
+      Model again = *readLtb(packed, options);
       keepWhatTheLtaCarries(again, options);
       EXPECT_TRUE(packLtb(again, options) == packed);
     }
@@ -172,7 +161,7 @@ TEST(PackRoundTrip, ValuesTheReaderTakesForOthers) {
     for (const Edit& e : edits) {
       SCOPED_TRACE(e.name + " " + layoutOptionWords(profile));
       const Options options = optionsFor(profile, switchTable().front());
-      Model m = *readUnder(exampleFileFor(profile), options);
+      Model m = *readLtb(exampleFileFor(profile), options);
       e.apply(m);
       const std::string lta = ltaOf(m, options);
       expectReadsBackTo(packLtb(m, options), options, lta);
@@ -188,12 +177,12 @@ TEST(PackRoundTrip, ValuesTheReaderTakesForOthers) {
 // the Gun, the child model's .ltb.
 TEST(PackRoundTrip, AParsedExampleTakesTheDocumentedChoices) {
   const Options options = optionsFor(P_TRON, switchTable().front());
-  Model m = *readUnder(exampleFileFor(P_TRON), options);
+  Model m = *readLtb(exampleFileFor(P_TRON), options);
   keepWhatTheLtaCarries(m, options);
   const std::vector<std::uint8_t> packed = packLtb(m, options);
   ASSERT_GT(packed.size(), 22u);
   EXPECT_EQ(packed[20] | (packed[21] << 8), 23);
-  const Model back = *readUnder(packed, options);
+  const Model back = *readLtb(packed, options);
   EXPECT_EQ(back.childModels[0], "Models\\arm.ltb");
   for (const Animation& a : back.animations) EXPECT_EQ(a.compression, 1u);
   for (std::size_t i = 0; i < back.bones.size(); ++i) EXPECT_EQ(back.bones[i].index, i);
@@ -211,7 +200,7 @@ TEST(PackRoundTrip, TheProgramConvertsAPackedFileAsTheOriginal) {
     TempDir dir;
     const std::vector<std::uint8_t> original = exampleFileFor(profile);
     const Options options = optionsFor(profile, switchTable().front());
-    Model m = *readUnder(original, options);
+    Model m = *readLtb(original, options);
     keepWhatTheLtaCarries(m, options);
     writeFile(dir.file("original.ltb"), original);
     writeFile(dir.file("packed.ltb"), packLtb(m, options));
