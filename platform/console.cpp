@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/files.h"
 #include "platform/interrupts.h"
@@ -103,6 +104,12 @@ void writeStandard(bool error, const char* s, std::size_t size) {
 // Standard output (or standard error, once set), one write per chunk, with
 // the line ends of text files ("\r\n" on Windows, also on a console). Errors
 // (a closed pipe, a full disk) are dropped on purpose.
+// Console text being written, and whether an interrupt is being told: once
+// it is, no thread writes console text, so that the interrupt's line is the
+// last the console shows (the other threads run on until the process ends).
+std::atomic<int> consoleWritesInFlight{0};
+std::atomic<bool> interruptTold{false};
+
 class StdoutSink : public TextSink {
  public:
   StdoutSink() : TextSink(TEXT_FILES_USE_CRLF, LINE_CAPACITY) {}
@@ -110,6 +117,13 @@ class StdoutSink : public TextSink {
 
  protected:
   void drain(const char* data, std::size_t size) override {
+    consoleWritesInFlight.fetch_add(1);
+    if (!interruptTold.load()) write(data, size);
+    consoleWritesInFlight.fetch_sub(1);
+  }
+
+ private:
+  void write(const char* data, std::size_t size) {
 #ifdef _WIN32
     // Straight to the handle: the C library's unbuffered standard output on
     // a character device (NUL, or under Wine a redirection to /dev/null)
@@ -124,7 +138,6 @@ class StdoutSink : public TextSink {
 #endif
   }
 
- private:
   bool toStandardError_ = false;
 };
 
@@ -143,7 +156,23 @@ std::atomic<bool> interruptTellsError{false};
 std::atomic<bool> terminalLineOpen{false};
 std::atomic<bool> consoleOnError{false};
 
+// Waits a little for console text another thread is writing (up to 50 ms:
+// the interrupted thread may be one of them, and a full pipe may hold one).
+void letConsoleWritesEnd() {
+  for (int i = 0; i < 50 && consoleWritesInFlight.load() > 0; ++i) {
+#ifdef _WIN32
+    Sleep(1);
+#else
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);  // async-signal-safe
+#endif
+  }
+}
+
 void announceInterrupt() {
+  // Told once, whichever thread or signal comes first.
+  if (interruptTold.exchange(true)) return;
+  letConsoleWritesEnd();
   const bool onError = consoleOnError.load();
   const bool lineOpen = terminalLineOpen.load();
   if (interruptTellsError.load()) {
